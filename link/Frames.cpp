@@ -1,0 +1,65 @@
+#include "Frames.h"
+
+namespace Frames {
+
+namespace {
+constexpr char Start = '@';
+constexpr char BlockStart = '$';
+constexpr char End = '*';
+
+std::uint8_t low(std::uint16_t a) { return static_cast<std::uint8_t>(a & 0xFF); }
+std::uint8_t high(std::uint16_t a) { return static_cast<std::uint8_t>(a >> 8); }
+} // namespace
+
+QByteArray CommandFrame(char letter, std::uint8_t p1, std::uint8_t p2, std::uint8_t p3)
+{
+    QByteArray f;
+    f.reserve(CommandFrameSize);
+    f.append(Start);
+    f.append(letter);
+    f.append(static_cast<char>(p1));
+    f.append(static_cast<char>(p2));
+    f.append(static_cast<char>(p3));
+    f.append(Filler);
+    f.append(End);
+    return f;
+}
+
+QByteArray VersionQuery() { return CommandFrame('G'); }
+QByteArray SoundTest() { return CommandFrame('T'); }
+QByteArray Finish() { return CommandFrame('X'); }
+QByteArray ReadByte(std::uint8_t address) { return CommandFrame('R', address); }
+
+QByteArray WriteByte(std::uint8_t address, std::uint8_t value)
+{
+    return CommandFrame('W', address, value, address);
+}
+
+QByteArray Erase(std::uint16_t address)
+{
+    return CommandFrame('E', low(address), high(address), low(address));
+}
+
+std::uint8_t BlockChecksum(std::uint16_t address, const std::uint8_t *samples)
+{
+    unsigned sum = 2u * low(address) + high(address);
+    for (int i = 0; i < SoundBlockSamples; ++i)
+        sum += samples[i];
+    return static_cast<std::uint8_t>((256u - (sum & 0xFFu)) & 0xFFu);
+}
+
+QByteArray SoundBlockFrame(std::uint16_t address, const std::uint8_t *samples)
+{
+    QByteArray f;
+    f.reserve(SoundBlockFrameSize);
+    f.append(BlockStart);
+    f.append(static_cast<char>(low(address)));
+    f.append(static_cast<char>(high(address)));
+    f.append(static_cast<char>(low(address)));
+    f.append(reinterpret_cast<const char *>(samples), SoundBlockSamples);
+    f.append(static_cast<char>(BlockChecksum(address, samples)));
+    f.append(End);
+    return f;
+}
+
+} // namespace Frames

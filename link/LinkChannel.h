@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QByteArray>
+
+// What the transfer engine needs of the serial line. The real one is
+// SerialChannel; tests drive the engine with a scripted one.
+class LinkChannel
+{
+public:
+    virtual ~LinkChannel() = default;
+
+    // Moves what the driver has received to the end of RxBuffer.
+    virtual void PollReceive() = 0;
+    // One synchronous write; nothing is reported back.
+    virtual void SendText(const QByteArray &bytes) = 0;
+    // Received bytes not yet consumed; the engine empties it at every send.
+    virtual QByteArray &RxBuffer() = 0;
+};

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+// One byte per 8-bit unsigned sample; index i goes to module sound-memory
+// address 0x1000 + i.
+class SoundImage
+{
+public:
+    static constexpr int Size = 33000;
+    static constexpr std::uint8_t Silence = 0x80;
+    static constexpr int BaseAddress = 0x1000;
+
+    SoundImage() { fillSilence(); }
+
+    void fillSilence() { bytes.fill(Silence); }
+
+    std::uint8_t &operator[](int index) { return bytes[static_cast<std::size_t>(index)]; }
+    std::uint8_t operator[](int index) const { return bytes[static_cast<std::size_t>(index)]; }
+
+    std::array<std::uint8_t, Size> bytes{};
+};
