@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QString>
+
+// "brodelCFG.ini": read and written the way the Windows profile functions do
+// it, touching nothing in the file but the one value written.
+class SettingsFile
+{
+public:
+    static constexpr const char *FileName = "brodelCFG.ini";
+
+    // The directory where the file lives on this system: the Windows directory
+    // on Windows, else $XDG_CONFIG_HOME or ~/.config.
+    static QString defaultDirectory();
+    static QString defaultPath();
+
+    explicit SettingsFile(QString path = defaultPath());
+    QString path() const { return m_path; }
+
+    // Profile-style look-up; a missing file, section or key gives "".
+    QString readString(const QString &section, const QString &key) const;
+    // Key "COMserial" of section "Options" as an integer, 0 when absent or not a number.
+    int readPortNumber() const;
+    // Throws PlatformError("Unable to write to brodelCFG.ini") when the file cannot be written.
+    void writePortNumber(int portNumber) const;
+    // Replaces the first value of section/key, or adds it; nothing else in the file changes.
+    void writeString(const QString &section, const QString &key, const QString &value) const;
+
+    // The device of [Ports] COMn, or "" when the file names none.
+    QString portDevice(int portNumber) const;
+
+    // Text to integer: leading blanks, then an optional sign and decimal digits,
+    // or "$", "x", "X", "0x", "0X" and hexadecimal digits; anything else, or a
+    // number beyond 32 bits, gives 0.
+    static int parseInteger(const QString &text);
+
+private:
+    QString m_path;
+};

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QSpinBox>
+
+// A number field whose reading never fails: typed text beyond the range reads
+// as the nearest bound, anything that is not a whole number reads as the
+// minimum, focused or not. Setting a value clamps it into the range.
+class SpinEdit : public QSpinBox
+{
+    Q_OBJECT
+public:
+    SpinEdit(int minimum, int maximum, QWidget *parent = nullptr);
+
+    // The value as the field's text stands now.
+    int Value() const;
+    void setValue(int value);
+};
