@@ -1,0 +1,10 @@
+#include "AppIcon.h"
+
+#include <QPixmap>
+
+#include "navelo.xpm"
+
+QIcon AppIcon()
+{
+    return QIcon(QPixmap(navelo_xpm));
+}
