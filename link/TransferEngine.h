@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 class LinkChannel;
@@ -8,6 +9,8 @@ class ConfigImage;
 class SoundImage;
 
 // One exchange with the module at a time, advanced by one step per 70 ms tick.
+// Message boxes shown from a step are modal and ticks run nested meanwhile;
+// LinkState is always idle before a box opens, so nested ticks only receive.
 class TransferEngine
 {
 public:
@@ -28,10 +31,10 @@ public:
     enum State {
         Idle = 0,
         VersionWait = 5, VersionWaitLast = 6, VersionRanOut = 7,
-        ReadSend = 14, ReadWait = 15, ReadWaitLast = 17, ReadRanOut = 18,
-        WriteSend = 20, WriteWait = 21, WriteWaitLast = 23, WriteRanOut = 24,
-        EraseSend = 30, EraseWait = 31, EraseWaitLast = 33, EraseRanOut = 34,
-        BlockSend = 35, BlockWait = 36, BlockWaitLast = 38, BlockRanOut = 39,
+        ReadSend = 14, ReadWait = 15, ReadWaitMiddle = 16, ReadWaitLast = 17, ReadRanOut = 18,
+        WriteSend = 20, WriteWait = 21, WriteWaitMiddle = 22, WriteWaitLast = 23, WriteRanOut = 24,
+        EraseSend = 30, EraseWait = 31, EraseWaitMiddle = 32, EraseWaitLast = 33, EraseRanOut = 34,
+        BlockSend = 35, BlockWait = 36, BlockWaitMiddle = 37, BlockWaitLast = 38, BlockRanOut = 39,
     };
 
     int LinkState = Idle;
@@ -41,6 +44,33 @@ public:
     int BlocksUntilErase = 0;
 
 private:
+    struct Operation;
+    static const Operation VersionQuery;
+    static const Operation ConfigRead;
+    static const Operation ConfigWrite;
+    static const Operation SoundErase;
+    static const Operation SoundBlock;
+
+    void step();
+    void sendStep(const Operation &op);
+    void waitStep(const Operation &op);
+    void timeoutStep(const Operation &op);
+
+    void versionReceived();
+    void byteRead();
+    void byteWritten();
+    void eraseAcknowledged();
+    void blockAcknowledged();
+
+    QByteArray readFrame() const;
+    QByteArray writeFrame() const;
+    QByteArray eraseFrame() const;
+    QByteArray blockFrame() const;
+
+    void send(const QByteArray &frame);
+    void startTransfer(int firstAddress, int endAddress, int firstState);
+    bool itemAnswered(int itemSize);
+
     LinkChannel &m_channel;
     EngineView &m_view;
     ConfigImage &m_config;
