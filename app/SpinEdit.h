@@ -14,4 +14,11 @@ public:
     // The value as the field's text stands now.
     int Value() const;
     void setValue(int value);
+
+protected:
+    QValidator::State validate(QString &input, int &pos) const override;
+    void fixup(QString &input) const override;
+    int valueFromText(const QString &text) const override;
+    QString textFromValue(int value) const override;
+    StepEnabled stepEnabled() const override;
 };
