@@ -61,11 +61,6 @@ QValidator::State SpinEdit::validate(QString &input, int &) const
     return QValidator::Acceptable;
 }
 
-void SpinEdit::fixup(QString &input) const
-{
-    input = textFromValue(valueFromText(input));
-}
-
 int SpinEdit::valueFromText(const QString &text) const
 {
     qint64 v = 0;
