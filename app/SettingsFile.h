@@ -24,14 +24,19 @@ public:
     // Throws PlatformError("Unable to write to brodelCFG.ini") when the file cannot be written.
     void writePortNumber(int portNumber) const;
     // Replaces the first value of section/key, or adds it; nothing else in the file changes.
+    // Throws PlatformError like writePortNumber; the old file then stays as it was.
     void writeString(const QString &section, const QString &key, const QString &value) const;
 
     // The device of [Ports] COMn, or "" when the file names none.
     QString portDevice(int portNumber) const;
+    // The device that COMn opens: on Windows the port name itself; elsewhere
+    // the [Ports] entry when there is one, else the system's default for COMn.
+    QString deviceForPort(int portNumber) const;
 
     // Text to integer: leading blanks, then an optional sign and decimal digits,
     // or "$", "x", "X", "0x", "0X" and hexadecimal digits; anything else, or a
-    // number beyond 32 bits, gives 0.
+    // number beyond 32 bits, gives 0. Hexadecimal 80000000 to FFFFFFFF wrap
+    // to negative numbers, as a 32-bit integer holds them.
     static int parseInteger(const QString &text);
 
 private:

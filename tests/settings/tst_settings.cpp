@@ -1,0 +1,537 @@
+#include "PlatformError.h"
+#include "SettingsFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <climits>
+
+#ifdef Q_OS_LINUX
+#include <csignal>
+#include <sys/resource.h>
+#endif
+
+namespace {
+
+void writeBytes(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    QVERIFY2(file.open(QIODevice::WriteOnly | QIODevice::Truncate), qPrintable(path));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+QByteArray readBytes(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QByteArray("<unreadable>");
+    return file.readAll();
+}
+
+// Runs the write and returns the message of the PlatformError it throws, or
+// "<no error>".
+template<typename Write>
+QString errorOf(Write write)
+{
+    try {
+        write();
+    } catch (const PlatformError &error) {
+        return error.message();
+    }
+    return QStringLiteral("<no error>");
+}
+
+class EnvironmentGuard
+{
+public:
+    explicit EnvironmentGuard(const char *name) : m_name(name), m_was(qEnvironmentVariableIsSet(name)), m_value(qgetenv(name)) {}
+    ~EnvironmentGuard()
+    {
+        if (m_was)
+            qputenv(m_name, m_value);
+        else
+            qunsetenv(m_name);
+    }
+
+private:
+    const char *m_name;
+    bool m_was;
+    QByteArray m_value;
+};
+
+} // namespace
+
+class TestSettings : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void parseInteger_data();
+    void parseInteger();
+
+    void reading_data();
+    void reading();
+    void readingMissingFileOrDirectory();
+
+    void writing_data();
+    void writing();
+
+    void binaryGarbageKeepsItsBytes();
+    void hugeLineIsCopiedNotLoaded();
+
+    void locationFollowsXdgConfigHome();
+    void locationWithoutXdgConfigHome();
+
+    void unwritablePathThrows_data();
+    void unwritablePathThrows();
+    void failedWriteLeavesOldFile();
+    void replacedFileKeepsItsPermissions();
+
+    void portsSection();
+
+private:
+    QTemporaryDir m_dir;
+    QString pathIn(const QString &name) const { return m_dir.filePath(name); }
+};
+
+void TestSettings::parseInteger_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("expected");
+
+    QTest::newRow("empty") << "" << 0;
+    QTest::newRow("blanks only") << "   " << 0;
+    QTest::newRow("letters") << "abc" << 0;
+    QTest::newRow("zero") << "0" << 0;
+    QTest::newRow("decimal") << "15" << 15;
+    QTest::newRow("leading zeros") << "0012" << 12;
+    QTest::newRow("0x") << "0x3" << 3;
+    QTest::newRow("0X mixed case") << "0XaB" << 171;
+    QTest::newRow("dollar") << "$A" << 10;
+    QTest::newRow("x") << "x1f" << 31;
+    QTest::newRow("X") << "X1F" << 31;
+    QTest::newRow("minus") << "-2" << -2;
+    QTest::newRow("plus") << "+7" << 7;
+    QTest::newRow("minus zero") << "-0" << 0;
+    QTest::newRow("leading blanks") << "   3" << 3;
+    QTest::newRow("leading blanks before sign") << "  -3" << -3;
+    QTest::newRow("leading tab is no blank") << "\t3" << 0;
+    QTest::newRow("trailing blank") << "3 " << 0;
+    QTest::newRow("trailing comment") << "3 ;x" << 0;
+    QTest::newRow("blank after sign") << "- 3" << 0;
+    QTest::newRow("sign alone") << "-" << 0;
+    QTest::newRow("prefix alone $") << "$" << 0;
+    QTest::newRow("prefix alone 0x") << "0x" << 0;
+    QTest::newRow("sign before hex") << "-0x3" << 0;
+    QTest::newRow("sign before $") << "+$3" << 0;
+    QTest::newRow("hex digit in decimal") << "1A" << 0;
+    QTest::newRow("fraction") << "1.5" << 0;
+    QTest::newRow("quotes stay characters") << "\"3\"" << 0;
+    QTest::newRow("non-ASCII digit") << QString::fromUtf8("\xef\xbc\x93") << 0;
+    QTest::newRow("far too big") << "99999999999" << 0;
+    QTest::newRow("int max") << "2147483647" << INT_MAX;
+    QTest::newRow("int min") << "-2147483648" << INT_MIN;
+    QTest::newRow("int max + 1") << "2147483648" << 0;
+    QTest::newRow("int min - 1") << "-2147483649" << 0;
+    QTest::newRow("hex int max") << "0x7FFFFFFF" << INT_MAX;
+    QTest::newRow("hex 80000000 wraps") << "0x80000000" << INT_MIN;
+    QTest::newRow("hex FFFFFFFF wraps") << "0xFFFFFFFF" << -1;
+    QTest::newRow("hex FFFFFFFE wraps") << "$fffffffe" << -2;
+    QTest::newRow("hex 33 bits") << "0x100000000" << 0;
+    QTest::newRow("hex leading zeros beyond 8 digits") << "0x0000000003" << 3;
+}
+
+void TestSettings::parseInteger()
+{
+    QFETCH(QString, text);
+    QFETCH(int, expected);
+    QCOMPARE(SettingsFile::parseInteger(text), expected);
+}
+
+void TestSettings::reading_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("expected");   // COMserial of Options
+    QTest::addColumn<int>("port");
+
+    QTest::newRow("plain") << QByteArray("[Options]\nCOMserial=3\n") << "3" << 3;
+    QTest::newRow("empty file") << QByteArray() << "" << 0;
+    QTest::newRow("CRLF, no final line ending")
+        << QByteArray("[Options]\r\nCOMserial=4") << "4" << 4;
+    QTest::newRow("names in other case")
+        << QByteArray("[oPTIONS]\ncomSERIAL=5\n") << "5" << 5;
+    QTest::newRow("blanks around names and value")
+        << QByteArray("  [ Options ]  \r\n\t COMserial \t=  6 \t\r\n") << "6" << 6;
+    QTest::newRow("hex value") << QByteArray("[Options]\nCOMserial=0x3\n") << "0x3" << 3;
+    QTest::newRow("negative value") << QByteArray("[Options]\nCOMserial=-2\n") << "-2" << -2;
+    QTest::newRow("text value") << QByteArray("[Options]\nCOMserial=abc\n") << "abc" << 0;
+    QTest::newRow("double quotes") << QByteArray("[Options]\nCOMserial=\"7\"\n") << "7" << 7;
+    QTest::newRow("single quotes") << QByteArray("[Options]\nCOMserial='8'\n") << "8" << 8;
+    QTest::newRow("quotes keep inner blanks")
+        << QByteArray("[Options]\nCOMserial=\" 9\"\n") << " 9" << 9;
+    QTest::newRow("quotes keep trailing inner blank")
+        << QByteArray("[Options]\nCOMserial=\"9 \"\n") << "9 " << 0;
+    QTest::newRow("only one pair of quotes")
+        << QByteArray("[Options]\nCOMserial=\"'3'\"\n") << "'3'" << 0;
+    QTest::newRow("quotes that do not match")
+        << QByteArray("[Options]\nCOMserial=\"3'\n") << "\"3'" << 0;
+    QTest::newRow("a lone quote") << QByteArray("[Options]\nCOMserial=\"\n") << "\"" << 0;
+    QTest::newRow("semicolon inside a line is no comment")
+        << QByteArray("[Options]\nCOMserial=3 ;x\n") << "3 ;x" << 0;
+    QTest::newRow("commented key")
+        << QByteArray("[Options]\n;COMserial=9\n  ; COMserial=8\nCOMserial=2\n") << "2" << 2;
+    QTest::newRow("text after the header's bracket")
+        << QByteArray("[Options] ; the port\nCOMserial=3\n") << "3" << 3;
+    QTest::newRow("header without closing bracket")
+        << QByteArray("[Options\nCOMserial=3\n") << "" << 0;
+    QTest::newRow("lines before the first section")
+        << QByteArray("COMserial=9\n[Options]\nA=1\n") << "" << 0;
+    QTest::newRow("key in another section")
+        << QByteArray("[Other]\nCOMserial=5\n[Options]\nA=1\n[Next]\nCOMserial=6\n") << "" << 0;
+    QTest::newRow("first of duplicate keys")
+        << QByteArray("[Options]\nCOMserial=1\ncomserial=2\n") << "1" << 1;
+    QTest::newRow("repeated section adds nothing")
+        << QByteArray("[Options]\nA=1\n[Other]\n[OPTIONS]\nCOMserial=2\n") << "" << 0;
+    QTest::newRow("repeated section does not override")
+        << QByteArray("[Options]\nCOMserial=1\n[Options]\nCOMserial=2\n") << "1" << 1;
+    QTest::newRow("empty value") << QByteArray("[Options]\nCOMserial=\nCOMserial=4\n") << "" << 0;
+    QTest::newRow("key without equals sign counts as empty")
+        << QByteArray("[Options]\nCOMserial\nCOMserial=4\n") << "" << 0;
+    QTest::newRow("longer key name is another key")
+        << QByteArray("[Options]\nCOMserial2=4\n") << "" << 0;
+    QTest::newRow("value cut at 2047 characters")
+        << (QByteArray("[Options]\nCOMserial=") + QByteArray(3000, '1') + '\n')
+        << QString(2047, QLatin1Char('1')) << 0;
+    QTest::newRow("NUL bytes before the section")
+        << (QByteArray("\0\0\xff\n", 4) + "[Options]\nCOMserial=3\n") << "3" << 3;
+}
+
+void TestSettings::reading()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QString, expected);
+    QFETCH(int, port);
+
+    const QString path = pathIn(QStringLiteral("reading.ini"));
+    writeBytes(path, content);
+    const SettingsFile settings(path);
+    QCOMPARE(settings.readString(QStringLiteral("Options"), QStringLiteral("COMserial")), expected);
+    QCOMPARE(settings.readPortNumber(), port);
+    QCOMPARE(readBytes(path), content);
+}
+
+void TestSettings::readingMissingFileOrDirectory()
+{
+    const SettingsFile missingFile(pathIn(QStringLiteral("absent.ini")));
+    QCOMPARE(missingFile.readString(QStringLiteral("Options"), QStringLiteral("COMserial")), QString());
+    QCOMPARE(missingFile.readPortNumber(), 0);
+
+    const QString directory = pathIn(QStringLiteral("a-directory.ini"));
+    QVERIFY(QDir().mkpath(directory));
+    QCOMPARE(SettingsFile(directory).readPortNumber(), 0);
+    QVERIFY(!QFileInfo::exists(pathIn(QStringLiteral("absent.ini"))));
+}
+
+void TestSettings::writing_data()
+{
+    QTest::addColumn<QByteArray>("before");
+    QTest::addColumn<int>("port");
+    QTest::addColumn<QByteArray>("after");
+
+    QTest::newRow("comments and other sections stay")
+        << QByteArray("; Nastaven\xed portu\n[Other]\nCOMserial=1\n; about options\n[Options]\n"
+                      "; the port\nCOMserial=3\nFoo=bar\n[Last]\nx = y\n")
+        << 7
+        << QByteArray("; Nastaven\xed portu\n[Other]\nCOMserial=1\n; about options\n[Options]\n"
+                      "; the port\nCOMserial=7\nFoo=bar\n[Last]\nx = y\n");
+    QTest::newRow("CRLF file")
+        << QByteArray("[Options]\r\nCOMserial=3\r\n[Ports]\r\nCOM1=/dev/ttyUSB0\r\n") << 7
+        << QByteArray("[Options]\r\nCOMserial=7\r\n[Ports]\r\nCOM1=/dev/ttyUSB0\r\n");
+    QTest::newRow("names in other case, blanks kept")
+        << QByteArray("[OPTIONS]\n  comSerial =  3  \n") << 12
+        << QByteArray("[OPTIONS]\n  comSerial =  12  \n");
+    QTest::newRow("negative number") << QByteArray("[Options]\nCOMserial=3\n") << -2
+                                     << QByteArray("[Options]\nCOMserial=-2\n");
+    QTest::newRow("quoted value") << QByteArray("[Options]\nCOMserial=\"3\"\n") << 7
+                                  << QByteArray("[Options]\nCOMserial=7\n");
+    QTest::newRow("value with a semicolon") << QByteArray("[Options]\nCOMserial=3 ;x\n") << 7
+                                            << QByteArray("[Options]\nCOMserial=7\n");
+    QTest::newRow("empty value") << QByteArray("[Options]\nCOMserial=\n") << 7
+                                 << QByteArray("[Options]\nCOMserial=7\n");
+    QTest::newRow("key without equals sign") << QByteArray("[Options]\nCOMserial\n") << 7
+                                             << QByteArray("[Options]\nCOMserial=7\n");
+    QTest::newRow("no final line ending")
+        << QByteArray("[Options]\nCOMserial=3") << 7 << QByteArray("[Options]\nCOMserial=7");
+    QTest::newRow("first of duplicate keys")
+        << QByteArray("[Options]\nCOMserial=3\nCOMSERIAL=4\n") << 7
+        << QByteArray("[Options]\nCOMserial=7\nCOMSERIAL=4\n");
+    QTest::newRow("missing key goes after the section's last key")
+        << QByteArray("[Options]\nFoo=1\n\n; next one\n[Other]\nA=2\n") << 7
+        << QByteArray("[Options]\nFoo=1\nCOMserial=7\n\n; next one\n[Other]\nA=2\n");
+    QTest::newRow("missing key, CRLF")
+        << QByteArray("[Options]\r\nFoo=1\r\n") << 7
+        << QByteArray("[Options]\r\nFoo=1\r\nCOMserial=7\r\n");
+    QTest::newRow("missing key, only a commented one")
+        << QByteArray("[Options]\n;COMserial=3\n") << 7
+        << QByteArray("[Options]\nCOMserial=7\n;COMserial=3\n");
+    QTest::newRow("missing key, section header last without line ending")
+        << QByteArray("[Other]\r\nA=1\r\n[Options]") << 7
+        << QByteArray("[Other]\r\nA=1\r\n[Options]\r\nCOMserial=7\r\n");
+    QTest::newRow("key only before the first section")
+        << QByteArray("COMserial=3\n[Options]\n") << 7
+        << QByteArray("COMserial=3\n[Options]\nCOMserial=7\n");
+    QTest::newRow("repeated section: the first one gets the key")
+        << QByteArray("[Options]\nFoo=1\n[Options]\nCOMserial=4\n") << 7
+        << QByteArray("[Options]\nFoo=1\nCOMserial=7\n[Options]\nCOMserial=4\n");
+    QTest::newRow("missing section")
+        << QByteArray("[Other]\nA=1\n") << 7
+        << QByteArray("[Other]\nA=1\n[Options]\nCOMserial=7\n");
+    QTest::newRow("missing section, CRLF without final line ending")
+        << QByteArray("[Other]\r\nA=1") << 7
+        << QByteArray("[Other]\r\nA=1\r\n[Options]\r\nCOMserial=7\r\n");
+    QTest::newRow("added lines end as the first line does")
+        << QByteArray("[Other]\nA=1\r\n") << 7
+        << QByteArray("[Other]\nA=1\r\n[Options]\nCOMserial=7\n");
+    QTest::newRow("header without closing bracket is no section")
+        << QByteArray("[Options\nCOMserial=3\n") << 7
+        << QByteArray("[Options\nCOMserial=3\n[Options]\nCOMserial=7\n");
+#ifdef Q_OS_WIN
+    QTest::newRow("empty file") << QByteArray() << 7 << QByteArray("[Options]\r\nCOMserial=7\r\n");
+    QTest::newRow("one line without ending")
+        << QByteArray("; x") << 7 << QByteArray("; x\r\n[Options]\r\nCOMserial=7\r\n");
+#else
+    QTest::newRow("empty file") << QByteArray() << 7 << QByteArray("[Options]\nCOMserial=7\n");
+    QTest::newRow("one line without ending")
+        << QByteArray("; x") << 7 << QByteArray("; x\n[Options]\nCOMserial=7\n");
+#endif
+}
+
+void TestSettings::writing()
+{
+    QFETCH(QByteArray, before);
+    QFETCH(int, port);
+    QFETCH(QByteArray, after);
+
+    const QString path = pathIn(QStringLiteral("writing.ini"));
+    writeBytes(path, before);
+    const SettingsFile settings(path);
+    settings.writePortNumber(port);
+    QCOMPARE(readBytes(path), after);
+    QCOMPARE(settings.readPortNumber(), port);
+
+    // Writing the same number again changes nothing.
+    settings.writePortNumber(port);
+    QCOMPARE(readBytes(path), after);
+}
+
+void TestSettings::binaryGarbageKeepsItsBytes()
+{
+    QRandomGenerator random(20240611);
+    auto garbage = [&random](int size) {
+        QByteArray bytes(size, Qt::Uninitialized);
+        for (char &byte : bytes) {
+            byte = static_cast<char>(random.bounded(256));
+            if (byte == '[' || byte == '\r')
+                byte = '#';
+        }
+        return bytes;
+    };
+
+    const QString path = pathIn(QStringLiteral("garbage.ini"));
+    const SettingsFile settings(path);
+
+    // No section at all: the read finds nothing, the write appends.
+    const QByteArray plain = garbage(200000) + QByteArray("\0tail", 5);
+    writeBytes(path, plain);
+    QCOMPARE(settings.readPortNumber(), 0);
+    QCOMPARE(settings.portDevice(1), QString());
+    settings.writePortNumber(5);
+    QCOMPARE(readBytes(path), plain + QByteArray("\n[Options]\nCOMserial=5\n"));
+    QCOMPARE(settings.readPortNumber(), 5);
+
+    // The section among garbage: only the value changes.
+    const QByteArray head = garbage(100000) + '\n';
+    const QByteArray tail = garbage(100000);
+    writeBytes(path, head + QByteArray("[Options]\r\nCOMserial=\xff\xfe\0junk\r\n", 30) + tail);
+    QCOMPARE(settings.readPortNumber(), 0);
+    settings.writePortNumber(42);
+    QCOMPARE(readBytes(path), head + QByteArray("[Options]\r\nCOMserial=42\r\n") + tail);
+    QCOMPARE(settings.readPortNumber(), 42);
+}
+
+void TestSettings::hugeLineIsCopiedNotLoaded()
+{
+    // One 24 MB line with no line ending in it, then the section.
+    const QByteArray huge(24 * 1024 * 1024, 'z');
+    const QString path = pathIn(QStringLiteral("huge.ini"));
+    writeBytes(path, huge + QByteArray("\n[Options]\nCOMserial=7\n"));
+    const SettingsFile settings(path);
+    QCOMPARE(settings.readPortNumber(), 7);
+    settings.writePortNumber(8);
+    QCOMPARE(readBytes(path), huge + QByteArray("\n[Options]\nCOMserial=8\n"));
+
+    // A huge value is cut like the profile functions' buffer cuts it.
+    writeBytes(path, QByteArray("[Options]\nCOMserial=") + huge);
+    QCOMPARE(settings.readString(QStringLiteral("Options"), QStringLiteral("COMserial")),
+             QString(2047, QLatin1Char('z')));
+    QCOMPARE(settings.readPortNumber(), 0);
+    settings.writePortNumber(9);
+    QCOMPARE(readBytes(path), QByteArray("[Options]\nCOMserial=9"));
+}
+
+void TestSettings::locationFollowsXdgConfigHome()
+{
+    EnvironmentGuard xdg("XDG_CONFIG_HOME");
+    const QString directory = pathIn(QStringLiteral("xdg/config"));
+    qputenv("XDG_CONFIG_HOME", directory.toLocal8Bit());
+
+#ifdef Q_OS_WIN
+    QSKIP("the Windows directory holds the file on Windows");
+#endif
+    QCOMPARE(SettingsFile::defaultDirectory(), directory);
+    QCOMPARE(SettingsFile::defaultPath(), directory + QStringLiteral("/brodelCFG.ini"));
+
+    const SettingsFile settings;
+    QCOMPARE(settings.path(), directory + QStringLiteral("/brodelCFG.ini"));
+    QCOMPARE(settings.readPortNumber(), 0);
+    QVERIFY2(!QFileInfo::exists(directory), "reading must not create the directory");
+
+    settings.writePortNumber(1);
+    QCOMPARE(readBytes(directory + QStringLiteral("/brodelCFG.ini")), QByteArray("[Options]\nCOMserial=1\n"));
+    QCOMPARE(settings.readPortNumber(), 1);
+    QCOMPARE(QDir(directory).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList{QStringLiteral("brodelCFG.ini")});
+
+    // A relative value is no valid XDG_CONFIG_HOME.
+    qputenv("XDG_CONFIG_HOME", "relative/dir");
+    QCOMPARE(SettingsFile::defaultDirectory(), QDir::homePath() + QStringLiteral("/.config"));
+}
+
+void TestSettings::locationWithoutXdgConfigHome()
+{
+#ifdef Q_OS_WIN
+    QSKIP("the Windows directory holds the file on Windows");
+#endif
+    EnvironmentGuard xdg("XDG_CONFIG_HOME");
+    EnvironmentGuard home("HOME");
+    const QString homeDir = pathIn(QStringLiteral("home"));
+    QVERIFY(QDir().mkpath(homeDir));
+    qunsetenv("XDG_CONFIG_HOME");
+    qputenv("HOME", homeDir.toLocal8Bit());
+
+    QCOMPARE(SettingsFile::defaultPath(), homeDir + QStringLiteral("/.config/brodelCFG.ini"));
+    SettingsFile().writePortNumber(3);
+    QCOMPARE(readBytes(homeDir + QStringLiteral("/.config/brodelCFG.ini")), QByteArray("[Options]\nCOMserial=3\n"));
+}
+
+void TestSettings::unwritablePathThrows_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("untouched");   // must keep its bytes
+    QTest::addColumn<QByteArray>("bytes");
+
+    const QString plainFile = pathIn(QStringLiteral("plain-file"));
+    writeBytes(plainFile, QByteArray("[Options]\nCOMserial=3\n"));
+    QTest::newRow("parent is a regular file")
+        << plainFile + QStringLiteral("/brodelCFG.ini") << plainFile << QByteArray("[Options]\nCOMserial=3\n");
+    QTest::newRow("grandparent is a regular file")
+        << plainFile + QStringLiteral("/sub/brodelCFG.ini") << plainFile << QByteArray("[Options]\nCOMserial=3\n");
+
+    const QString directory = pathIn(QStringLiteral("dir-as-file.ini"));
+    QVERIFY(QDir().mkpath(directory));
+    writeBytes(directory + QStringLiteral("/inside"), QByteArray("kept"));
+    QTest::newRow("path is a directory") << directory << directory + QStringLiteral("/inside") << QByteArray("kept");
+}
+
+void TestSettings::unwritablePathThrows()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, untouched);
+    QFETCH(QByteArray, bytes);
+
+    const SettingsFile settings(path);
+    QCOMPARE(errorOf([&] { settings.writePortNumber(4); }), QStringLiteral("Unable to write to brodelCFG.ini"));
+    QCOMPARE(errorOf([&] { settings.writeString(QStringLiteral("Ports"), QStringLiteral("COM1"), QStringLiteral("/dev/x")); }),
+             QStringLiteral("Unable to write to brodelCFG.ini"));
+    QCOMPARE(readBytes(untouched), bytes);
+}
+
+void TestSettings::failedWriteLeavesOldFile()
+{
+#ifndef Q_OS_LINUX
+    QSKIP("needs a file size limit to make the write fail");
+#else
+    // A file size limit stands in for a full disk; it holds for root too.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("brodelCFG.ini"));
+    const QByteArray old = QByteArray("; comment\n[Options]\nCOMserial=3\n[Big]\n") + QByteArray(8000, 'b') + '\n';
+    writeBytes(path, old);
+
+    struct rlimit saved;
+    QCOMPARE(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto savedSignal = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit limited = saved;
+    limited.rlim_cur = 4096;
+    QCOMPARE(setrlimit(RLIMIT_FSIZE, &limited), 0);
+
+    const SettingsFile settings(path);
+    const QString message = errorOf([&] { settings.writePortNumber(9); });
+
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, savedSignal);
+
+    QCOMPARE(message, QStringLiteral("Unable to write to brodelCFG.ini"));
+    QCOMPARE(readBytes(path), old);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList{QStringLiteral("brodelCFG.ini")});
+#endif
+}
+
+void TestSettings::replacedFileKeepsItsPermissions()
+{
+#ifdef Q_OS_WIN
+    QSKIP("Unix permissions");
+#endif
+    const QString path = pathIn(QStringLiteral("permissions.ini"));
+    writeBytes(path, QByteArray("[Options]\nCOMserial=3\n"));
+    const QFileDevice::Permissions mode = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup;
+    QVERIFY(QFile::setPermissions(path, mode));
+    SettingsFile(path).writePortNumber(4);
+    QCOMPARE(readBytes(path), QByteArray("[Options]\nCOMserial=4\n"));
+    QCOMPARE(QFileInfo(path).permissions() & ~(QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser), mode);
+}
+
+void TestSettings::portsSection()
+{
+    const QString path = pathIn(QStringLiteral("ports.ini"));
+    const SettingsFile settings(path);
+#ifndef Q_OS_WIN
+    QCOMPARE(settings.deviceForPort(1), QStringLiteral("/dev/ttyS0"));
+#endif
+
+    writeBytes(path, QByteArray("[Options]\nCOMserial=2\n[ports]\n com1 = \"/dev/ttyUSB0\" \nCOM2=/dev/pts/7\n"
+                                "COM3=\nCOM10=/dev/ttyACM0\nCOM4=/dev/serial/by-id/usb-\xc4\x8c" "ech\n"
+                                "[Ports]\nCOM5=/dev/ignored\n"));
+    QCOMPARE(settings.portDevice(1), QStringLiteral("/dev/ttyUSB0"));
+    QCOMPARE(settings.portDevice(2), QStringLiteral("/dev/pts/7"));
+    QCOMPARE(settings.portDevice(3), QString());
+    QCOMPARE(settings.portDevice(10), QStringLiteral("/dev/ttyACM0"));
+    QCOMPARE(settings.portDevice(4), QString::fromUtf8("/dev/serial/by-id/usb-\xc4\x8c" "ech"));
+    QCOMPARE(settings.portDevice(5), QString());
+    QCOMPARE(settings.portDevice(6), QString());
+    QCOMPARE(settings.readPortNumber(), 2);
+#ifndef Q_OS_WIN
+    QCOMPARE(settings.deviceForPort(1), QStringLiteral("/dev/ttyUSB0"));
+    QCOMPARE(settings.deviceForPort(3), QStringLiteral("/dev/ttyS2"));
+    QCOMPARE(settings.deviceForPort(6), QStringLiteral("/dev/ttyS5"));
+#else
+    QCOMPARE(settings.deviceForPort(1), QStringLiteral("COM1"));
+#endif
+}
+
+QTEST_GUILESS_MAIN(TestSettings)
+#include "tst_settings.moc"
