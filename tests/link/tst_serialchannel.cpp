@@ -1,0 +1,431 @@
+#include "PortDevice.h"
+#include "SerialChannel.h"
+
+#include <QSerialPort>
+#include <QtTest>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/ioctl.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+namespace {
+
+// The far end of the line: a pseudo-terminal whose slave the channel opens.
+class Pty
+{
+public:
+    Pty()
+    {
+        int slave = -1;
+        char name[128] = {};
+        if (::openpty(&m_master, &slave, name, nullptr, nullptr) != 0)
+            return;
+        ::close(slave);
+        ::fcntl(m_master, F_SETFL, ::fcntl(m_master, F_GETFL) | O_NONBLOCK);
+        m_slavePath = QString::fromLocal8Bit(name);
+    }
+    ~Pty() { closeMaster(); }
+    Pty(const Pty &) = delete;
+    Pty &operator=(const Pty &) = delete;
+
+    bool isValid() const { return m_master >= 0; }
+    QString slavePath() const { return m_slavePath; }
+
+    void closeMaster()
+    {
+        if (m_master >= 0)
+            ::close(m_master);
+        m_master = -1;
+    }
+
+    bool send(const QByteArray &bytes)
+    {
+        return ::write(m_master, bytes.constData(), size_t(bytes.size())) == bytes.size();
+    }
+
+    // Whatever arrives within the time given, up to the count asked for.
+    QByteArray receive(int count, int timeoutMs)
+    {
+        QByteArray got;
+        QElapsedTimer timer;
+        timer.start();
+        while (got.size() < count && timer.elapsed() < timeoutMs) {
+            pollfd p{m_master, POLLIN, 0};
+            if (::poll(&p, 1, 10) <= 0)
+                continue;
+            char chunk[512];
+            const ssize_t n = ::read(m_master, chunk, sizeof chunk);
+            if (n > 0)
+                got.append(chunk, int(n));
+        }
+        return got;
+    }
+
+private:
+    int m_master = -1;
+    QString m_slavePath;
+};
+
+// Bytes the driver holds for the channel's descriptor, waiting without
+// running the event loop so that the port cannot pull them in meanwhile.
+int waitForDriverQueue(const SerialChannel &channel, int expected)
+{
+    int queued = -1;
+    QElapsedTimer timer;
+    timer.start();
+    do {
+        if (::ioctl(int(channel.PortHandle()), FIONREAD, &queued) != 0)
+            return -1;
+        if (queued >= expected)
+            break;
+        QThread::msleep(1);
+    } while (timer.elapsed() < 2000);
+    return queued;
+}
+
+void runEventLoop(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+qint64 cpuMicroseconds()
+{
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000000LL + usage.ru_utime.tv_usec
+        + usage.ru_stime.tv_usec;
+}
+
+QByteArray pattern(int count, int seed)
+{
+    QByteArray b;
+    for (int i = 0; i < count; ++i)
+        b.append(static_cast<char>((seed + 37 * i) & 0xFF));
+    return b;
+}
+
+void pointAt(SerialChannel &channel, const QString &device)
+{
+    channel.setDeviceResolver([device](int) { return device; });
+}
+
+} // namespace
+
+class SerialChannelTest : public QObject
+{
+    Q_OBJECT
+public:
+    enum Outcome { Appended, NewOnly, Emptied };
+    enum Notice { ByEventLoop, ByPoll, BySend };
+    Q_ENUM(Outcome)
+    Q_ENUM(Notice)
+
+private slots:
+    void portNames_data();
+    void portNames();
+    void receiveLimits_data();
+    void receiveLimits();
+    void rawBytesKept();
+    void writeArrivesWhole();
+    void exclusiveOpen();
+    void openFails_data();
+    void openFails();
+    void reopenWhileOpenReleasesOldPort();
+    void vanishedPort_data();
+    void vanishedPort();
+};
+
+void SerialChannelTest::portNames_data()
+{
+    QTest::addColumn<int>("number");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("device");
+
+    QTest::newRow("COM1") << 1 << QStringLiteral("COM1") << QStringLiteral("/dev/ttyS0");
+    QTest::newRow("COM3") << 3 << QStringLiteral("COM3") << QStringLiteral("/dev/ttyS2");
+    QTest::newRow("COM12") << 12 << QStringLiteral("COM12") << QStringLiteral("/dev/ttyS11");
+}
+
+void SerialChannelTest::portNames()
+{
+    QFETCH(int, number);
+    QFETCH(QString, name);
+    QFETCH(QString, device);
+
+    QCOMPARE(PortDevice::PortName(number), name);
+    SerialChannel channel;
+    QCOMPARE(channel.deviceFor(number), device);
+    pointAt(channel, QStringLiteral("/nonexistent/port"));
+    QCOMPARE(channel.deviceFor(number), QStringLiteral("/nonexistent/port"));
+}
+
+void SerialChannelTest::receiveLimits_data()
+{
+    QTest::addColumn<int>("kept");
+    QTest::addColumn<int>("heldByPort");
+    QTest::addColumn<int>("waiting");
+    QTest::addColumn<Outcome>("outcome");
+
+    QTest::newRow("100 waiting are read") << 10 << 0 << 100 << Appended;
+    QTest::newRow("101 waiting are purged") << 10 << 0 << 101 << Emptied;
+    QTest::newRow("100, 60 already in the port") << 0 << 60 << 100 << Appended;
+    QTest::newRow("101, 60 already in the port") << 10 << 60 << 101 << Emptied;
+    QTest::newRow("buffer of 200 kept") << 200 << 0 << 5 << Appended;
+    QTest::newRow("buffer of 201 dropped") << 201 << 0 << 5 << NewOnly;
+    QTest::newRow("buffer of 201, 101 waiting") << 201 << 0 << 101 << Emptied;
+}
+
+void SerialChannelTest::receiveLimits()
+{
+    QFETCH(int, kept);
+    QFETCH(int, heldByPort);
+    QFETCH(int, waiting);
+    QFETCH(Outcome, outcome);
+
+    Pty pty;
+    QVERIFY(pty.isValid());
+    SerialChannel channel;
+    pointAt(channel, pty.slavePath());
+    QVERIFY(channel.OpenComPort(4));
+
+    const QByteArray old = pattern(kept, 1);
+    const QByteArray incoming = pattern(waiting, 2);
+    channel.RxBuffer() = old;
+
+    if (heldByPort > 0) {
+        // The port reads in the event loop between ticks; those bytes count
+        // as waiting just like the ones still in the driver.
+        QVERIFY(pty.send(incoming.left(heldByPort)));
+        QCOMPARE(waitForDriverQueue(channel, heldByPort), heldByPort);
+        QElapsedTimer timer;
+        timer.start();
+        while (waitForDriverQueue(channel, 0) > 0 && timer.elapsed() < 2000)
+            QCoreApplication::processEvents();
+        QCOMPARE(waitForDriverQueue(channel, 0), 0);
+    }
+    QVERIFY(pty.send(incoming.mid(heldByPort)));
+    QCOMPARE(waitForDriverQueue(channel, waiting - heldByPort), waiting - heldByPort);
+
+    channel.PollReceive();
+    switch (outcome) {
+    case Appended:
+        QCOMPARE(channel.RxBuffer(), old + incoming);
+        break;
+    case NewOnly:
+        QCOMPARE(channel.RxBuffer(), incoming);
+        break;
+    case Emptied:
+        QCOMPARE(channel.RxBuffer(), QByteArray());
+        break;
+    }
+
+    // Nothing of the first batch is left to come in later.
+    channel.RxBuffer().clear();
+    QVERIFY(pty.send("Y*"));
+    QCOMPARE(waitForDriverQueue(channel, 2), 2);
+    channel.PollReceive();
+    QCOMPARE(channel.RxBuffer(), QByteArray("Y*"));
+}
+
+void SerialChannelTest::rawBytesKept()
+{
+    Pty pty;
+    QVERIFY(pty.isValid());
+    SerialChannel channel;
+    pointAt(channel, pty.slavePath());
+    QVERIFY(channel.OpenComPort(1));
+
+    // Zero, line ends, interrupt, XON/XOFF, EOF, DEL: all plain data.
+    const QByteArray raw("\x00\x2A\x0A\x0D\x03\x11\x13\x04\x1A\x7F\xFF\x00", 12);
+    QVERIFY(pty.send(raw));
+    QCOMPARE(waitForDriverQueue(channel, raw.size()), raw.size());
+    channel.PollReceive();
+    QCOMPARE(channel.RxBuffer().toHex(' '), raw.toHex(' '));
+
+    channel.PollReceive();
+    QCOMPARE(channel.RxBuffer().toHex(' '), raw.toHex(' '));
+}
+
+void SerialChannelTest::writeArrivesWhole()
+{
+    Pty pty;
+    QVERIFY(pty.isValid());
+    SerialChannel channel;
+    pointAt(channel, pty.slavePath());
+    QVERIFY(channel.OpenComPort(2));
+    channel.RxBuffer() = "ab";
+
+    QByteArray frame("$\x00\x10\x00", 4);
+    frame += QByteArray("\x0A\x0D\x11\x13\x03\x04\x7F\xFF\x00\x40\x24\x2A", 12);
+    frame += QByteArray(20, '\x80');
+    frame += QByteArray("\x10*", 2);
+    QCOMPARE(frame.size(), 38);
+
+    channel.SendText(frame);
+    QCOMPARE(pty.receive(frame.size(), 2000).toHex(' '), frame.toHex(' '));
+    QCOMPARE(pty.receive(1, 100), QByteArray());
+    QCOMPARE(channel.RxBuffer(), QByteArray("ab"));
+}
+
+void SerialChannelTest::exclusiveOpen()
+{
+    Pty pty;
+    QVERIFY(pty.isValid());
+    SerialChannel first;
+    SerialChannel second;
+    pointAt(first, pty.slavePath());
+    pointAt(second, pty.slavePath());
+
+    QVERIFY(first.OpenComPort(5));
+    QVERIFY(first.PortHandle() != SerialChannel::InvalidHandle);
+    QVERIFY(!second.OpenComPort(5));
+    QCOMPARE(second.PortHandle(), SerialChannel::InvalidHandle);
+    QCOMPARE(second.PortName(), QStringLiteral("COM5"));
+
+    // The refused open must not have disturbed the holder.
+    QVERIFY(pty.send("Y*"));
+    QCOMPARE(waitForDriverQueue(first, 2), 2);
+    first.PollReceive();
+    QCOMPARE(first.RxBuffer(), QByteArray("Y*"));
+
+    first.ClosePort();
+    QCOMPARE(first.PortHandle(), SerialChannel::InvalidHandle);
+    QVERIFY(second.OpenComPort(5));
+    QVERIFY(second.PortHandle() != SerialChannel::InvalidHandle);
+}
+
+void SerialChannelTest::openFails_data()
+{
+    QTest::addColumn<int>("number");
+    QTest::addColumn<QString>("name");
+
+    QTest::newRow("COM3") << 3 << QStringLiteral("COM3");
+    QTest::newRow("negative") << -2 << QStringLiteral("COM-2");
+    QTest::newRow("zero") << 0 << QStringLiteral("COM0");
+}
+
+void SerialChannelTest::openFails()
+{
+    QFETCH(int, number);
+    QFETCH(QString, name);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    SerialChannel channel;
+    pointAt(channel, dir.filePath(QStringLiteral("no-such-port")));
+    channel.RxBuffer() = "ab";
+
+    QVERIFY(!channel.OpenComPort(number));
+    QCOMPARE(channel.PortHandle(), SerialChannel::InvalidHandle);
+    QCOMPARE(channel.PortName(), name);
+
+    channel.SendText("@G0000*");
+    channel.PollReceive();
+    QCOMPARE(channel.RxBuffer(), QByteArray("ab"));
+    channel.ClosePort();
+    QCOMPARE(channel.PortHandle(), SerialChannel::InvalidHandle);
+}
+
+void SerialChannelTest::reopenWhileOpenReleasesOldPort()
+{
+    Pty oldPty;
+    Pty newPty;
+    QVERIFY(oldPty.isValid() && newPty.isValid());
+    SerialChannel channel;
+    pointAt(channel, oldPty.slavePath());
+    QVERIFY(channel.OpenComPort(1));
+    pointAt(channel, newPty.slavePath());
+    QVERIFY(channel.OpenComPort(2));
+    QCOMPARE(channel.PortName(), QStringLiteral("COM2"));
+
+    SerialChannel other;
+    pointAt(other, oldPty.slavePath());
+    QVERIFY(other.OpenComPort(1));
+
+    channel.SendText("@T0000*");
+    QCOMPARE(newPty.receive(7, 2000), QByteArray("@T0000*"));
+    QCOMPARE(oldPty.receive(1, 100), QByteArray());
+}
+
+void SerialChannelTest::vanishedPort_data()
+{
+    QTest::addColumn<Notice>("noticedBy");
+
+    QTest::newRow("between ticks") << ByEventLoop;
+    QTest::newRow("at a poll") << ByPoll;
+    QTest::newRow("at a send") << BySend;
+}
+
+void SerialChannelTest::vanishedPort()
+{
+    QFETCH(Notice, noticedBy);
+
+    Pty first;
+    Pty second;
+    QVERIFY(first.isValid() && second.isValid());
+    QString device = first.slavePath();
+    SerialChannel channel;
+    channel.setDeviceResolver([&device](int) { return device; });
+    QVERIFY(channel.OpenComPort(6));
+
+    auto *port = channel.findChild<QSerialPort *>();
+    QVERIFY(port);
+    int lossReports = 0;
+    connect(port, &QSerialPort::errorOccurred, this, [&lossReports](QSerialPort::SerialPortError e) {
+        if (e == QSerialPort::ReadError || e == QSerialPort::ResourceError)
+            ++lossReports;
+    });
+
+    channel.RxBuffer() = "ab";
+    const qint64 cpuBefore = cpuMicroseconds();
+    QElapsedTimer wall;
+    wall.start();
+
+    first.closeMaster();
+    switch (noticedBy) {
+    case ByEventLoop:
+        runEventLoop(300);
+        break;
+    case ByPoll:
+        channel.PollReceive();
+        break;
+    case BySend:
+        channel.SendText("@G0000*");
+        break;
+    }
+    QCOMPARE(channel.PortHandle(), SerialChannel::InvalidHandle);
+    QVERIFY(lossReports >= 1);
+
+    channel.PollReceive();
+    channel.SendText("@G0000*");
+    QCOMPARE(channel.RxBuffer(), QByteArray("ab"));
+    QCOMPARE(channel.PortHandle(), SerialChannel::InvalidHandle);
+
+    // Reopened before the event loop runs again: a close left pending for the
+    // vanished port must not hit the new one.
+    device = second.slavePath();
+    QVERIFY(channel.OpenComPort(6));
+    runEventLoop(300);
+
+    const qint64 cpuUsed = cpuMicroseconds() - cpuBefore;
+    const qint64 wallUsed = wall.nsecsElapsed() / 1000;
+    QVERIFY2(lossReports <= 3, qPrintable(QStringLiteral("%1 loss reports").arg(lossReports)));
+    QVERIFY2(cpuUsed < wallUsed / 4,
+             qPrintable(QStringLiteral("%1 us CPU in %2 us").arg(cpuUsed).arg(wallUsed)));
+
+    QVERIFY(channel.PortHandle() != SerialChannel::InvalidHandle);
+    QVERIFY(second.send("Y*"));
+    QCOMPARE(waitForDriverQueue(channel, 2), 2);
+    channel.PollReceive();
+    QCOMPARE(channel.RxBuffer(), QByteArray("abY*"));
+    channel.SendText("@X0000*");
+    QCOMPARE(second.receive(7, 2000), QByteArray("@X0000*"));
+}
+
+QTEST_GUILESS_MAIN(SerialChannelTest)
+#include "tst_serialchannel.moc"
