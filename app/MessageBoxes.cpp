@@ -1,0 +1,131 @@
+#include "MessageBoxes.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QMessageBox>
+#include <QScreen>
+#include <QShowEvent>
+#include <QWindow>
+
+namespace MessageBoxes {
+
+namespace {
+
+class MessageBox : public QMessageBox
+{
+public:
+    MessageBox(QMessageBox::Icon icon, const QString &title, const QString &text,
+               QMessageBox::StandardButtons buttons)
+        : QMessageBox(icon, title, text, buttons, QApplication::activeWindow())
+    {
+        // Paths and messages are shown as they are, never as markup.
+        setTextFormat(Qt::PlainText);
+    }
+
+    bool closedByCloseBox() const { return m_closedByCloseBox; }
+
+protected:
+    void showEvent(QShowEvent *event) override
+    {
+        QMessageBox::showEvent(event);
+        CentreOnScreen(this);
+    }
+
+    void closeEvent(QCloseEvent *event) override
+    {
+        // A button that was pressed closes the box too; only a close with no
+        // button pressed comes from the title bar.
+        if (!clickedButton())
+            m_closedByCloseBox = true;
+        QMessageBox::closeEvent(event);
+    }
+
+private:
+    bool m_closedByCloseBox = false;
+};
+
+Answer run(QMessageBox::Icon icon, const QString &title, const QString &text,
+           QMessageBox::StandardButtons buttons, QMessageBox::StandardButton enterButton,
+           QMessageBox::StandardButton escapeButton)
+{
+    MessageBox box(icon, title, text, buttons);
+    box.setDefaultButton(enterButton);
+    box.setEscapeButton(escapeButton);
+    box.exec();
+    if (box.closedByCloseBox())
+        return Answer::Cancel;
+    switch (box.standardButton(box.clickedButton())) {
+    case QMessageBox::Yes:
+        return Answer::Yes;
+    case QMessageBox::No:
+        return Answer::No;
+    case QMessageBox::Ok:
+        return Answer::Ok;
+    default:
+        return Answer::Cancel;
+    }
+}
+
+Answer runOk(QMessageBox::Icon icon, const QString &title, const QString &text)
+{
+    return run(icon, title, text, QMessageBox::Ok, QMessageBox::Ok, QMessageBox::Ok);
+}
+
+} // namespace
+
+QString ApplicationTitle()
+{
+    return QGuiApplication::applicationDisplayName();
+}
+
+Answer ShowWarning(const QString &text)
+{
+    return runOk(QMessageBox::Warning, QStringLiteral("Warning"), text);
+}
+
+Answer ShowInformation(const QString &text)
+{
+    return runOk(QMessageBox::Information, QStringLiteral("Information"), text);
+}
+
+Answer ShowConfirmation(const QString &text)
+{
+    return run(QMessageBox::Question, QStringLiteral("Confirm"), text,
+               QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes, QMessageBox::No);
+}
+
+Answer ShowPlain(const QString &text)
+{
+    return runOk(QMessageBox::NoIcon, ApplicationTitle(), text);
+}
+
+void ShowError(const QString &message)
+{
+    runOk(QMessageBox::Critical, ApplicationTitle(), WithFullStop(message));
+}
+
+QString WithFullStop(const QString &message)
+{
+    if (!message.isEmpty() && message.back() > QLatin1Char('.'))
+        return message + QLatin1Char('.');
+    return message;
+}
+
+void CentreOnScreen(QWidget *window)
+{
+    const QScreen *screen = window->screen();
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    QMargins frame;
+    if (const QWindow *handle = window->windowHandle())
+        frame = handle->frameMargins();
+    const QSize outer = window->size().grownBy(frame);
+    const QRect area = screen->availableGeometry();
+    window->move(area.x() + (area.width() - outer.width()) / 2,
+                 area.y() + (area.height() - outer.height()) / 2);
+}
+
+} // namespace MessageBoxes

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QString>
+
+class QWidget;
+
+// The program's modal message boxes. Each is centred on the screen, sizes
+// itself to its text and returns the button that ended it; the close box in
+// the title bar ends any of them with Cancel.
+namespace MessageBoxes {
+
+enum class Answer { Ok, Cancel, Yes, No };
+
+// The application title: the plain box's title and the general error box's.
+QString ApplicationTitle();
+
+Answer ShowWarning(const QString &text);        // "Warning", exclamation mark, OK
+Answer ShowInformation(const QString &text);    // "Information", information sign, OK
+Answer ShowConfirmation(const QString &text);   // "Confirm", question mark, Yes (Enter) / No (Escape)
+Answer ShowPlain(const QString &text);          // application title, no icon, OK
+
+// The general error box for an error that ended a handler: application
+// title, error icon, OK; the message gets a full stop when it ends in a
+// character that sorts above it.
+void ShowError(const QString &message);
+QString WithFullStop(const QString &message);
+
+// Moves a top-level window, frame included, to the middle of its screen.
+void CentreOnScreen(QWidget *window);
+
+} // namespace MessageBoxes
