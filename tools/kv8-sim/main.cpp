@@ -1,0 +1,581 @@
+// kv8-sim: plays a KV8 level-crossing module on a pseudo-terminal or a
+// serial device, with fault injection and dumps of what it was sent.
+
+#include "Kv8Module.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <fcntl.h>
+#include <poll.h>
+#include <set>
+#include <string>
+#include <termios.h>
+#include <time.h>
+#include <unistd.h>
+
+using namespace kv8sim;
+
+namespace {
+
+const char kUsage[] =
+    "Usage: kv8-sim [options]\n"
+    "Plays a KV8 module. Without --device it opens a pseudo-terminal and prints\n"
+    "\"PTY <slave path>\" as the first line of stdout (\"DEVICE <path>\" with --device).\n"
+    "Numbers are decimal or 0x-prefixed hex. LIST is N[,N...]; list options repeat.\n"
+    "Frames are counted from 1 in arrival order; every frame with '@'...'*' or\n"
+    "'$'...'*' framing counts (T, X, malformed frames and wrong-checksum blocks too),\n"
+    "skipped garbage does not.\n"
+    "\n"
+    "Line:\n"
+    "  --device PATH        use this serial device (set raw 9600 8N1, no flow control)\n"
+    "\n"
+    "Module:\n"
+    "  --version-byte N     third byte of the version reply \"VK<N>*\" (default 0x1A)\n"
+    "  --config-init LIST   configuration start values, ADDR=VAL[,ADDR=VAL...]\n"
+    "  --config-file FILE   configuration start values, 256-byte binary file\n"
+    "                       (the format --dump-config writes); --config-init applies after\n"
+    "  --sound-file FILE    sound memory start contents, raw bytes from 0x1000 on\n"
+    "  --sound-init N       sound memory start fill (default 0xFF, erased flash)\n"
+    "  --erase-value N      value an E command leaves in its 64 bytes (default 0xFF)\n"
+    "  --flash-and          a block can only clear bits (NOR flash): written without\n"
+    "                       an erase before it, it leaves old AND new\n"
+    "  --reply-delay-ms MS  delay from a frame to its reply (default 5)\n"
+    "  --frame-gap-ms MS    a partial frame is dropped after MS without bytes (default 150)\n"
+    "\n"
+    "Faults:\n"
+    "  --drop LIST          no reply to these frames (the frame is still executed)\n"
+    "  --drop-every N       no reply to frames N, 2N, 3N, ...\n"
+    "  --split-reply MS     send each reply byte by byte, MS apart\n"
+    "  --stray-bytes HEX    put these bytes (e.g. \"00\" or \"55AA\") in front of replies\n"
+    "  --stray-at LIST      only in front of the replies to these frames (default: all)\n"
+    "  --flood-at LIST      on these frames send a garbage burst in one write before the reply\n"
+    "  --flood-size N       length of the burst (default 150)\n"
+    "  --mute-after N       frames after the N-th are neither executed nor answered\n"
+    "  --hangup-after N     close the line once the N-th frame's reply has gone out\n"
+    "  --exit-on-hangup     end the program at that hangup (dumps written); by default it\n"
+    "                       keeps running without a line until SIGTERM/SIGINT\n"
+    "\n"
+    "Evidence (dumps are written on SIGTERM, SIGINT or SIGHUP, and at --exit-on-hangup):\n"
+    "  --log FILE           traffic log, one line per frame or reply, '-' for stderr\n"
+    "  --dump-config FILE   the 256 configuration bytes, binary, byte i = address i\n"
+    "  --dump-sound FILE    sound memory 0x1000..0x7FFF, raw, 28672 bytes\n"
+    "  --dump-wav FILE      sound memory as a 22050 Hz 8-bit unsigned mono WAV\n"
+    "  --help               this text\n";
+
+struct Options {
+    std::string device;
+    std::uint8_t versionByte = 0x1A;
+    std::string configInit;
+    std::string configFile;
+    std::string soundFile;
+    std::uint8_t soundInit = 0xFF;
+    std::uint8_t eraseValue = 0xFF;
+    bool flashAnd = false;
+    unsigned replyDelayMs = 5;
+    unsigned frameGapMs = 150;
+    std::set<unsigned> drop;
+    unsigned dropEvery = 0;
+    unsigned splitMs = 0;
+    bool split = false;
+    Bytes stray;
+    std::set<unsigned> strayAt;
+    std::set<unsigned> floodAt;
+    unsigned floodSize = 150;
+    unsigned muteAfter = 0;
+    unsigned hangupAfter = 0;
+    bool exitOnHangup = false;
+    std::string log;
+    std::string dumpConfig;
+    std::string dumpSound;
+    std::string dumpWav;
+};
+
+[[noreturn]] void fail(const std::string &what)
+{
+    std::fprintf(stderr, "kv8-sim: %s\n", what.c_str());
+    std::exit(2);
+}
+
+unsigned long number(const std::string &s, unsigned long max, const char *opt)
+{
+    const bool isHex = s.size() > 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X');
+    char *end = nullptr;
+    errno = 0;
+    const unsigned long v = std::strtoul(s.c_str(), &end, isHex ? 16 : 10);
+    if (s.empty() || s[0] == '-' || errno || *end || v > max)
+        fail(std::string("bad number \"") + s + "\" for " + opt);
+    return v;
+}
+
+std::vector<std::string> split(const std::string &s, char sep)
+{
+    std::vector<std::string> out;
+    std::size_t from = 0;
+    for (;;) {
+        const std::size_t at = s.find(sep, from);
+        out.push_back(s.substr(from, at - from));
+        if (at == std::string::npos)
+            return out;
+        from = at + 1;
+    }
+}
+
+void addList(std::set<unsigned> &to, const std::string &s, const char *opt)
+{
+    for (const std::string &item : split(s, ','))
+        to.insert(unsigned(number(item, 0xFFFFFFFFul, opt)));
+}
+
+Bytes hexBytes(const std::string &s)
+{
+    std::string digits;
+    for (char c : s)
+        if (c != ' ' && c != ':')
+            digits += c;
+    if (digits.size() % 2)
+        fail("--stray-bytes needs an even number of hex digits");
+    Bytes out;
+    for (std::size_t i = 0; i < digits.size(); i += 2)
+        out.push_back(std::uint8_t(number("0x" + digits.substr(i, 2), 0xFF, "--stray-bytes")));
+    return out;
+}
+
+Options parse(int argc, char **argv)
+{
+    Options o;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        auto value = [&]() -> std::string {
+            if (i + 1 >= argc)
+                fail(a + " needs a value");
+            return argv[++i];
+        };
+        auto num = [&](unsigned long max) { return number(value(), max, a.c_str()); };
+        if (a == "--help" || a == "-h") {
+            std::fputs(kUsage, stdout);
+            std::exit(0);
+        } else if (a == "--device") o.device = value();
+        else if (a == "--version-byte") o.versionByte = std::uint8_t(num(0xFF));
+        else if (a == "--config-init") o.configInit += (o.configInit.empty() ? "" : ",") + value();
+        else if (a == "--config-file") o.configFile = value();
+        else if (a == "--sound-file") o.soundFile = value();
+        else if (a == "--sound-init") o.soundInit = std::uint8_t(num(0xFF));
+        else if (a == "--erase-value") o.eraseValue = std::uint8_t(num(0xFF));
+        else if (a == "--flash-and") o.flashAnd = true;
+        else if (a == "--reply-delay-ms") o.replyDelayMs = unsigned(num(600000));
+        else if (a == "--frame-gap-ms") o.frameGapMs = unsigned(num(600000));
+        else if (a == "--drop") addList(o.drop, value(), "--drop");
+        else if (a == "--drop-every") o.dropEvery = unsigned(num(0xFFFFFFFFul));
+        else if (a == "--split-reply") { o.splitMs = unsigned(num(600000)); o.split = true; }
+        else if (a == "--stray-bytes") o.stray = hexBytes(value());
+        else if (a == "--stray-at") addList(o.strayAt, value(), "--stray-at");
+        else if (a == "--flood-at") addList(o.floodAt, value(), "--flood-at");
+        else if (a == "--flood-size") o.floodSize = unsigned(num(65536));
+        else if (a == "--mute-after") o.muteAfter = unsigned(num(0xFFFFFFFFul));
+        else if (a == "--hangup-after") o.hangupAfter = unsigned(num(0xFFFFFFFFul));
+        else if (a == "--exit-on-hangup") o.exitOnHangup = true;
+        else if (a == "--log") o.log = value();
+        else if (a == "--dump-config") o.dumpConfig = value();
+        else if (a == "--dump-sound") o.dumpSound = value();
+        else if (a == "--dump-wav") o.dumpWav = value();
+        else fail("unknown option " + a + " (see --help)");
+    }
+    return o;
+}
+
+Bytes readFile(const std::string &path)
+{
+    std::FILE *f = std::fopen(path.c_str(), "rb");
+    if (!f)
+        fail("cannot read " + path + ": " + std::strerror(errno));
+    Bytes out;
+    std::uint8_t chunk[4096];
+    std::size_t n;
+    while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0)
+        out.insert(out.end(), chunk, chunk + n);
+    std::fclose(f);
+    return out;
+}
+
+bool writeFile(const std::string &path, const Bytes &data)
+{
+    std::FILE *f = std::fopen(path.c_str(), "wb");
+    if (!f)
+        return false;
+    const bool ok = std::fwrite(data.data(), 1, data.size(), f) == data.size();
+    return std::fclose(f) == 0 && ok;
+}
+
+void putLe(Bytes &b, std::uint32_t v, int n)
+{
+    for (int i = 0; i < n; ++i)
+        b.push_back(std::uint8_t(v >> (8 * i)));
+}
+
+Bytes wavImage(const std::uint8_t *samples, std::size_t n)
+{
+    const std::uint32_t rate = 22050;
+    Bytes w;
+    auto tag = [&](const char *t) { w.insert(w.end(), t, t + 4); };
+    tag("RIFF");
+    putLe(w, std::uint32_t(36 + n), 4);
+    tag("WAVE");
+    tag("fmt ");
+    putLe(w, 16, 4);    // fmt chunk size
+    putLe(w, 1, 2);     // PCM
+    putLe(w, 1, 2);     // mono
+    putLe(w, rate, 4);
+    putLe(w, rate, 4);  // byte rate: one byte per sample
+    putLe(w, 1, 2);     // block align
+    putLe(w, 8, 2);     // bits per sample
+    tag("data");
+    putLe(w, std::uint32_t(n), 4);
+    w.insert(w.end(), samples, samples + n);
+    return w;
+}
+
+std::uint64_t nowMs()
+{
+    static const timespec start = [] {
+        timespec s;
+        clock_gettime(CLOCK_MONOTONIC, &s);
+        return s;
+    }();
+    timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return std::uint64_t(t.tv_sec - start.tv_sec) * 1000 + (t.tv_nsec - start.tv_nsec) / 1000000;
+}
+
+void makeRaw(int fd)
+{
+    termios t{};
+    if (tcgetattr(fd, &t) != 0)
+        fail(std::string("tcgetattr: ") + std::strerror(errno));
+    cfmakeraw(&t);
+    t.c_cflag &= ~tcflag_t(CSIZE | PARENB | CSTOPB | CRTSCTS);
+    t.c_cflag |= CS8 | CLOCAL | CREAD;
+    t.c_cc[VMIN] = 0;
+    t.c_cc[VTIME] = 0;
+    cfsetispeed(&t, B9600);
+    cfsetospeed(&t, B9600);
+    if (tcsetattr(fd, TCSANOW, &t) != 0)
+        fail(std::string("tcsetattr: ") + std::strerror(errno));
+}
+
+volatile std::sig_atomic_t gStop = 0;
+extern "C" void onSignal(int sig) { gStop = sig; }
+
+struct Chunk {
+    std::uint64_t due;
+    Bytes bytes;
+    unsigned frame;
+    std::string note;
+};
+
+class Simulator {
+public:
+    explicit Simulator(const Options &o) : opt_(o), parser_(o.frameGapMs) {}
+
+    void setUp();
+    int run();
+
+private:
+    void logLine(const char *dir, unsigned frame, const Bytes &b, const std::string &meaning);
+    void onPiece(const Piece &p);
+    void schedule(std::uint64_t due, Bytes bytes, unsigned frame, std::string note);
+    void flushDue();
+    void closeLine();
+    void dumpAll();
+
+    const Options &opt_;
+    Module module_;
+    FrameParser parser_;
+    std::FILE *log_ = nullptr;
+    int line_ = -1;
+    int slaveHold_ = -1;
+    unsigned frames_ = 0;
+    bool hangupPending_ = false;
+    bool lineGone_ = false;
+    std::uint64_t quietUntil_ = 0;
+    std::deque<Chunk> out_;
+};
+
+void Simulator::setUp()
+{
+    module_.versionByte = opt_.versionByte;
+    module_.eraseValue = opt_.eraseValue;
+    module_.flashAnd = opt_.flashAnd;
+    module_.sound.fill(opt_.soundInit);
+    if (!opt_.configFile.empty()) {
+        const Bytes c = readFile(opt_.configFile);
+        if (c.size() != module_.config.size())
+            fail(opt_.configFile + " must hold exactly 256 bytes");
+        std::copy(c.begin(), c.end(), module_.config.begin());
+    }
+    if (!opt_.configInit.empty()) {
+        for (const std::string &item : split(opt_.configInit, ',')) {
+            const std::size_t eq = item.find('=');
+            if (eq == std::string::npos)
+                fail("--config-init wants ADDR=VAL, got \"" + item + "\"");
+            module_.config[number(item.substr(0, eq), 255, "--config-init")] =
+                std::uint8_t(number(item.substr(eq + 1), 255, "--config-init"));
+        }
+    }
+    if (!opt_.soundFile.empty()) {
+        const Bytes s = readFile(opt_.soundFile);
+        std::copy_n(s.begin(), std::min(s.size(), module_.sound.size()), module_.sound.begin());
+    }
+    if (!opt_.log.empty()) {
+        log_ = opt_.log == "-" ? stderr : std::fopen(opt_.log.c_str(), "w");
+        if (!log_)
+            fail("cannot write " + opt_.log + ": " + std::strerror(errno));
+    }
+
+    if (!opt_.device.empty()) {
+        line_ = open(opt_.device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+        if (line_ < 0)
+            fail("cannot open " + opt_.device + ": " + std::strerror(errno));
+        makeRaw(line_);
+        tcflush(line_, TCIOFLUSH);
+        std::printf("DEVICE %s\n", opt_.device.c_str());
+    } else {
+        line_ = posix_openpt(O_RDWR | O_NOCTTY);
+        if (line_ < 0 || grantpt(line_) != 0 || unlockpt(line_) != 0)
+            fail(std::string("cannot create a pseudo-terminal: ") + std::strerror(errno));
+        fcntl(line_, F_SETFD, FD_CLOEXEC);
+        fcntl(line_, F_SETFL, fcntl(line_, F_GETFL) | O_NONBLOCK);
+        const char *name = ptsname(line_);
+        if (!name)
+            fail("ptsname failed");
+        // Holding the slave open keeps the master from seeing a hangup
+        // whenever no client has it open (before the first one, between
+        // reopens). Making it raw here means bytes are neither echoed nor
+        // translated even before the client applies its own settings.
+        slaveHold_ = open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
+        if (slaveHold_ < 0)
+            fail(std::string("cannot open ") + name + ": " + std::strerror(errno));
+        makeRaw(slaveHold_);
+        std::printf("PTY %s\n", name);
+    }
+    std::fflush(stdout);
+    if (log_) {
+        std::fprintf(log_, "# kv8-sim on %s, version byte 0x%02X, reply delay %u ms\n",
+                     opt_.device.empty() ? ptsname(line_) : opt_.device.c_str(),
+                     opt_.versionByte, opt_.replyDelayMs);
+        std::fflush(log_);
+    }
+}
+
+void Simulator::logLine(const char *dir, unsigned frame, const Bytes &b, const std::string &meaning)
+{
+    if (!log_)
+        return;
+    std::fprintf(log_, "%8llu ms %-4s", static_cast<unsigned long long>(nowMs()), dir);
+    if (frame)
+        std::fprintf(log_, " #%-4u", frame);
+    else
+        std::fputs("      ", log_);
+    std::fprintf(log_, " %s  | %s\n", hex(b).c_str(), meaning.c_str());
+    std::fflush(log_);
+}
+
+void Simulator::schedule(std::uint64_t due, Bytes bytes, unsigned frame, std::string note)
+{
+    // Replies leave in the order their frames came, whatever the delays.
+    if (!out_.empty())
+        due = std::max(due, out_.back().due);
+    out_.push_back(Chunk{due, std::move(bytes), frame, std::move(note)});
+}
+
+void Simulator::onPiece(const Piece &p)
+{
+    if (p.kind == Piece::Skipped) {
+        logLine("RX", 0, p.bytes, Module::describe(p));
+        return;
+    }
+    const unsigned n = ++frames_;
+    if (hangupPending_ || lineGone_) {
+        logLine("RX", n, p.bytes, Module::describe(p) + "; line closing, ignored");
+        return;
+    }
+    if (opt_.muteAfter && n > opt_.muteAfter) {
+        logLine("RX", n, p.bytes, Module::describe(p) + "; MUTE, not executed");
+        return;
+    }
+    const Outcome o = module_.handle(p);
+    logLine("RX", n, p.bytes, o.meaning);
+    const std::uint64_t t = nowMs();
+    if (opt_.floodAt.count(n)) {
+        // 0xA5 holds neither 'Y' nor '*', so no part of the burst can pass
+        // for a reply.
+        schedule(t, Bytes(opt_.floodSize, 0xA5), n, "FLOOD");
+    }
+    if (o.hasReply) {
+        const bool dropped = opt_.drop.count(n) || (opt_.dropEvery && n % opt_.dropEvery == 0);
+        if (dropped) {
+            logLine("DROP", n, o.reply, "reply not sent");
+        } else {
+            Bytes reply;
+            std::string note = "reply";
+            if (!opt_.stray.empty() && (opt_.strayAt.empty() || opt_.strayAt.count(n))) {
+                reply = opt_.stray;
+                note = "reply after " + std::to_string(opt_.stray.size()) + " stray byte(s)";
+            }
+            reply.insert(reply.end(), o.reply.begin(), o.reply.end());
+            const std::uint64_t due = t + opt_.replyDelayMs;
+            if (opt_.split) {
+                for (std::size_t i = 0; i < reply.size(); ++i)
+                    schedule(due + i * opt_.splitMs, Bytes{reply[i]}, n,
+                             note + ", piece " + std::to_string(i + 1) + "/" + std::to_string(reply.size()));
+            } else {
+                schedule(due, reply, n, note);
+            }
+        }
+    }
+    if (opt_.hangupAfter && n == opt_.hangupAfter)
+        hangupPending_ = true;
+}
+
+void Simulator::flushDue()
+{
+    const std::uint64_t t = nowMs();
+    while (!out_.empty() && out_.front().due <= t && line_ >= 0) {
+        Chunk &c = out_.front();
+        const ssize_t w = write(line_, c.bytes.data(), c.bytes.size());
+        if (w < 0) {
+            if (errno == EAGAIN || errno == EINTR)
+                return;
+            logLine("ERR", c.frame, c.bytes, std::string("write failed: ") + std::strerror(errno));
+            out_.pop_front();
+            continue;
+        }
+        if (std::size_t(w) < c.bytes.size()) {
+            Bytes sent(c.bytes.begin(), c.bytes.begin() + w);
+            logLine("TX", c.frame, sent, c.note + ", partial write");
+            c.bytes.erase(c.bytes.begin(), c.bytes.begin() + w);
+            return;
+        }
+        logLine("TX", c.frame, c.bytes, c.note);
+        out_.pop_front();
+    }
+    if (out_.empty() && hangupPending_)
+        closeLine();
+}
+
+void Simulator::closeLine()
+{
+    hangupPending_ = false;
+    lineGone_ = true;
+    // Closing both ends makes the client's next read fail as with an
+    // unplugged USB adapter; the pty device node disappears with the master.
+    if (slaveHold_ >= 0)
+        close(slaveHold_);
+    if (line_ >= 0)
+        close(line_);
+    slaveHold_ = line_ = -1;
+    out_.clear();
+    logLine("HUP", frames_, {}, "line closed");
+    if (opt_.exitOnHangup)
+        gStop = -1;
+}
+
+void Simulator::dumpAll()
+{
+    auto report = [](const std::string &path, bool ok) {
+        if (!ok)
+            std::fprintf(stderr, "kv8-sim: cannot write %s: %s\n", path.c_str(), std::strerror(errno));
+    };
+    if (!opt_.dumpConfig.empty())
+        report(opt_.dumpConfig, writeFile(opt_.dumpConfig, Bytes(module_.config.begin(), module_.config.end())));
+    if (!opt_.dumpSound.empty())
+        report(opt_.dumpSound, writeFile(opt_.dumpSound, Bytes(module_.sound.begin(), module_.sound.end())));
+    if (!opt_.dumpWav.empty())
+        report(opt_.dumpWav, writeFile(opt_.dumpWav, wavImage(module_.sound.data(), module_.sound.size())));
+}
+
+int Simulator::run()
+{
+    sigset_t block, waitMask;
+    sigemptyset(&block);
+    sigaddset(&block, SIGTERM);
+    sigaddset(&block, SIGINT);
+    sigaddset(&block, SIGHUP);
+    sigprocmask(SIG_BLOCK, &block, &waitMask);
+    sigdelset(&waitMask, SIGTERM);
+    sigdelset(&waitMask, SIGINT);
+    sigdelset(&waitMask, SIGHUP);
+    struct sigaction sa{};
+    sa.sa_handler = onSignal;
+    sigaction(SIGTERM, &sa, nullptr);
+    sigaction(SIGINT, &sa, nullptr);
+    sigaction(SIGHUP, &sa, nullptr);
+    std::signal(SIGPIPE, SIG_IGN);
+
+    while (!gStop) {
+        const std::uint64_t t = nowMs();
+        std::int64_t wait = -1;
+        auto until = [&](std::uint64_t at) {
+            const std::int64_t d = at > t ? std::int64_t(at - t) : 0;
+            if (wait < 0 || d < wait)
+                wait = d;
+        };
+        if (!out_.empty())
+            until(out_.front().due);
+        if (const std::uint64_t stale = parser_.staleAt())
+            until(stale);
+        const bool listen = line_ >= 0 && t >= quietUntil_;
+        if (line_ >= 0 && !listen)
+            until(quietUntil_);
+
+        pollfd p{line_, POLLIN, 0};
+        timespec ts{}, *tsp = nullptr;
+        if (wait >= 0) {
+            ts.tv_sec = wait / 1000;
+            ts.tv_nsec = (wait % 1000) * 1000000;
+            tsp = &ts;
+        }
+        const int r = ppoll(&p, listen ? 1 : 0, tsp, &waitMask);
+        if (r < 0 && errno != EINTR)
+            fail(std::string("poll: ") + std::strerror(errno));
+
+        if (r > 0 && listen) {
+            std::uint8_t buf[512];
+            const ssize_t n = (p.revents & POLLIN) ? read(line_, buf, sizeof buf) : -1;
+            if (n > 0) {
+                parser_.feed(buf, std::size_t(n), nowMs());
+            } else if (p.revents & (POLLHUP | POLLERR) || (n < 0 && errno == EIO)) {
+                // No client holds the other end (or the device dropped out):
+                // look again a little later instead of spinning.
+                quietUntil_ = nowMs() + 20;
+            }
+        }
+        parser_.expire(nowMs());
+        Piece piece;
+        while (parser_.next(piece))
+            onPiece(piece);
+        flushDue();
+    }
+    if (log_)
+        std::fprintf(log_, "%8llu ms END  %s, %u frame(s)\n", static_cast<unsigned long long>(nowMs()),
+                     gStop > 0 ? strsignal(gStop) : "hangup", frames_);
+    dumpAll();
+    if (log_ && log_ != stderr)
+        std::fclose(log_);
+    return 0;
+}
+
+}
+
+int main(int argc, char **argv)
+{
+    nowMs();
+    const Options opt = parse(argc, argv);
+    Simulator sim(opt);
+    sim.setUp();
+    return sim.run();
+}
