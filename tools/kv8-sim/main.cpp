@@ -56,7 +56,8 @@ const char kUsage[] =
     "  --flood-at LIST      on these frames send a garbage burst in one write before the reply\n"
     "  --flood-size N       length of the burst (default 150)\n"
     "  --mute-after N       frames after the N-th are neither executed nor answered\n"
-    "  --hangup-after N     close the line once the N-th frame's reply has gone out\n"
+    "  --hangup-after N     close the line 200 ms after the N-th frame's reply went out\n"
+    "                       (later frames are ignored), like an unplugged adapter\n"
     "  --exit-on-hangup     end the program at that hangup (dumps written); by default it\n"
     "                       keeps running without a line until SIGTERM/SIGINT\n"
     "\n"
@@ -270,6 +271,8 @@ void makeRaw(int fd)
 volatile std::sig_atomic_t gStop = 0;
 extern "C" void onSignal(int sig) { gStop = sig; }
 
+constexpr std::uint64_t kHangupGraceMs = 200;
+
 struct Chunk {
     std::uint64_t due;
     Bytes bytes;
@@ -300,6 +303,7 @@ private:
     int slaveHold_ = -1;
     unsigned frames_ = 0;
     bool hangupPending_ = false;
+    std::uint64_t hangupAt_ = 0;
     bool lineGone_ = false;
     std::uint64_t quietUntil_ = 0;
     std::deque<Chunk> out_;
@@ -463,8 +467,14 @@ void Simulator::flushDue()
         logLine("TX", c.frame, c.bytes, c.note);
         out_.pop_front();
     }
-    if (out_.empty() && hangupPending_)
-        closeLine();
+    if (out_.empty() && hangupPending_) {
+        // A pty flushes the client's unread input when the master closes;
+        // waiting a few 70 ms polls lets the last reply reach the client.
+        if (hangupAt_ == 0)
+            hangupAt_ = t + kHangupGraceMs;
+        else if (t >= hangupAt_)
+            closeLine();
+    }
 }
 
 void Simulator::closeLine()
@@ -528,6 +538,8 @@ int Simulator::run()
             until(out_.front().due);
         if (const std::uint64_t stale = parser_.staleAt())
             until(stale);
+        if (hangupAt_ && !lineGone_)
+            until(hangupAt_);
         const bool listen = line_ >= 0 && t >= quietUntil_;
         if (line_ >= 0 && !listen)
             until(quietUntil_);
