@@ -1,0 +1,282 @@
+#include "E2eSupport.h"
+
+#include "DLGsetComm1.h"
+#include "Program.h"
+#include "SerialChannel.h"
+#include "naveloMain.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTest>
+
+#include <algorithm>
+
+namespace e2e {
+
+void PrepareEnvironment(int minimumFunctionTimeoutMs)
+{
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (qEnvironmentVariableIntValue("QTEST_FUNCTION_TIMEOUT") < minimumFunctionTimeoutMs)
+        qputenv("QTEST_FUNCTION_TIMEOUT", QByteArray::number(minimumFunctionTimeoutMs));
+}
+
+Kv8Sim::Kv8Sim(const QStringList &options) : m_options(options)
+{
+    m_process.setProgram(QStringLiteral(KV8_SIM_PATH));
+    m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+}
+
+Kv8Sim::~Kv8Sim()
+{
+    if (m_process.state() != QProcess::NotRunning) {
+        m_process.terminate();
+        if (!m_process.waitForFinished(5000))
+            m_process.kill();
+        m_process.waitForFinished(5000);
+    }
+}
+
+QString Kv8Sim::logPath() const
+{
+    return m_dir.filePath(QStringLiteral("traffic.log"));
+}
+
+QString Kv8Sim::start()
+{
+    if (!m_dir.isValid())
+        return QStringLiteral("no temporary directory for the simulator");
+    QStringList arguments = m_options;
+    arguments << QStringLiteral("--log") << logPath()
+              << QStringLiteral("--dump-config") << m_dir.filePath(QStringLiteral("config.bin"))
+              << QStringLiteral("--dump-sound") << m_dir.filePath(QStringLiteral("sound.bin"));
+    m_process.setArguments(arguments);
+    m_process.start();
+    if (!m_process.waitForStarted(10000))
+        return QStringLiteral("kv8-sim did not start: ") + m_process.errorString();
+    QElapsedTimer clock;
+    clock.start();
+    while (!m_process.canReadLine()) {
+        if (m_process.state() == QProcess::NotRunning || clock.elapsed() > 10000)
+            return QStringLiteral("kv8-sim gave no pty path");
+        m_process.waitForReadyRead(200);
+    }
+    const QString first = QString::fromLocal8Bit(m_process.readLine()).trimmed();
+    if (!first.startsWith(QLatin1String("PTY /")))
+        return QStringLiteral("kv8-sim said: ") + first;
+    m_pty = first.mid(4);
+    return QString();
+}
+
+QList<LogEntry> Kv8Sim::log() const
+{
+    static const QRegularExpression line(
+        QStringLiteral(R"(^\s*\d+ ms (\S+)\s+#(\d+)\s+([0-9A-F ]*?)\s*\| (.*)$)"));
+    QList<LogEntry> entries;
+    QFile file(logPath());
+    if (!file.open(QIODevice::ReadOnly))
+        return entries;
+    const QList<QByteArray> lines = file.readAll().split('\n');
+    for (const QByteArray &raw : lines) {
+        const QRegularExpressionMatch m = line.match(QString::fromLatin1(raw));
+        if (!m.hasMatch())
+            continue;
+        LogEntry e;
+        e.direction = m.captured(1);
+        e.frame = m.captured(2).toInt();
+        e.bytes = QByteArray::fromHex(m.captured(3).toLatin1());
+        e.meaning = m.captured(4);
+        entries.append(e);
+    }
+    return entries;
+}
+
+QList<QByteArray> Kv8Sim::received() const
+{
+    QList<QByteArray> frames;
+    for (const LogEntry &e : log()) {
+        if (e.direction == QLatin1String("RX"))
+            frames.append(e.bytes);
+    }
+    return frames;
+}
+
+int Kv8Sim::countReceived(const QByteArray &frame) const
+{
+    const QList<QByteArray> frames = received();
+    return int(std::count(frames.begin(), frames.end(), frame));
+}
+
+bool Kv8Sim::stop()
+{
+    if (m_process.state() == QProcess::NotRunning)
+        return false;
+    m_process.terminate();
+    return m_process.waitForFinished(10000) && m_process.exitStatus() == QProcess::NormalExit
+        && m_process.exitCode() == 0;
+}
+
+static QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QByteArray Kv8Sim::configDump() const
+{
+    return readAll(m_dir.filePath(QStringLiteral("config.bin")));
+}
+
+QByteArray Kv8Sim::soundDump() const
+{
+    return readAll(m_dir.filePath(QStringLiteral("sound.bin")));
+}
+
+SettingsDir::SettingsDir(const QString &com1Device)
+{
+    qputenv("XDG_CONFIG_HOME", m_dir.path().toLocal8Bit());
+    pointCom1At(com1Device);
+}
+
+SettingsDir::~SettingsDir()
+{
+    qunsetenv("XDG_CONFIG_HOME");
+}
+
+void SettingsDir::pointCom1At(const QString &device)
+{
+    QByteArray text = "[Ports]\nCOM1=" + device.toLocal8Bit() + '\n';
+    for (int n = 2; n <= 10; ++n)
+        text += "COM" + QByteArray::number(n) + '=' + m_dir.filePath(QStringLiteral("absent")).toLocal8Bit() + '\n';
+    QFile file(m_dir.filePath(QStringLiteral("brodelCFG.ini")));
+    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        file.write(text);
+}
+
+ModalWatcher::ModalWatcher()
+{
+    connect(&m_timer, &QTimer::timeout, this, [this] { look(); });
+    m_timer.start(10);
+}
+
+void ModalWatcher::look()
+{
+    QWidget *modal = QApplication::activeModalWidget();
+    if (!modal || !modal->isVisible()) {
+        m_current = nullptr;
+        return;
+    }
+    if (modal != m_current) {
+        m_current = modal;
+        if (auto *box = qobject_cast<QMessageBox *>(modal))
+            boxes.append({box->windowTitle(), box->text(), box->icon(), box->standardButtons()});
+        if (m_answers.isEmpty()) {
+            ++unexpected;
+            QTest::keyClick(modal, Qt::Key_Escape);
+            return;
+        }
+        m_pending = m_answers.takeFirst();
+    }
+    if (m_pending && m_pending(modal))
+        m_pending = nullptr;
+}
+
+ModalWatcher::Answer Click(QMessageBox::StandardButton button)
+{
+    return [button](QWidget *modal) {
+        auto *box = qobject_cast<QMessageBox *>(modal);
+        QAbstractButton *b = box ? box->button(button) : nullptr;
+        if (b)
+            b->click();
+        else
+            QTest::keyClick(modal, Qt::Key_Escape);
+        return true;
+    };
+}
+
+ModalWatcher::Answer ChooseFile(const QString &path)
+{
+    return [path](QWidget *modal) {
+        auto *dialog = qobject_cast<QFileDialog *>(modal);
+        if (!dialog) {
+            QTest::keyClick(modal, Qt::Key_Escape);
+            return true;
+        }
+        const QFileInfo file(path);
+        dialog->setDirectory(file.absolutePath());
+        dialog->selectFile(file.fileName());
+        static_cast<QDialog *>(dialog)->accept();
+        return true;
+    };
+}
+
+ModalWatcher::Answer PortDialogOk()
+{
+    return [](QWidget *modal) {
+        auto *dialog = qobject_cast<TOKcommDlg *>(modal);
+        if (dialog)
+            dialog->OKBtn->click();
+        else
+            QTest::keyClick(modal, Qt::Key_Escape);
+        return true;
+    };
+}
+
+TickProbe::TickProbe(NaveloProgram &program)
+{
+    SerialChannel *channel = &program.state.channel;
+    // Connected after the window's own tick, so the sample is posted behind
+    // the tick's step and sees RxBuffer as the step left it.
+    connect(program.mainForm->Timer1, &QTimer::timeout, this, [this, channel] {
+        QMetaObject::invokeMethod(
+            this,
+            [this, channel] {
+                ++ticks;
+                largestRxBuffer = std::max(largestRxBuffer, int(channel->RxBuffer().size()));
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+std::unique_ptr<NaveloProgram> StartProgram()
+{
+    auto program = std::make_unique<NaveloProgram>();
+    program->mainForm->show();
+    return program;
+}
+
+TMainForm1 &Form(NaveloProgram &program)
+{
+    return *program.mainForm;
+}
+
+bool WaitFor(const std::function<bool()> &condition, int timeoutMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!condition()) {
+        if (clock.elapsed() > timeoutMs)
+            return false;
+        QTest::qWait(10);
+    }
+    return true;
+}
+
+QByteArray Command(char letter, quint8 p1, quint8 p2, quint8 p3)
+{
+    QByteArray frame("@");
+    frame += letter;
+    frame += char(p1);
+    frame += char(p2);
+    frame += char(p3);
+    frame += "0*";
+    return frame;
+}
+
+} // namespace e2e

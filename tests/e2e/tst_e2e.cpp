@@ -1,0 +1,407 @@
+// The program against kv8-sim over a pseudo-terminal: version query,
+// configuration read and write, lost and spoiled replies, and an adapter
+// pulled out in the middle of a write.
+
+#include "E2eSupport.h"
+
+#include "AppState.h"
+#include "DLGsetComm1.h"
+#include "Program.h"
+#include "SerialChannel.h"
+#include "SpinEdit.h"
+#include "naveloMain.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QtTest>
+
+using namespace e2e;
+
+namespace {
+
+// Module memory at the start of the configuration tests: both options on
+// (bits 1 and 2 clear), times 12, 7 and 150 s, and in the held bytes values
+// that look like frame bytes ('*', '@', '$', 'Y', '0') or the edges of a byte.
+const QStringList ModuleConfig{
+    QStringLiteral("--config-init"),
+    QStringLiteral("15=0x99,16=0x00,17=0x5A,18=12,19=7,20=150,21=0x2A,22=0x40,23=0x24,24=0x59,"
+                   "25=0xFF,26=0x30,27=0x01,28=0x80,29=0x7F,30=0xA5,31=0x0D,32=0x77")};
+
+const QByteArray Finish("@X0000*");
+
+QByteArray Read(int address) { return Command('R', quint8(address)); }
+QByteArray Write(int address, int value) { return Command('W', quint8(address), quint8(value), quint8(address)); }
+
+// Frames in order with immediate repeats folded into one: a retry caused by
+// a slow machine does not change which items went out in which order.
+QList<QByteArray> Folded(const QList<QByteArray> &frames)
+{
+    QList<QByteArray> out;
+    for (const QByteArray &f : frames) {
+        if (out.isEmpty() || out.last() != f)
+            out.append(f);
+    }
+    return out;
+}
+
+// The program, its settings and a watcher for its modal windows, against one
+// simulator. Members end in reverse order: the program before the simulator.
+struct Rig
+{
+    explicit Rig(const QStringList &simOptions) : sim(simOptions) {}
+
+    QString start()
+    {
+        const QString error = sim.start();
+        if (!error.isEmpty())
+            return error;
+        settings = std::make_unique<SettingsDir>(sim.ptyPath());
+        program = StartProgram();
+        form = &Form(*program);
+        return QString();
+    }
+    TransferEngine &engine() { return form->engine(); }
+    bool boxesAnswered(int n) const
+    {
+        return watcher.boxes.size() >= n && !QApplication::activeModalWidget();
+    }
+
+    Kv8Sim sim;
+    std::unique_ptr<SettingsDir> settings;
+    ModalWatcher watcher;
+    std::unique_ptr<NaveloProgram> program;
+    TMainForm1 *form = nullptr;
+};
+
+#define START_RIG(rig)                                                                   \
+    do {                                                                                 \
+        const QString error_ = (rig).start();                                            \
+        QVERIFY2(error_.isEmpty(), qPrintable(error_));                                  \
+        QCOMPARE((rig).watcher.boxes.size(), 0);                                         \
+        QVERIFY((rig).program->state.channel.PortHandle() != SerialChannel::InvalidHandle); \
+    } while (false)
+
+void checkBox(const SeenBox &box, const QString &title, const QString &text, QMessageBox::Icon icon)
+{
+    QCOMPARE(box.title, title);
+    QCOMPARE(box.text, text);
+    QCOMPARE(box.icon, icon);
+    QCOMPARE(box.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+}
+
+} // namespace
+
+class TestE2e : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void versionQuery_data();
+    void versionQuery();
+    void configurationRoundTrip();
+    void readRecovers_data();
+    void readRecovers();
+    void thirdLostReplyFails_data();
+    void thirdLostReplyFails();
+    void unplugDuringWrite();
+};
+
+void TestE2e::initTestCase()
+{
+    SetUpApplication();
+}
+
+void TestE2e::versionQuery_data()
+{
+    QTest::addColumn<QStringList>("simOptions");
+    QTest::addColumn<QString>("caption");
+    QTest::newRow("version 0x1A") << QStringList{QStringLiteral("--version-byte"), QStringLiteral("0x1A")}
+                                  << QStringLiteral("KV 1.10");
+    QTest::newRow("reply lost") << QStringList{QStringLiteral("--drop"), QStringLiteral("1")}
+                                << QStringLiteral("??");
+}
+
+void TestE2e::versionQuery()
+{
+    QFETCH(QStringList, simOptions);
+    QFETCH(QString, caption);
+    Rig rig(simOptions);
+    START_RIG(rig);
+    TickProbe probe(*rig.program);
+
+    rig.form->BTtest1->click();
+    QVERIFY(WaitFor([&] { return rig.engine().isIdle() && probe.ticks >= 4; }, 5000));
+    QCOMPARE(rig.form->LBverze1->text(), caption);
+    // Asked once, never repeated, and silent either way.
+    QCOMPARE(rig.sim.received(), QList<QByteArray>{QByteArray("@G0000*")});
+    QCOMPARE(rig.watcher.boxes.size(), 0);
+    QCOMPARE(rig.watcher.unexpected, 0);
+}
+
+void TestE2e::configurationRoundTrip()
+{
+    Rig rig(ModuleConfig);
+    START_RIG(rig);
+    TMainForm1 &form = *rig.form;
+    TickProbe probe(*rig.program);
+
+    bool valuesShownUnderBox = false;
+    rig.watcher.expect([&](QWidget *box) {
+        valuesShownUnderBox = form.CBmechanika->isChecked() && form.CBpolovinaDIR->isChecked()
+            && form.SEpredzvaneni->Value() == 12 && form.SEpoklesCas->Value() == 7
+            && form.SEreset1->Value() == 150 && form.PBar1->isHidden();
+        return Click(QMessageBox::Ok)(box);
+    });
+    form.Nastdatazmodulu1->trigger();
+    QVERIFY(WaitFor([&] { return rig.boxesAnswered(1); }, 15000));
+    checkBox(rig.watcher.boxes[0], QStringLiteral("Information"), QStringLiteral("Data načteny "),
+             QMessageBox::Information);
+    QVERIFY(valuesShownUnderBox);
+    QList<QByteArray> reads;
+    for (int a = 16; a <= 31; ++a)
+        reads << Read(a);
+    QCOMPARE(Folded(rig.sim.received()), reads);
+
+    // The user changes one time and one option.
+    form.SEpoklesCas->setFocus();
+    form.SEpoklesCas->selectAll();
+    QTest::keyClicks(form.SEpoklesCas, QStringLiteral("9"));
+    QCOMPARE(form.SEpoklesCas->Value(), 9);
+    form.CBpolovinaDIR->click();
+    QVERIFY(!form.CBpolovinaDIR->isChecked());
+
+    // The "Data uloženy " box stays open for five ticks; the finish frame
+    // must not have left by the time it is closed.
+    int ticksAtBox = -1;
+    bool finishBeforeOk = true;
+    bool idleUnderBox = false;
+    rig.watcher.expect([&](QWidget *box) {
+        if (ticksAtBox < 0)
+            ticksAtBox = probe.ticks;
+        if (probe.ticks < ticksAtBox + 5)
+            return false;
+        finishBeforeOk = rig.sim.countReceived(Finish) > 0;
+        idleUnderBox = rig.engine().isIdle() && form.PBar1->isHidden();
+        return Click(QMessageBox::Ok)(box);
+    });
+    form.Uloitdatadomodulu1->trigger();
+    QVERIFY(WaitFor([&] { return rig.boxesAnswered(2); }, 15000));
+    checkBox(rig.watcher.boxes[1], QStringLiteral("Information"), QStringLiteral("Data uloženy "),
+             QMessageBox::Information);
+    QVERIFY(idleUnderBox);
+    QVERIFY(!finishBeforeOk);
+    QVERIFY(WaitFor([&] { return rig.sim.countReceived(Finish) > 0; }, 2000));
+    const int ticksAfterFinish = probe.ticks;
+    QVERIFY(WaitFor([&] { return probe.ticks >= ticksAfterFinish + 3; }, 2000));
+    QVERIFY(rig.sim.stop());
+
+    // The module holds what the window showed; byte 17 and 21 to 31 went
+    // back as they were read, 16 has the six unused bits set.
+    QByteArray expected(256, '\0');
+    const unsigned char module[] = {0x99, 0xFD, 0x5A, 12,   9,    150,  0x2A, 0x40, 0x24,
+                                    0x59, 0xFF, 0x30, 0x01, 0x80, 0x7F, 0xA5, 0x0D, 0x77};
+    for (int i = 0; i < int(sizeof module); ++i)
+        expected[15 + i] = char(module[i]);
+    const QByteArray memory = rig.sim.configDump();
+    QCOMPARE(memory.toHex(' '), expected.toHex(' '));
+    QCOMPARE(int(quint8(memory[18])), form.SEpredzvaneni->Value());
+    QCOMPARE(int(quint8(memory[19])), form.SEpoklesCas->Value());
+    QCOMPARE(int(quint8(memory[20])), form.SEreset1->Value());
+
+    QList<QByteArray> frames = reads;
+    for (int a = 16; a <= 31; ++a)
+        frames << Write(a, quint8(expected[a]));
+    frames << Finish;
+    QCOMPARE(Folded(rig.sim.received()), frames);
+    QCOMPARE(rig.sim.received().last(), Finish);
+    QCOMPARE(rig.sim.countReceived(Finish), 1);
+    QCOMPARE(rig.watcher.unexpected, 0);
+}
+
+void TestE2e::readRecovers_data()
+{
+    QTest::addColumn<QStringList>("faults");
+    QTest::addColumn<QList<int>>("retried");   // addresses sent more than once
+    QTest::addColumn<int>("sends");            // how often each of them went out
+
+    // Frames 1 and 2 read addresses 16 and 17; frame 3 is the first try of 18.
+    QTest::newRow("reply lost once") << QStringList{QStringLiteral("--drop"), QStringLiteral("3")}
+                                     << QList<int>{18} << 2;
+    QTest::newRow("two lost for each of two items")
+        << QStringList{QStringLiteral("--drop"), QStringLiteral("3,4,6,7")} << QList<int>{18, 19} << 3;
+    QTest::newRow("stray byte in front")
+        << QStringList{QStringLiteral("--stray-bytes"), QStringLiteral("00"), QStringLiteral("--stray-at"),
+                       QStringLiteral("3")}
+        << QList<int>{18} << 2;
+    // Burst and reply leave together, so no tick can take the burst alone.
+    QTest::newRow("flood in front")
+        << QStringList{QStringLiteral("--flood-at"), QStringLiteral("3"), QStringLiteral("--flood-size"),
+                       QStringLiteral("150"), QStringLiteral("--reply-delay-ms"), QStringLiteral("0")}
+        << QList<int>{18} << 2;
+    QTest::newRow("reply in pieces across ticks")
+        << QStringList{QStringLiteral("--split-reply"), QStringLiteral("60")} << QList<int>{} << 0;
+}
+
+void TestE2e::readRecovers()
+{
+    QFETCH(QStringList, faults);
+    QFETCH(QList<int>, retried);
+    QFETCH(int, sends);
+
+    Rig rig(ModuleConfig + faults);
+    START_RIG(rig);
+    TMainForm1 &form = *rig.form;
+    TickProbe probe(*rig.program);
+
+    rig.watcher.expect(Click(QMessageBox::Ok));
+    form.Nastdatazmodulu1->trigger();
+    QVERIFY(WaitFor([&] { return rig.boxesAnswered(1); }, 20000));
+    QCOMPARE(rig.watcher.boxes.size(), 1);
+    checkBox(rig.watcher.boxes[0], QStringLiteral("Information"), QStringLiteral("Data načteny "),
+             QMessageBox::Information);
+
+    QVERIFY(form.CBmechanika->isChecked());
+    QVERIFY(form.CBpolovinaDIR->isChecked());
+    QCOMPARE(form.SEpredzvaneni->Value(), 12);
+    QCOMPARE(form.SEpoklesCas->Value(), 7);
+    QCOMPARE(form.SEreset1->Value(), 150);
+    const quint8 held[] = {0x5A, 0, 0, 0, 0x2A, 0x40, 0x24, 0x59, 0xFF, 0x30, 0x01, 0x80, 0x7F, 0xA5, 0x0D};
+    for (int a = 17; a <= 31; ++a) {
+        if (a < 18 || a > 20)
+            QCOMPARE(rig.program->state.configImage[a], held[a - 17]);
+    }
+    for (int a : retried)
+        QCOMPARE(rig.sim.countReceived(Read(a)), sends);
+    // More than 100 waiting bytes are thrown away, never taken into RxBuffer.
+    QVERIFY2(probe.largestRxBuffer <= 100, qPrintable(QString::number(probe.largestRxBuffer)));
+    QCOMPARE(rig.watcher.unexpected, 0);
+}
+
+void TestE2e::thirdLostReplyFails_data()
+{
+    QTest::addColumn<bool>("write");
+    QTest::addColumn<QString>("warning");
+    QTest::addColumn<QByteArray>("lastFrame");
+    // Frame 3 and its two repeats are the three tries of address 18.
+    QTest::newRow("read") << false << QStringLiteral("Chyba čtení dat !") << Read(18);
+    QTest::newRow("write") << true << QStringLiteral("Chyba zapisu dat !") << Write(18, 6);
+}
+
+void TestE2e::thirdLostReplyFails()
+{
+    QFETCH(bool, write);
+    QFETCH(QString, warning);
+    QFETCH(QByteArray, lastFrame);
+
+    Rig rig(ModuleConfig + QStringList{QStringLiteral("--drop"), QStringLiteral("3,4,5")});
+    START_RIG(rig);
+    TMainForm1 &form = *rig.form;
+    TickProbe probe(*rig.program);
+
+    bool barUnderBox = false;
+    bool idleUnderBox = false;
+    rig.watcher.expect([&](QWidget *box) {
+        barUnderBox = !form.PBar1->isHidden();
+        idleUnderBox = rig.engine().isIdle();
+        return Click(QMessageBox::Ok)(box);
+    });
+    (write ? form.Uloitdatadomodulu1 : form.Nastdatazmodulu1)->trigger();
+    QVERIFY(WaitFor([&] { return rig.boxesAnswered(1); }, 20000));
+    checkBox(rig.watcher.boxes[0], QStringLiteral("Warning"), warning, QMessageBox::Warning);
+    QVERIFY(barUnderBox);
+    QVERIFY(idleUnderBox);
+    QVERIFY(form.PBar1->isHidden());
+
+    // Nothing more goes out: no fourth try, no next address, no finish frame.
+    const int ticksAfter = probe.ticks;
+    QVERIFY(WaitFor([&] { return probe.ticks >= ticksAfter + 5; }, 3000));
+    const QList<QByteArray> frames = rig.sim.received();
+    QCOMPARE(rig.sim.countReceived(lastFrame), 3);
+    QCOMPARE(frames.last(), lastFrame);
+    QCOMPARE(rig.sim.countReceived(Finish), 0);
+
+    if (!write) {
+        // The bytes read so far are in the image, but the window keeps the
+        // values it showed before.
+        QCOMPARE(rig.program->state.configImage[16], quint8(0x00));
+        QCOMPARE(rig.program->state.configImage[17], quint8(0x5A));
+        QVERIFY(!form.CBmechanika->isChecked());
+        QVERIFY(!form.CBpolovinaDIR->isChecked());
+        QCOMPARE(form.SEpredzvaneni->Value(), 6);
+        QCOMPARE(form.SEpoklesCas->Value(), 2);
+        QCOMPARE(form.SEreset1->Value(), 40);
+    }
+    QCOMPARE(rig.watcher.unexpected, 0);
+}
+
+void TestE2e::unplugDuringWrite()
+{
+    Kv8Sim replacement({QStringLiteral("--config-init"), QStringLiteral("17=0x33,21=0x44")});
+    Rig rig({QStringLiteral("--hangup-after"), QStringLiteral("5")});
+    START_RIG(rig);
+    TMainForm1 &form = *rig.form;
+
+    // Addresses 16 to 20 are acknowledged, then the line is gone.
+    rig.watcher.expect(Click(QMessageBox::Ok));
+    form.Uloitdatadomodulu1->trigger();
+    QVERIFY(WaitFor([&] { return rig.boxesAnswered(1); }, 20000));
+    checkBox(rig.watcher.boxes[0], QStringLiteral("Warning"), QStringLiteral("Chyba zapisu dat !"),
+             QMessageBox::Warning);
+    QVERIFY(rig.engine().isIdle());
+    QVERIFY(form.PBar1->isHidden());
+    QVERIFY(rig.sim.stop());
+    // Frames that reach the module while its line is going down are ignored.
+    QCOMPARE(rig.sim.received().mid(0, 5),
+             (QList<QByteArray>{Write(16, 0xFF), Write(17, 0), Write(18, 6), Write(19, 2), Write(20, 40)}));
+    int replies = 0;
+    for (const LogEntry &e : rig.sim.log())
+        replies += e.direction == QLatin1String("TX") ? 1 : 0;
+    QCOMPARE(replies, 5);
+    QCOMPARE(rig.sim.configDump().mid(16, 5).toHex(' '), QByteArray("ff 00 06 02 28"));
+
+    // A new adapter: COM1 now leads to another module. "Nastavení RS232"
+    // with OK reopens the port, and a write then completes there.
+    const QString error = replacement.start();
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    rig.settings->pointCom1At(replacement.ptyPath());
+    int shownPort = 0;
+    rig.watcher.expect([&](QWidget *dialog) {
+        if (auto *d = qobject_cast<TOKcommDlg *>(dialog))
+            shownPort = d->SEdit1->Value();
+        return PortDialogOk()(dialog);
+    });
+    form.KomunikaceRS2321->trigger();
+    QCOMPARE(shownPort, 1);
+    QCOMPARE(rig.watcher.boxes.size(), 1);
+    QVERIFY(rig.program->state.channel.PortHandle() != SerialChannel::InvalidHandle);
+
+    rig.watcher.expect(Click(QMessageBox::Ok));
+    form.Uloitdatadomodulu1->trigger();
+    QVERIFY(WaitFor([&] { return rig.boxesAnswered(2); }, 20000));
+    checkBox(rig.watcher.boxes[1], QStringLiteral("Information"), QStringLiteral("Data uloženy "),
+             QMessageBox::Information);
+    QVERIFY(WaitFor([&] { return replacement.countReceived(Finish) == 1; }, 2000));
+    QVERIFY(replacement.stop());
+    // Never read, so the held bytes go out as the image holds them: 0.
+    QByteArray expected(256, '\0');
+    expected[16] = char(0xFF);
+    expected[18] = 6;
+    expected[19] = 2;
+    expected[20] = 40;
+    QCOMPARE(replacement.configDump().toHex(' '), expected.toHex(' '));
+    QCOMPARE(rig.watcher.unexpected, 0);
+}
+
+int main(int argc, char *argv[])
+{
+    PrepareEnvironment(120000);
+    QApplication app(argc, argv);
+    TestE2e test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_e2e.moc"
