@@ -13,6 +13,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -103,8 +104,15 @@ TMainForm1::TMainForm1(AppState &state, QWidget *parent)
     OpenDialog1->setAcceptMode(QFileDialog::AcceptOpen);
     // A typed name need not exist: opening it then gives the program's own warning.
     OpenDialog1->setFileMode(QFileDialog::AnyFile);
-    OpenDialog1->setNameFilters({QStringLiteral("WAV files  22050Hz, 8bit,Mono (*.wav)"),
-                                 QStringLiteral("All files  (*.*)")});
+    const QStringList filters = {QStringLiteral("WAV files  22050Hz, 8bit,Mono (*.wav)"),
+                                 QStringLiteral("All files  (*.*)")};
+    OpenDialog1->setNameFilters(filters);
+    // Qt folds the double blanks of the filter captions; the list of file
+    // types shows them as the module's tool always has.
+    if (auto *types = OpenDialog1->findChild<QComboBox *>(QStringLiteral("fileTypeCombo"))) {
+        for (int i = 0; i < filters.size() && i < types->count(); ++i)
+            types->setItemText(i, filters.at(i));
+    }
     OpenDialog1->setDefaultSuffix(QStringLiteral("wav"));
 
     Timer1 = new QTimer(this);

@@ -1,0 +1,1003 @@
+#include "AppState.h"
+#include "DLGsetComm1.h"
+#include "HandlerGuard.h"
+#include "MessageBoxes.h"
+#include "PlatformError.h"
+#include "Program.h"
+#include "SpinEdit.h"
+#include "naveloMain.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <unistd.h>
+
+#include <functional>
+#include <stdexcept>
+
+namespace {
+
+// A pseudo-terminal standing in for the module's port. The test keeps only
+// the master, so the master reports a hang-up whenever nobody holds the slave.
+class Pty
+{
+public:
+    Pty()
+    {
+        int slave = -1;
+        char name[256] = {};
+        if (::openpty(&m_master, &slave, name, nullptr, nullptr) == 0) {
+            m_slavePath = QString::fromLocal8Bit(name);
+            ::close(slave);
+            ::fcntl(m_master, F_SETFL, ::fcntl(m_master, F_GETFL) | O_NONBLOCK);
+        }
+    }
+    ~Pty()
+    {
+        if (m_master >= 0)
+            ::close(m_master);
+    }
+    bool ok() const { return m_master >= 0; }
+    QString slavePath() const { return m_slavePath; }
+
+    bool slaveOpen() const
+    {
+        pollfd p{m_master, POLLIN, 0};
+        ::poll(&p, 1, 0);
+        return !(p.revents & POLLHUP);
+    }
+    QByteArray readAvailable()
+    {
+        QByteArray out;
+        char buffer[512];
+        ssize_t n;
+        while ((n = ::read(m_master, buffer, sizeof buffer)) > 0)
+            out.append(buffer, static_cast<int>(n));
+        return out;
+    }
+    void write(const QByteArray &bytes)
+    {
+        QVERIFY(::write(m_master, bytes.constData(), static_cast<size_t>(bytes.size())) == bytes.size());
+    }
+
+private:
+    int m_master = -1;
+    QString m_slavePath;
+};
+
+// The settings directory of one test. Every COMn a test may reach is mapped
+// to a pty or to a path that does not exist, so no real port is ever opened.
+class Settings
+{
+public:
+    explicit Settings(const QByteArray &options = QByteArray(), const QMap<int, QString> &ports = {})
+    {
+        qputenv("XDG_CONFIG_HOME", m_dir.path().toLocal8Bit());
+        write(options, ports);
+    }
+    ~Settings() { qunsetenv("XDG_CONFIG_HOME"); }
+
+    void write(const QByteArray &options, const QMap<int, QString> &ports)
+    {
+        QByteArray text = options;
+        text += "[Ports]\n";
+        for (int n = -5; n <= 20; ++n)
+            text += "COM" + QByteArray::number(n) + '=' + ports.value(n, missingDevice(n)).toLocal8Bit() + '\n';
+        QFile file(path());
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(text);
+    }
+    QString missingDevice(int n) const { return m_dir.path() + QStringLiteral("/no-such-port-%1").arg(n); }
+    QString path() const { return m_dir.path() + QStringLiteral("/brodelCFG.ini"); }
+    QString dir() const { return m_dir.path(); }
+    QByteArray contents() const
+    {
+        QFile file(path());
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+private:
+    QTemporaryDir m_dir;
+};
+
+struct SeenBox
+{
+    QString title;
+    QString text;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QMessageBox::StandardButtons buttons;
+    bool mainWindowVisible = false;
+    QRect frame;
+};
+
+using BoxAction = std::function<void(QWidget *)>;
+
+void pressKey(QWidget *w, Qt::Key key) { QTest::keyClick(w, key); }
+const BoxAction PressEnter = [](QWidget *w) { pressKey(w, Qt::Key_Return); };
+const BoxAction PressEscape = [](QWidget *w) { pressKey(w, Qt::Key_Escape); };
+const BoxAction CloseBox = [](QWidget *w) { w->close(); };
+
+// Watches for modal windows and answers each with the next action; message
+// boxes are recorded as they were when they came up.
+class ModalAnswerer : public QObject
+{
+public:
+    explicit ModalAnswerer(QList<BoxAction> actions) : m_actions(std::move(actions))
+    {
+        connect(&m_timer, &QTimer::timeout, this, [this] { look(); });
+        m_timer.start(10);
+    }
+    QList<SeenBox> boxes;
+    int modalsSeen = 0;
+
+private:
+    void look()
+    {
+        QWidget *w = QApplication::activeModalWidget();
+        if (!w || w == m_last || !w->isVisible())
+            return;
+        m_last = w;
+        ++modalsSeen;
+        if (auto *box = qobject_cast<QMessageBox *>(w)) {
+            SeenBox seen;
+            seen.title = box->windowTitle();
+            seen.text = box->text();
+            seen.icon = box->icon();
+            seen.buttons = box->standardButtons();
+            seen.mainWindowVisible = MainForm1 && MainForm1->isVisible();
+            seen.frame = box->frameGeometry();
+            boxes.append(seen);
+        }
+        const BoxAction action = m_actions.isEmpty() ? PressEscape : m_actions.takeFirst();
+        action(w);
+    }
+
+    QTimer m_timer;
+    QList<BoxAction> m_actions;
+    QPointer<QWidget> m_last;
+};
+
+QByteArray wavFile(int samples)
+{
+    QByteArray header("RIFF....WAVEfmt ................data....", 40);
+    QByteArray body(samples, char(0x40));
+    header.append(body.left(4));
+    return header + body.mid(4);
+}
+
+} // namespace
+
+class TestApp : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanup();
+
+    void controls_data();
+    void controls();
+    void menu();
+    void windowSettings();
+    void startupWarning_data();
+    void startupWarning();
+    void closeSteps_data();
+    void closeSteps();
+    void closeWithUnwritableSettings();
+    void messageBoxes_data();
+    void messageBoxes();
+    void generalErrorBox_data();
+    void generalErrorBox();
+    void aboutBox();
+    void loadData_data();
+    void loadData();
+    void writeCopiesControlsEvenWhenBusy();
+    void soundUploadNeedsYes_data();
+    void soundUploadNeedsYes();
+    void ticksRunUnderEngineBoxes();
+    void portDialogLayout();
+    void portDialogShowsNumberInUse_data();
+    void portDialogShowsNumberInUse();
+    void portDialogAnswers_data();
+    void portDialogAnswers();
+    void portDialogOkWithoutChangeReopens();
+
+private:
+    // Starts the program as main() does, answering boxes with `actions`.
+    std::unique_ptr<NaveloProgram> start(QList<BoxAction> actions = {}, QList<SeenBox> *seen = nullptr)
+    {
+        ModalAnswerer answerer(std::move(actions));
+        auto program = std::make_unique<NaveloProgram>();
+        if (seen)
+            *seen = answerer.boxes;
+        program->mainForm->show();
+        return program;
+    }
+};
+
+void TestApp::initTestCase()
+{
+    SetUpApplication();
+}
+
+void TestApp::cleanup()
+{
+    qunsetenv("XDG_CONFIG_HOME");
+}
+
+void TestApp::controls_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QRect>("geometry");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("visible");
+    QTest::addColumn<bool>("sizesToText");
+
+    const auto row = [](const char *name, const char *kind, QRect g, const QString &text, bool visible,
+                        bool sizesToText) {
+        QTest::newRow(name) << QString::fromLatin1(name) << QString::fromLatin1(kind) << g << text
+                            << visible << sizesToText;
+    };
+    row("LBbar1", "QLabel", {304, 104, 51, 13}, QStringLiteral("přenos dat"), false, true);
+    row("LBverze1", "QLabel", {112, 116, 18, 20}, QStringLiteral("??"), true, true);
+    row("Label1", "QLabel", {64, 16, 100, 13}, QStringLiteral("[s]  čas  předzvánění"), true, true);
+    row("Label2", "QLabel", {64, 48, 106, 13}, QStringLiteral("[s]  čas  poklesu závor"), true, true);
+    row("LBdelka", "QLabel", {248, 64, 3, 13}, QStringLiteral("-"), true, true);
+    row("Label6", "QLabel", {64, 80, 121, 13}, QStringLiteral("[s]  čas resetu signalizace"), true, true);
+    row("BTtest1", "QPushButton", {16, 112, 89, 25}, QStringLiteral("Test comm."), true, false);
+    row("PBar1", "QProgressBar", {272, 120, 145, 17}, QString(), false, false);
+    row("CBmechanika", "QCheckBox", {248, 16, 169, 17}, QStringLiteral("mechanické závory, var. zvuk"), true, true);
+    // The spin edits show the configuration defaults, not their design values.
+    row("SEpredzvaneni", "SpinEdit", {16, 8, 41, 22}, QStringLiteral("6"), true, false);
+    row("SEpoklesCas", "SpinEdit", {16, 40, 41, 22}, QStringLiteral("2"), true, false);
+    row("SEreset1", "SpinEdit", {16, 72, 41, 22}, QStringLiteral("40"), true, false);
+    row("CBpolovinaDIR", "QCheckBox", {248, 48, 169, 17}, QStringLiteral("poloaut. řízení, (zhlaví)"), true, true);
+}
+
+void TestApp::controls()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, kind);
+    QFETCH(QRect, geometry);
+    QFETCH(QString, text);
+    QFETCH(bool, visible);
+    QFETCH(bool, sizesToText);
+
+    Pty pty;
+    QVERIFY(pty.ok());
+    Settings settings({}, {{1, pty.slavePath()}});
+    auto program = start();
+    QWidget *client = program->mainForm->centralWidget();
+    auto *w = client->findChild<QWidget *>(name);
+    QVERIFY2(w, qPrintable(name));
+    QVERIFY(w->inherits(kind.toLatin1()));
+    QCOMPARE(w->parentWidget(), client);
+    QCOMPARE(w->isVisibleTo(client), visible);
+    QCOMPARE(w->pos(), geometry.topLeft());
+    if (sizesToText) {
+        // Never smaller than designed, and large enough for the text in
+        // whatever font stands in for "MS Sans Serif".
+        QVERIFY(w->width() >= geometry.width() && w->height() >= geometry.height());
+        QVERIFY(w->width() >= w->sizeHint().width() && w->height() >= w->sizeHint().height());
+    } else {
+        QCOMPARE(w->size(), geometry.size());
+    }
+    QCOMPARE(w->toolTip(), QString());
+
+    if (auto *l = qobject_cast<QLabel *>(w))
+        QCOMPARE(l->text(), text);
+    else if (auto *b = qobject_cast<QAbstractButton *>(w))
+        QCOMPARE(b->text(), text);
+    else if (auto *s = qobject_cast<QSpinBox *>(w))
+        QCOMPARE(s->text(), text);
+    if (auto *c = qobject_cast<QCheckBox *>(w))
+        QVERIFY(!c->isChecked());
+}
+
+void TestApp::menu()
+{
+    Settings settings;
+    auto program = start();
+    TMainForm1 &form = *program->mainForm;
+    QCOMPARE(form.menuBar(), form.MainMenu1);
+    QCOMPARE(form.MainMenu1->objectName(), QStringLiteral("MainMenu1"));
+
+    // Object name, then caption; an empty caption marks a separator.
+    const QList<QPair<QString, QStringList>> expected = {
+        {QStringLiteral("File1|Soubor       "),
+         {QStringLiteral("Nast1|Načíst zvuková data"), QStringLiteral("N2|"), QStringLiteral("Exit1|Exit")}},
+        {QStringLiteral("Transfer1|Přenos       "),
+         {QStringLiteral("KomunikaceRS2321|Nastavení RS232"), QStringLiteral("N3|"),
+          QStringLiteral("Nastdatazmodulu1|Načíst data z modulu"),
+          QStringLiteral("Uloitdatadomodulu1|Uložit data do modulu"), QStringLiteral("N4|"),
+          QStringLiteral("Uloitzvukovzznam1|Uložit zvukový záznam"), QStringLiteral("Testzvuku1|Test zvuku")}},
+        {QStringLiteral("Info1|Info    "), {QStringLiteral("Oprogramu1|O programu")}},
+    };
+    const QList<QAction *> top = form.MainMenu1->actions();
+    QCOMPARE(top.size(), expected.size());
+    for (int m = 0; m < top.size(); ++m) {
+        const QStringList head = expected[m].first.split(QLatin1Char('|'));
+        QMenu *menu = top[m]->menu();
+        QVERIFY(menu);
+        QCOMPARE(menu->objectName(), head[0]);
+        QCOMPARE(menu->title(), head[1]);
+        QCOMPARE(top[m]->text(), head[1]);
+        const QList<QAction *> items = menu->actions();
+        QCOMPARE(items.size(), expected[m].second.size());
+        for (int i = 0; i < items.size(); ++i) {
+            const QStringList want = expected[m].second[i].split(QLatin1Char('|'));
+            QCOMPARE(items[i]->objectName(), want[0]);
+            QCOMPARE(items[i]->isSeparator(), want[1].isEmpty());
+            if (!want[1].isEmpty())
+                QCOMPARE(items[i]->text(), want[1]);
+            QVERIFY(items[i]->shortcut().isEmpty());
+            QVERIFY(items[i]->isEnabled());
+        }
+    }
+}
+
+void TestApp::windowSettings()
+{
+    Settings settings;
+    auto program = start();
+    TMainForm1 &form = *program->mainForm;
+    QCOMPARE(MainForm1, &form);
+    QCOMPARE(OKcommDlg, program->commDlg.get());
+    QVERIFY(!OKcommDlg->isVisible());
+
+    QCOMPARE(form.windowTitle(), QStringLiteral("Přejezdová signalizace KV8- konfig"));
+    // The offscreen platform draws no frame: the window's size is its outer size.
+    QCOMPARE(form.frameGeometry(), QRect(289, 212, 475, 207));
+    QCOMPARE(form.centralWidget()->mapTo(&form, QPoint(0, 0)).y(), form.MainMenu1->height());
+
+    // The application title must not reach window titles: a display name of
+    // its own would have Qt append " — Navelo CFG" to them on X11 and Windows.
+    QCOMPARE(QGuiApplication::applicationDisplayName(), QStringLiteral("Navelo CFG"));
+    QGuiApplication::setApplicationName(QStringLiteral("probe"));
+    const QString followed = QGuiApplication::applicationDisplayName();
+    SetUpApplication();
+    QCOMPARE(followed, QStringLiteral("probe"));
+
+    QCOMPARE(form.Label1->font().family(), QStringLiteral("MS Sans Serif"));
+    QCOMPARE(form.Label1->font().pointSize(), 8);
+    QCOMPARE(form.LBverze1->font().pointSize(), 12);
+    QCOMPARE(form.Label1->buddy(), form.SEpredzvaneni);
+    QCOMPARE(form.Label2->buddy(), form.SEpoklesCas);
+    QCOMPARE(form.Label6->buddy(), form.SEreset1);
+
+    QCOMPARE(form.PBar1->minimum(), 0);
+    QCOMPARE(form.PBar1->maximum(), 100);
+    QCOMPARE(form.PBar1->value(), 45);
+    QVERIFY(!form.PBar1->isTextVisible());
+
+    QList<QWidget *> chain;
+    QWidget *w = form.BTtest1;
+    do {
+        if (w->focusPolicy() & Qt::TabFocus && w->isVisibleTo(&form) && !w->inherits("QLineEdit"))
+            chain.append(w);
+        w = w->nextInFocusChain();
+    } while (w != form.BTtest1);
+    const QList<QWidget *> order = {form.BTtest1, form.CBmechanika, form.SEpredzvaneni,
+                                    form.SEpoklesCas, form.SEreset1, form.CBpolovinaDIR};
+    QCOMPARE(chain, order);
+
+    QCOMPARE(form.Timer1->interval(), 70);
+    QCOMPARE(form.Timer1->timerType(), Qt::PreciseTimer);
+    QVERIFY(form.Timer1->isActive());
+
+    QFileDialog *open = form.OpenDialog1;
+    QCOMPARE(open->objectName(), QStringLiteral("OpenDialog1"));
+    const QStringList captions = {QStringLiteral("WAV files  22050Hz, 8bit,Mono (*.wav)"),
+                                  QStringLiteral("All files  (*.*)")};
+    auto *types = open->findChild<QComboBox *>(QStringLiteral("fileTypeCombo"));
+    QVERIFY(types);
+    QCOMPARE(types->count(), 2);
+    QCOMPARE(types->itemText(0), captions[0]);
+    QCOMPARE(types->itemText(1), captions[1]);
+    QCOMPARE(types->currentIndex(), 0);
+    QCOMPARE(open->nameFilters().size(), 2);
+    QVERIFY(open->nameFilters().at(0).endsWith(QStringLiteral("(*.wav)")));
+    QVERIFY(open->nameFilters().at(1).endsWith(QStringLiteral("(*.*)")));
+    QCOMPARE(open->defaultSuffix(), QStringLiteral("wav"));
+    QCOMPARE(open->fileMode(), QFileDialog::AnyFile);
+    QCOMPARE(open->acceptMode(), QFileDialog::AcceptOpen);
+}
+
+void TestApp::startupWarning_data()
+{
+    QTest::addColumn<QByteArray>("options");
+    QTest::addColumn<QString>("warning");
+    QTest::addColumn<int>("portNumber");
+
+    QTest::newRow("no number") << QByteArray() << QStringLiteral("Chyba otevření  COM1  ") << 1;
+    QTest::newRow("0 keeps 1") << QByteArray("[Options]\nCOMserial=0\n")
+                               << QStringLiteral("Chyba otevření  COM1  ") << 1;
+    QTest::newRow("-2") << QByteArray("[Options]\nCOMserial=-2\n")
+                        << QStringLiteral("Chyba otevření  COM-2  ") << -2;
+    QTest::newRow("15 unchanged") << QByteArray("[Options]\nCOMserial=15\n")
+                                  << QStringLiteral("Chyba otevření  COM15  ") << 15;
+    QTest::newRow("port opens") << QByteArray("[Options]\nCOMserial=0x3\n") << QString() << 3;
+}
+
+void TestApp::startupWarning()
+{
+    QFETCH(QByteArray, options);
+    QFETCH(QString, warning);
+    QFETCH(int, portNumber);
+
+    Pty pty;
+    QVERIFY(pty.ok());
+    Settings settings(options, {{3, pty.slavePath()}});
+    QList<SeenBox> seen;
+    auto program = start({PressEnter}, &seen);
+
+    QCOMPARE(program->state.PortNumber, portNumber);
+    if (warning.isEmpty()) {
+        QVERIFY(seen.isEmpty());
+        QVERIFY(program->state.channel.PortHandle() != SerialChannel::InvalidHandle);
+        QVERIFY(pty.slaveOpen());
+        return;
+    }
+    QCOMPARE(seen.size(), 1);
+    QCOMPARE(seen[0].text, warning);
+    QCOMPARE(seen[0].title, QStringLiteral("Warning"));
+    QCOMPARE(seen[0].icon, QMessageBox::Warning);
+    QCOMPARE(seen[0].buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+    QVERIFY(!seen[0].mainWindowVisible);
+    QCOMPARE(program->state.channel.PortHandle(), SerialChannel::InvalidHandle);
+    QVERIFY(program->mainForm->isVisible());
+}
+
+void TestApp::closeSteps_data()
+{
+    QTest::addColumn<bool>("byExit");
+    QTest::addColumn<bool>("portOpens");
+
+    QTest::newRow("Exit") << true << true;
+    QTest::newRow("close box") << false << true;
+    QTest::newRow("Exit, no port") << true << false;
+}
+
+void TestApp::closeSteps()
+{
+    QFETCH(bool, byExit);
+    QFETCH(bool, portOpens);
+
+    Pty pty;
+    QVERIFY(pty.ok());
+    QMap<int, QString> ports;
+    if (portOpens)
+        ports.insert(2, pty.slavePath());
+    Settings settings("; kept\n[Options]\nCOMserial=2\n", ports);
+    auto program = start({PressEnter});
+    TMainForm1 &form = *program->mainForm;
+    QCOMPARE(pty.slaveOpen(), portOpens);
+    QCOMPARE(program->state.channel.PortHandle() != SerialChannel::InvalidHandle, portOpens);
+    const QByteArray before = settings.contents();
+    // The number in use is written, whatever the file held.
+    program->state.PortNumber = 7;
+
+    if (byExit)
+        form.Exit1->trigger();
+    else
+        form.close();
+
+    QVERIFY(!form.isVisible());
+    QVERIFY(!pty.slaveOpen());
+    QCOMPARE(program->state.channel.PortHandle(), SerialChannel::InvalidHandle);
+    QByteArray expected = before;
+    expected.replace("COMserial=2", "COMserial=7");
+    QCOMPARE(settings.contents(), expected);
+
+    // Once per close: nothing runs the close steps again afterwards.
+    QVERIFY(QFile::remove(settings.path()));
+    QTest::qWait(200);
+    QVERIFY(!QFile::exists(settings.path()));
+}
+
+void TestApp::closeWithUnwritableSettings()
+{
+    Pty pty;
+    QVERIFY(pty.ok());
+    Settings settings({}, {{1, pty.slavePath()}});
+    auto program = start();
+    QVERIFY(pty.slaveOpen());
+
+    // A settings directory below a plain file can be neither made nor written.
+    QFile blocker(settings.dir() + QStringLiteral("/plain"));
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    qputenv("XDG_CONFIG_HOME", (blocker.fileName() + QStringLiteral("/sub")).toLocal8Bit());
+
+    ModalAnswerer answerer({PressEnter});
+    program->mainForm->close();
+
+    QCOMPARE(answerer.boxes.size(), 1);
+    QCOMPARE(answerer.boxes[0].text, QStringLiteral("Unable to write to brodelCFG.ini."));
+    QCOMPARE(answerer.boxes[0].title, QStringLiteral("Navelo CFG"));
+    QCOMPARE(answerer.boxes[0].icon, QMessageBox::Critical);
+    QCOMPARE(answerer.boxes[0].buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+    QVERIFY(!program->mainForm->isVisible());
+    QVERIFY(!pty.slaveOpen());
+    QCOMPARE(program->state.channel.PortHandle(), SerialChannel::InvalidHandle);
+}
+
+void TestApp::messageBoxes_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<BoxAction>("action");
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<int>("icon");
+    QTest::addColumn<int>("buttons");
+
+    using A = MessageBoxes::Answer;
+    enum { Warning, Information, Confirmation, Plain };
+    const int ok = QMessageBox::Ok;
+    const int yesNo = QMessageBox::Yes | QMessageBox::No;
+    const QString app = QStringLiteral("Navelo CFG");
+    const QString w = QStringLiteral("Warning"), i = QStringLiteral("Information"), c = QStringLiteral("Confirm");
+    QTest::newRow("warning Enter") << int(Warning) << PressEnter << int(A::Ok) << w << int(QMessageBox::Warning) << ok;
+    QTest::newRow("warning Escape") << int(Warning) << PressEscape << int(A::Ok) << w << int(QMessageBox::Warning) << ok;
+    QTest::newRow("warning close box") << int(Warning) << CloseBox << int(A::Cancel) << w << int(QMessageBox::Warning) << ok;
+    QTest::newRow("information Enter") << int(Information) << PressEnter << int(A::Ok) << i << int(QMessageBox::Information) << ok;
+    QTest::newRow("information close box") << int(Information) << CloseBox << int(A::Cancel) << i << int(QMessageBox::Information) << ok;
+    QTest::newRow("confirm Enter") << int(Confirmation) << PressEnter << int(A::Yes) << c << int(QMessageBox::Question) << yesNo;
+    QTest::newRow("confirm Escape") << int(Confirmation) << PressEscape << int(A::No) << c << int(QMessageBox::Question) << yesNo;
+    QTest::newRow("confirm close box") << int(Confirmation) << CloseBox << int(A::Cancel) << c << int(QMessageBox::Question) << yesNo;
+    QTest::newRow("confirm key Y") << int(Confirmation) << BoxAction([](QWidget *b) { pressKey(b, Qt::Key_Y); })
+                                   << int(A::Yes) << c << int(QMessageBox::Question) << yesNo;
+    QTest::newRow("confirm key N") << int(Confirmation) << BoxAction([](QWidget *b) { pressKey(b, Qt::Key_N); })
+                                   << int(A::No) << c << int(QMessageBox::Question) << yesNo;
+    QTest::newRow("plain Escape") << int(Plain) << PressEscape << int(A::Ok) << app << int(QMessageBox::NoIcon) << ok;
+    QTest::newRow("plain close box") << int(Plain) << CloseBox << int(A::Cancel) << app << int(QMessageBox::NoIcon) << ok;
+}
+
+void TestApp::messageBoxes()
+{
+    QFETCH(int, kind);
+    QFETCH(BoxAction, action);
+    QFETCH(int, answer);
+    QFETCH(QString, title);
+    QFETCH(int, icon);
+    QFETCH(int, buttons);
+
+    // Markup in a text is shown as it stands.
+    const QString text = QStringLiteral("<b>Uložit</b> ? ");
+    ModalAnswerer answerer({action});
+    MessageBoxes::Answer got = MessageBoxes::Answer::Ok;
+    switch (kind) {
+    case 0: got = MessageBoxes::ShowWarning(text); break;
+    case 1: got = MessageBoxes::ShowInformation(text); break;
+    case 2: got = MessageBoxes::ShowConfirmation(text); break;
+    default: got = MessageBoxes::ShowPlain(text); break;
+    }
+    QCOMPARE(int(got), answer);
+    QCOMPARE(answerer.boxes.size(), 1);
+    const SeenBox &box = answerer.boxes[0];
+    QCOMPARE(box.title, title);
+    QCOMPARE(int(box.icon), icon);
+    QCOMPARE(int(box.buttons), buttons);
+    QCOMPARE(box.text, text);
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    QVERIFY(qAbs(box.frame.center().x() - screen.center().x()) <= 1);
+    QVERIFY(qAbs(box.frame.center().y() - screen.center().y()) <= 1);
+}
+
+void TestApp::generalErrorBox_data()
+{
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<bool>("platformError");
+    QTest::addColumn<QString>("shown");
+
+    QTest::newRow("letter") << QStringLiteral("Read beyond end of file") << true
+                            << QStringLiteral("Read beyond end of file.");
+    QTest::newRow("digit") << QStringLiteral("I/O error 5") << true << QStringLiteral("I/O error 5.");
+    QTest::newRow("full stop") << QStringLiteral("Disk full.") << true << QStringLiteral("Disk full.");
+    QTest::newRow("below full stop") << QStringLiteral("Chyba!") << true << QStringLiteral("Chyba!");
+    QTest::newRow("slash sorts above") << QStringLiteral("a/") << true << QStringLiteral("a/.");
+    QTest::newRow("non-ASCII letter") << QStringLiteral("Chyba čtení") << true << QStringLiteral("Chyba čtení.");
+    QTest::newRow("std::exception") << QStringLiteral("bad thing") << false << QStringLiteral("bad thing.");
+}
+
+void TestApp::generalErrorBox()
+{
+    QFETCH(QString, message);
+    QFETCH(bool, platformError);
+    QFETCH(QString, shown);
+
+    ModalAnswerer answerer({PressEnter});
+    RunGuarded([&] {
+        if (platformError)
+            throw PlatformError(message);
+        throw std::runtime_error(message.toStdString());
+    });
+    QCOMPARE(answerer.boxes.size(), 1);
+    QCOMPARE(answerer.boxes[0].text, shown);
+    QCOMPARE(answerer.boxes[0].title, QStringLiteral("Navelo CFG"));
+    QCOMPARE(answerer.boxes[0].icon, QMessageBox::Critical);
+    QCOMPARE(answerer.boxes[0].buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+}
+
+void TestApp::aboutBox()
+{
+    Settings settings;
+    auto program = start();
+    ModalAnswerer answerer({PressEnter});
+    program->mainForm->Oprogramu1->trigger();
+    QCOMPARE(answerer.boxes.size(), 1);
+    QCOMPARE(answerer.boxes[0].title, QStringLiteral("Navelo CFG"));
+    QCOMPARE(answerer.boxes[0].icon, QMessageBox::NoIcon);
+    QCOMPARE(answerer.boxes[0].buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+    QVERIFY(answerer.boxes[0].text.contains(QStringLiteral("KV8")));
+    QVERIFY(answerer.boxes[0].text.endsWith(QStringLiteral("© 2026 Navelo")));
+}
+
+void TestApp::loadData_data()
+{
+    QTest::addColumn<QByteArray>("content");     // empty: no file at all
+    QTest::addColumn<QString>("typedName");
+    QTest::addColumn<QString>("boxText");        // "%1" stands for the full path
+    QTest::addColumn<int>("boxIcon");
+    QTest::addColumn<QString>("caption");
+
+    const QString noBox;
+    QTest::newRow("loaded") << wavFile(22009) << QStringLiteral("a.wav") << noBox << 0
+                            << QStringLiteral("délka WAV: 1 s");
+    QTest::newRow("default suffix added") << wavFile(22009) << QStringLiteral("b") << noBox << 0
+                                          << QStringLiteral("délka WAV: 1 s");
+    QTest::newRow("missing file") << QByteArray() << QStringLiteral("nosuch")
+                                  << QStringLiteral("Chyba otevreni souboru  dat%1") << int(QMessageBox::Warning)
+                                  << QStringLiteral("-");
+    QTest::newRow("no marker") << QByteArray(200, 'x') << QStringLiteral("c.wav")
+                               << QStringLiteral("Neznámý format dat ! %1") << int(QMessageBox::Warning)
+                               << QStringLiteral("-");
+    QTest::newRow("ends early") << QByteArray(20, 'x') << QStringLiteral("d.wav")
+                                << QStringLiteral("Read beyond end of file.") << int(QMessageBox::Critical)
+                                << QStringLiteral("-");
+}
+
+void TestApp::loadData()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QString, typedName);
+    QFETCH(QString, boxText);
+    QFETCH(int, boxIcon);
+    QFETCH(QString, caption);
+
+    Settings settings;
+    auto program = start();
+    TMainForm1 &form = *program->mainForm;
+    QLocale::setDefault(QLocale::c());
+    QTemporaryDir files;
+    QString fullPath = files.path() + QLatin1Char('/') + typedName;
+    if (!typedName.contains(QLatin1Char('.')))
+        fullPath += QStringLiteral(".wav");
+    if (!content.isEmpty()) {
+        QFile file(fullPath);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(content);
+    }
+
+    const BoxAction chooseFile = [&](QWidget *w) {
+        auto *dialog = qobject_cast<QFileDialog *>(w);
+        QVERIFY(dialog);
+        dialog->setDirectory(files.path());
+        auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        QVERIFY(name);
+        name->setText(typedName);
+        static_cast<QDialog *>(dialog)->accept();
+    };
+    {
+        ModalAnswerer answerer({chooseFile, PressEnter});
+        form.Nast1->trigger();
+        QCOMPARE(answerer.modalsSeen, boxText.isEmpty() ? 1 : 2);
+        if (!boxText.isEmpty()) {
+            QCOMPARE(answerer.boxes.size(), 1);
+            if (boxText.contains(QLatin1String("%1")))
+                boxText = boxText.arg(QDir::toNativeSeparators(fullPath));
+            QCOMPARE(answerer.boxes[0].text, boxText);
+            QCOMPARE(int(answerer.boxes[0].icon), boxIcon);
+        }
+    }
+    QCOMPARE(form.LBdelka->text(), caption);
+    QVERIFY(form.LBdelka->width() >= form.LBdelka->sizeHint().width());
+
+    // The dialog offers the last chosen name again.
+    QString offered;
+    ModalAnswerer again({[&](QWidget *w) {
+        offered = qobject_cast<QFileDialog *>(w)->selectedFiles().value(0);
+        PressEscape(w);
+    }});
+    form.Nast1->trigger();
+    QCOMPARE(offered, fullPath);
+    QCOMPARE(form.LBdelka->text(), caption);
+}
+
+void TestApp::writeCopiesControlsEvenWhenBusy()
+{
+    Settings settings;
+    auto program = start({PressEnter});
+    TMainForm1 &form = *program->mainForm;
+    form.Timer1->stop();
+    TransferEngine &engine = form.engine();
+    engine.LinkState = TransferEngine::ReadWait;
+
+    form.SEpredzvaneni->setValue(9);
+    form.CBmechanika->setChecked(true);
+    form.SEpoklesCas->findChild<QLineEdit *>()->setText(QString());
+    form.Uloitdatadomodulu1->trigger();
+
+    QCOMPARE(engine.LinkState, int(TransferEngine::ReadWait));
+    QCOMPARE(program->state.configImage[18], std::uint8_t(9));
+    QCOMPARE(program->state.configImage[19], std::uint8_t(1));
+    QCOMPARE(program->state.configImage[16], std::uint8_t(0xFD));
+
+    engine.LinkState = TransferEngine::Idle;
+    form.Uloitdatadomodulu1->trigger();
+    QCOMPARE(engine.LinkState, int(TransferEngine::WriteSend));
+    QCOMPARE(engine.CurAddress, 16);
+    QVERIFY(!form.PBar1->isHidden());
+}
+
+void TestApp::soundUploadNeedsYes_data()
+{
+    QTest::addColumn<BoxAction>("answer");
+    QTest::addColumn<int>("state");
+
+    QTest::newRow("Yes") << PressEnter << int(TransferEngine::EraseSend);
+    QTest::newRow("No") << BoxAction([](QWidget *w) { pressKey(w, Qt::Key_N); }) << int(TransferEngine::Idle);
+    QTest::newRow("Escape") << PressEscape << int(TransferEngine::Idle);
+    QTest::newRow("close box") << CloseBox << int(TransferEngine::Idle);
+}
+
+void TestApp::soundUploadNeedsYes()
+{
+    QFETCH(BoxAction, answer);
+    QFETCH(int, state);
+
+    Settings settings;
+    auto program = start({PressEnter});
+    TMainForm1 &form = *program->mainForm;
+    ModalAnswerer answerer({answer});
+    form.Uloitzvukovzznam1->trigger();
+    QCOMPARE(answerer.boxes.size(), 1);
+    QCOMPARE(answerer.boxes[0].text, QStringLiteral("Uložit zvuková data ? "));
+    QCOMPARE(answerer.boxes[0].title, QStringLiteral("Confirm"));
+    QCOMPARE(form.engine().LinkState, state);
+}
+
+void TestApp::ticksRunUnderEngineBoxes()
+{
+    Pty pty;
+    QVERIFY(pty.ok());
+    Settings settings({}, {{1, pty.slavePath()}});
+    auto program = start();
+    TMainForm1 &form = *program->mainForm;
+
+    // The module answers each read with a value of its own per address.
+    bool labelShownAtBox = false;
+    bool labelHiddenUnderBox = false;
+    int shownUnderBox = 0;
+    QTimer module;
+    QByteArray pending;
+    connect(&module, &QTimer::timeout, this, [&] {
+        pending += pty.readAvailable();
+        while (pending.size() >= 7) {
+            const QByteArray frame = pending.left(7);
+            pending.remove(0, 7);
+            if (frame.startsWith("@R"))
+                pty.write(QByteArray(1, char(frame.at(2) == 18 ? 25 : 0)) + '*');
+        }
+    });
+    module.start(5);
+    ModalAnswerer answerer({[&](QWidget *w) {
+        labelShownAtBox = form.LBbar1->isVisible();
+        QTest::qWait(300);
+        labelHiddenUnderBox = form.LBbar1->isHidden();
+        shownUnderBox = form.SEpredzvaneni->value();
+        PressEnter(w);
+    }});
+    form.Nastdatazmodulu1->trigger();
+    QTRY_COMPARE_WITH_TIMEOUT(answerer.boxes.size(), 1, 10000);
+    QCOMPARE(answerer.boxes[0].text, QStringLiteral("Data načteny "));
+    QVERIFY(form.PBar1->isHidden());
+    // The bar was hidden in the tick that showed the box; the label follows
+    // it only through ticks that run while the box is open.
+    QVERIFY(labelShownAtBox);
+    QVERIFY(labelHiddenUnderBox);
+    QCOMPARE(shownUnderBox, 25);
+    QVERIFY(form.CBmechanika->isChecked());
+}
+
+void TestApp::portDialogLayout()
+{
+    Pty pty;
+    QVERIFY(pty.ok());
+    Settings settings({}, {{1, pty.slavePath()}});
+    auto program = start();
+    TOKcommDlg &dialog = *program->commDlg;
+    QVERIFY(!dialog.isVisible());
+    QCOMPARE(dialog.windowTitle(), QStringLiteral("COM port"));
+
+    QString deviceWhileShown;
+    QString deviceFor5;
+    int shownValue = 0;
+    QRect frame;
+    QList<QWidget *> chain;
+    ModalAnswerer answerer({[&](QWidget *w) {
+        QCOMPARE(w, &dialog);
+        frame = dialog.frameGeometry();
+        shownValue = dialog.SEdit1->value();
+        deviceWhileShown = dialog.LBdevice->text();
+        QWidget *f = dialog.OKBtn;
+        do {
+            if (f->focusPolicy() & Qt::TabFocus && !f->inherits("QLineEdit"))
+                chain.append(f);
+            f = f->nextInFocusChain();
+        } while (f != dialog.OKBtn && chain.size() < 10);
+        dialog.SEdit1->setValue(5);
+        deviceFor5 = dialog.LBdevice->text();
+        PressEscape(w);
+    }});
+    program->mainForm->KomunikaceRS2321->trigger();
+
+    QCOMPARE(dialog.size(), QSize(255, 125));
+    QCOMPARE(dialog.minimumSize(), dialog.maximumSize());
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    QVERIFY(qAbs(frame.center().x() - screen.center().x()) <= 1);
+    QVERIFY(qAbs(frame.center().y() - screen.center().y()) <= 1);
+    QCOMPARE(shownValue, 1);
+    QCOMPARE(deviceWhileShown, pty.slavePath());
+    QCOMPARE(deviceFor5, settings.missingDevice(5));
+    QCOMPARE(chain, QList<QWidget *>({dialog.OKBtn, dialog.CancelBtn, dialog.SEdit1}));
+
+    const struct { QWidget *w; QRect g; QString text; } table[] = {
+        {dialog.LBbar1, {40, 28, 45, 13}, QStringLiteral("port COM")},
+        {dialog.OKBtn, {39, 76, 75, 25}, QStringLiteral("OK")},
+        {dialog.CancelBtn, {143, 76, 75, 25}, QStringLiteral("Cancel")},
+        {dialog.SEdit1, {96, 24, 49, 22}, QString()},
+    };
+    for (const auto &row : table) {
+        QCOMPARE(row.w->geometry(), row.g);
+        if (auto *l = qobject_cast<QLabel *>(row.w))
+            QCOMPARE(l->text(), row.text);
+        if (auto *b = qobject_cast<QPushButton *>(row.w))
+            QCOMPARE(b->text(), row.text);
+    }
+    QVERIFY(dialog.OKBtn->isDefault());
+    QCOMPARE(dialog.SEdit1->toolTip(), QStringLiteral("Vyberte číslo přestavníku"));
+    QCOMPARE(dialog.SEdit1->minimum(), 1);
+    QCOMPARE(dialog.SEdit1->maximum(), 10);
+}
+
+void TestApp::portDialogShowsNumberInUse_data()
+{
+    QTest::addColumn<QByteArray>("options");
+    QTest::addColumn<int>("shown");
+
+    QTest::newRow("15 shows 10") << QByteArray("[Options]\nCOMserial=15\n") << 10;
+    QTest::newRow("-2 shows 1") << QByteArray("[Options]\nCOMserial=-2\n") << 1;
+    QTest::newRow("3") << QByteArray("[Options]\nCOMserial=3\n") << 3;
+}
+
+void TestApp::portDialogShowsNumberInUse()
+{
+    QFETCH(QByteArray, options);
+    QFETCH(int, shown);
+
+    Settings settings(options);
+    auto program = start({PressEnter});
+    int value = 0;
+    ModalAnswerer answerer({[&](QWidget *w) {
+        value = program->commDlg->SEdit1->value();
+        program->commDlg->CancelBtn->click();
+        Q_UNUSED(w);
+    }});
+    program->mainForm->KomunikaceRS2321->trigger();
+    QCOMPARE(value, shown);
+}
+
+void TestApp::portDialogAnswers_data()
+{
+    QTest::addColumn<int>("typed");        // 0: left as shown; -1: field emptied
+    QTest::addColumn<BoxAction>("answer");
+    QTest::addColumn<int>("portNumber");
+    QTest::addColumn<int>("openPty");      // which pty is open afterwards; 0: none
+    QTest::addColumn<QString>("warning");
+
+    const BoxAction ok = [](QWidget *w) { qobject_cast<TOKcommDlg *>(w)->OKBtn->click(); };
+    const BoxAction enter = PressEnter;
+    const BoxAction cancel = [](QWidget *w) { qobject_cast<TOKcommDlg *>(w)->CancelBtn->click(); };
+    QTest::newRow("OK takes the number") << 2 << ok << 2 << 2 << QString();
+    QTest::newRow("Enter is OK") << 2 << enter << 2 << 2 << QString();
+    QTest::newRow("OK, port fails") << 4 << ok << 4 << 0 << QStringLiteral("Chyba otevření  COM4  ");
+    QTest::newRow("empty field is 1") << -1 << ok << 1 << 1 << QString();
+    QTest::newRow("Cancel") << 2 << cancel << 3 << 1 << QString();
+    QTest::newRow("Escape") << 2 << PressEscape << 3 << 1 << QString();
+    QTest::newRow("close box") << 2 << CloseBox << 3 << 1 << QString();
+}
+
+void TestApp::portDialogAnswers()
+{
+    QFETCH(int, typed);
+    QFETCH(BoxAction, answer);
+    QFETCH(int, portNumber);
+    QFETCH(int, openPty);
+    QFETCH(QString, warning);
+
+    Pty pty1, pty2;
+    QVERIFY(pty1.ok() && pty2.ok());
+    // COM3 and COM1 both lead to the first pty, COM2 to the second.
+    Settings settings("[Options]\nCOMserial=3\n",
+                      {{1, pty1.slavePath()}, {2, pty2.slavePath()}, {3, pty1.slavePath()}});
+    auto program = start();
+    QVERIFY(pty1.slaveOpen());
+    const QByteArray fileBefore = settings.contents();
+
+    ModalAnswerer answerer({[&](QWidget *w) {
+        SpinEdit *field = program->commDlg->SEdit1;
+        if (typed == -1)
+            field->findChild<QLineEdit *>()->setText(QString());
+        else if (typed != 0)
+            field->findChild<QLineEdit *>()->setText(QString::number(typed));
+        answer(w);
+    }, PressEnter});
+    program->mainForm->KomunikaceRS2321->trigger();
+
+    QVERIFY(!program->commDlg->isVisible());
+    QCOMPARE(program->state.PortNumber, portNumber);
+    QCOMPARE(pty1.slaveOpen(), openPty == 1);
+    QCOMPARE(pty2.slaveOpen(), openPty == 2);
+    QCOMPARE(program->state.channel.PortHandle() != SerialChannel::InvalidHandle, openPty != 0);
+    QCOMPARE(answerer.boxes.size(), warning.isEmpty() ? 0 : 1);
+    if (!warning.isEmpty())
+        QCOMPARE(answerer.boxes[0].text, warning);
+    QCOMPARE(settings.contents(), fileBefore);
+}
+
+void TestApp::portDialogOkWithoutChangeReopens()
+{
+    Pty pty1, pty2;
+    QVERIFY(pty1.ok() && pty2.ok());
+    Settings settings({}, {{1, pty1.slavePath()}});
+    auto program = start();
+    QVERIFY(pty1.slaveOpen());
+
+    // COM1 now names the other pty: only a fresh open can reach it.
+    settings.write({}, {{1, pty2.slavePath()}});
+    ModalAnswerer answerer({[&](QWidget *w) { qobject_cast<TOKcommDlg *>(w)->OKBtn->click(); }});
+    program->mainForm->KomunikaceRS2321->trigger();
+
+    QCOMPARE(program->state.PortNumber, 1);
+    QVERIFY(!pty1.slaveOpen());
+    QVERIFY(pty2.slaveOpen());
+    QVERIFY(program->state.channel.PortHandle() != SerialChannel::InvalidHandle);
+    program->state.channel.SendText("@G0000*");
+    QByteArray received;
+    QTRY_COMPARE((received += pty2.readAvailable()), QByteArray("@G0000*"));
+}
+
+QTEST_MAIN(TestApp)
+#include "tst_app.moc"
