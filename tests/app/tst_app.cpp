@@ -117,7 +117,8 @@ public:
     }
 
 private:
-    QTemporaryDir m_dir;
+    // Short paths, so that the port dialog shows them whole.
+    QTemporaryDir m_dir{QDir::tempPath() + QStringLiteral("/nv-XXXXXX")};
 };
 
 struct SeenBox
