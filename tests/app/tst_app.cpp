@@ -845,10 +845,12 @@ void TestApp::portDialogLayout()
     QString deviceWhileShown;
     QString deviceFor5;
     int shownValue = 0;
+    bool okDefault = false;
     QRect frame;
     QList<QWidget *> chain;
     ModalAnswerer answerer({[&](QWidget *w) {
         QCOMPARE(w, &dialog);
+        okDefault = dialog.OKBtn->isDefault() && dialog.focusWidget() == dialog.OKBtn;
         frame = dialog.frameGeometry();
         shownValue = dialog.SEdit1->value();
         deviceWhileShown = dialog.LBdevice->text();
@@ -887,7 +889,7 @@ void TestApp::portDialogLayout()
         if (auto *b = qobject_cast<QPushButton *>(row.w))
             QCOMPARE(b->text(), row.text);
     }
-    QVERIFY(dialog.OKBtn->isDefault());
+    QVERIFY(okDefault);
     QCOMPARE(dialog.SEdit1->toolTip(), QStringLiteral("Vyberte číslo přestavníku"));
     QCOMPARE(dialog.SEdit1->minimum(), 1);
     QCOMPARE(dialog.SEdit1->maximum(), 10);
