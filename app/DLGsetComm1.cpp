@@ -22,6 +22,8 @@ TOKcommDlg::TOKcommDlg(QWidget *parent)
     LBbar1 = new QLabel(QStringLiteral("port COM"), this);
     LBbar1->setObjectName(QStringLiteral("LBbar1"));
     LBbar1->setGeometry(40, 28, 45, 13);
+    // The label sizes itself to its text, as wide substitutes of the design font need.
+    LBbar1->resize(LBbar1->size().expandedTo(LBbar1->sizeHint()));
 
     OKBtn = new QPushButton(QStringLiteral("OK"), this);
     OKBtn->setObjectName(QStringLiteral("OKBtn"));

@@ -883,9 +883,14 @@ void TestApp::portDialogLayout()
         {dialog.SEdit1, {96, 24, 49, 22}, QString()},
     };
     for (const auto &row : table) {
-        QCOMPARE(row.w->geometry(), row.g);
-        if (auto *l = qobject_cast<QLabel *>(row.w))
+        QCOMPARE(row.w->pos(), row.g.topLeft());
+        if (auto *l = qobject_cast<QLabel *>(row.w)) {
             QCOMPARE(l->text(), row.text);
+            QVERIFY(l->width() >= qMax(row.g.width(), l->sizeHint().width()));
+            QVERIFY(l->height() >= qMax(row.g.height(), l->sizeHint().height()));
+            continue;
+        }
+        QCOMPARE(row.w->size(), row.g.size());
         if (auto *b = qobject_cast<QPushButton *>(row.w))
             QCOMPARE(b->text(), row.text);
     }
