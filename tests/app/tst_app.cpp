@@ -6,6 +6,7 @@
 #include "Program.h"
 #include "SpinEdit.h"
 #include "naveloMain.h"
+#include "PseudoTerminal.h"
 
 #include <QAction>
 #include <QApplication>
@@ -27,63 +28,10 @@
 #include <QTimer>
 #include <QtTest>
 
-#include <fcntl.h>
-#include <poll.h>
-#include <pty.h>
-#include <unistd.h>
-
 #include <functional>
 #include <stdexcept>
 
 namespace {
-
-// A pseudo-terminal standing in for the module's port. The test keeps only
-// the master, so the master reports a hang-up whenever nobody holds the slave.
-class Pty
-{
-public:
-    Pty()
-    {
-        int slave = -1;
-        char name[256] = {};
-        if (::openpty(&m_master, &slave, name, nullptr, nullptr) == 0) {
-            m_slavePath = QString::fromLocal8Bit(name);
-            ::close(slave);
-            ::fcntl(m_master, F_SETFL, ::fcntl(m_master, F_GETFL) | O_NONBLOCK);
-        }
-    }
-    ~Pty()
-    {
-        if (m_master >= 0)
-            ::close(m_master);
-    }
-    bool ok() const { return m_master >= 0; }
-    QString slavePath() const { return m_slavePath; }
-
-    bool slaveOpen() const
-    {
-        pollfd p{m_master, POLLIN, 0};
-        ::poll(&p, 1, 0);
-        return !(p.revents & POLLHUP);
-    }
-    QByteArray readAvailable()
-    {
-        QByteArray out;
-        char buffer[512];
-        ssize_t n;
-        while ((n = ::read(m_master, buffer, sizeof buffer)) > 0)
-            out.append(buffer, static_cast<int>(n));
-        return out;
-    }
-    void write(const QByteArray &bytes)
-    {
-        QVERIFY(::write(m_master, bytes.constData(), static_cast<size_t>(bytes.size())) == bytes.size());
-    }
-
-private:
-    int m_master = -1;
-    QString m_slavePath;
-};
 
 // The settings directory of one test. Every COMn a test may reach is mapped
 // to a pty or to a path that does not exist, so no real port is ever opened.
@@ -286,7 +234,7 @@ void TestApp::controls()
     QFETCH(bool, sizesToText);
 
     Pty pty;
-    QVERIFY(pty.ok());
+    QVERIFY(pty.isValid());
     Settings settings({}, {{1, pty.slavePath()}});
     auto program = start();
     QWidget *client = program->mainForm->centralWidget();
@@ -448,7 +396,7 @@ void TestApp::startupWarning()
     QFETCH(int, portNumber);
 
     Pty pty;
-    QVERIFY(pty.ok());
+    QVERIFY(pty.isValid());
     Settings settings(options, {{3, pty.slavePath()}});
     QList<SeenBox> seen;
     auto program = start({PressEnter}, &seen);
@@ -486,7 +434,7 @@ void TestApp::closeSteps()
     QFETCH(bool, portOpens);
 
     Pty pty;
-    QVERIFY(pty.ok());
+    QVERIFY(pty.isValid());
     QMap<int, QString> ports;
     if (portOpens)
         ports.insert(2, pty.slavePath());
@@ -520,7 +468,7 @@ void TestApp::closeSteps()
 void TestApp::closeWithUnwritableSettings()
 {
     Pty pty;
-    QVERIFY(pty.ok());
+    QVERIFY(pty.isValid());
     Settings settings({}, {{1, pty.slavePath()}});
     auto program = start();
     QVERIFY(pty.slaveOpen());
@@ -792,7 +740,7 @@ void TestApp::soundUploadNeedsYes()
 void TestApp::ticksRunUnderEngineBoxes()
 {
     Pty pty;
-    QVERIFY(pty.ok());
+    QVERIFY(pty.isValid());
     Settings settings({}, {{1, pty.slavePath()}});
     auto program = start();
     TMainForm1 &form = *program->mainForm;
@@ -809,7 +757,7 @@ void TestApp::ticksRunUnderEngineBoxes()
             const QByteArray frame = pending.left(7);
             pending.remove(0, 7);
             if (frame.startsWith("@R"))
-                pty.write(QByteArray(1, char(frame.at(2) == 18 ? 25 : 0)) + '*');
+                QVERIFY(pty.send(QByteArray(1, char(frame.at(2) == 18 ? 25 : 0)) + '*'));
         }
     });
     module.start(5);
@@ -835,7 +783,7 @@ void TestApp::ticksRunUnderEngineBoxes()
 void TestApp::portDialogLayout()
 {
     Pty pty;
-    QVERIFY(pty.ok());
+    QVERIFY(pty.isValid());
     Settings settings({}, {{1, pty.slavePath()}});
     auto program = start();
     TOKcommDlg &dialog = *program->commDlg;
@@ -956,7 +904,7 @@ void TestApp::portDialogAnswers()
     QFETCH(QString, warning);
 
     Pty pty1, pty2;
-    QVERIFY(pty1.ok() && pty2.ok());
+    QVERIFY(pty1.isValid() && pty2.isValid());
     // COM3 and COM1 both lead to the first pty, COM2 to the second.
     Settings settings("[Options]\nCOMserial=3\n",
                       {{1, pty1.slavePath()}, {2, pty2.slavePath()}, {3, pty1.slavePath()}});
@@ -988,7 +936,7 @@ void TestApp::portDialogAnswers()
 void TestApp::portDialogOkWithoutChangeReopens()
 {
     Pty pty1, pty2;
-    QVERIFY(pty1.ok() && pty2.ok());
+    QVERIFY(pty1.isValid() && pty2.isValid());
     Settings settings({}, {{1, pty1.slavePath()}});
     auto program = start();
     QVERIFY(pty1.slaveOpen());

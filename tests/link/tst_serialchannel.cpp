@@ -1,73 +1,15 @@
 #include "PortDevice.h"
 #include "SerialChannel.h"
+#include "PseudoTerminal.h"
 
 #include <QSerialPort>
 #include <QtTest>
 
-#include <fcntl.h>
-#include <poll.h>
-#include <pty.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
 namespace {
-
-// The far end of the line: a pseudo-terminal whose slave the channel opens.
-class Pty
-{
-public:
-    Pty()
-    {
-        int slave = -1;
-        char name[128] = {};
-        if (::openpty(&m_master, &slave, name, nullptr, nullptr) != 0)
-            return;
-        ::close(slave);
-        ::fcntl(m_master, F_SETFL, ::fcntl(m_master, F_GETFL) | O_NONBLOCK);
-        m_slavePath = QString::fromLocal8Bit(name);
-    }
-    ~Pty() { closeMaster(); }
-    Pty(const Pty &) = delete;
-    Pty &operator=(const Pty &) = delete;
-
-    bool isValid() const { return m_master >= 0; }
-    QString slavePath() const { return m_slavePath; }
-
-    void closeMaster()
-    {
-        if (m_master >= 0)
-            ::close(m_master);
-        m_master = -1;
-    }
-
-    bool send(const QByteArray &bytes)
-    {
-        return ::write(m_master, bytes.constData(), size_t(bytes.size())) == bytes.size();
-    }
-
-    // Whatever arrives within the time given, up to the count asked for.
-    QByteArray receive(int count, int timeoutMs)
-    {
-        QByteArray got;
-        QElapsedTimer timer;
-        timer.start();
-        while (got.size() < count && timer.elapsed() < timeoutMs) {
-            pollfd p{m_master, POLLIN, 0};
-            if (::poll(&p, 1, 10) <= 0)
-                continue;
-            char chunk[512];
-            const ssize_t n = ::read(m_master, chunk, sizeof chunk);
-            if (n > 0)
-                got.append(chunk, int(n));
-        }
-        return got;
-    }
-
-private:
-    int m_master = -1;
-    QString m_slavePath;
-};
 
 // Bytes the driver holds for the channel's descriptor, waiting without
 // running the event loop so that the port cannot pull them in meanwhile.
