@@ -15,7 +15,10 @@ shift
 
 cmake --build build-release -j"$(nproc)" --target navelo-cfg kv8-sim
 demo=$(mktemp -d "${TMPDIR:-/tmp}/navelo-demo.XXXXXX")
+# The simulated module starts with a plausible configuration of its own, so
+# that a read visibly changes the window.
 build-release/tools/kv8-sim/kv8-sim \
+  --config-init 16=0xFD,18=8,19=3,20=45 \
   --log "$demo/kv8-sim.log" \
   --dump-config "$demo/module-config.bin" \
   --dump-wav "$demo/module-sound.wav" \
