@@ -1,4 +1,5 @@
 #include "E2eSupport.h"
+#include "Kv8SimLauncher.h"
 
 #include "DLGsetComm1.h"
 #include "Program.h"
@@ -27,11 +28,7 @@ void PrepareEnvironment(int minimumFunctionTimeoutMs)
         qputenv("QTEST_FUNCTION_TIMEOUT", QByteArray::number(minimumFunctionTimeoutMs));
 }
 
-Kv8Sim::Kv8Sim(const QStringList &options) : m_options(options)
-{
-    m_process.setProgram(QStringLiteral(KV8_SIM_PATH));
-    m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-}
+Kv8Sim::Kv8Sim(const QStringList &options) : m_options(options) {}
 
 Kv8Sim::~Kv8Sim()
 {
@@ -56,22 +53,9 @@ QString Kv8Sim::start()
     arguments << QStringLiteral("--log") << logPath()
               << QStringLiteral("--dump-config") << m_dir.filePath(QStringLiteral("config.bin"))
               << QStringLiteral("--dump-sound") << m_dir.filePath(QStringLiteral("sound.bin"));
-    m_process.setArguments(arguments);
-    m_process.start();
-    if (!m_process.waitForStarted(10000))
-        return QStringLiteral("kv8-sim did not start: ") + m_process.errorString();
-    QElapsedTimer clock;
-    clock.start();
-    while (!m_process.canReadLine()) {
-        if (m_process.state() == QProcess::NotRunning || clock.elapsed() > 10000)
-            return QStringLiteral("kv8-sim gave no pty path");
-        m_process.waitForReadyRead(200);
-    }
-    const QString first = QString::fromLocal8Bit(m_process.readLine()).trimmed();
-    if (!first.startsWith(QLatin1String("PTY /")))
-        return QStringLiteral("kv8-sim said: ") + first;
-    m_pty = first.mid(4);
-    return QString();
+    QString error;
+    m_pty = StartKv8Sim(m_process, QStringLiteral(KV8_SIM_PATH), arguments, 10000, &error);
+    return error;
 }
 
 QList<LogEntry> Kv8Sim::log() const

@@ -6,6 +6,7 @@
 
 #include "ConfigImage.h"
 #include "EngineView.h"
+#include "Kv8SimLauncher.h"
 #include "LinkChannel.h"
 #include "SerialChannel.h"
 #include "SoundImage.h"
@@ -121,26 +122,6 @@ void say(const QString &line)
 
 QString fixed(double v, int decimals) { return QString::number(v, 'f', decimals); }
 
-// Starts the simulator and returns the pseudo-terminal it printed, or an
-// empty string.
-QString startSimulator(QProcess &sim, const QString &path, const QStringList &args)
-{
-    sim.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    sim.start(path, args);
-    if (!sim.waitForStarted(5000))
-        return {};
-    QElapsedTimer waited;
-    waited.start();
-    while (!sim.canReadLine() && waited.elapsed() < 5000)
-        sim.waitForReadyRead(100);
-    if (!sim.canReadLine())
-        return {};
-    const QString first = QString::fromUtf8(sim.readLine()).trimmed();
-    if (!first.startsWith(QLatin1String("PTY ")))
-        return {};
-    return first.mid(4);
-}
-
 int simulatorFrameCount(const QString &logPath)
 {
     QFile log(logPath);
@@ -235,12 +216,14 @@ int main(int argc, char **argv)
                                                     : work.filePath(QStringLiteral("sim.log"));
 
     QProcess sim;
-    const QString pty = startSimulator(sim, simPath,
-                                       {QStringLiteral("--reply-delay-ms"), QString::number(replyDelay),
-                                        QStringLiteral("--dump-sound"), dumpPath,
-                                        QStringLiteral("--log"), logPath});
+    QString simError;
+    const QString pty = StartKv8Sim(sim, simPath,
+                                    {QStringLiteral("--reply-delay-ms"), QString::number(replyDelay),
+                                     QStringLiteral("--dump-sound"), dumpPath,
+                                     QStringLiteral("--log"), logPath},
+                                    5000, &simError);
     if (pty.isEmpty()) {
-        say(QStringLiteral("upload-bench: kv8-sim (%1) did not start or printed no PTY line").arg(simPath));
+        say(QStringLiteral("upload-bench: %1 (%2)").arg(simError, simPath));
         sim.kill();
         sim.waitForFinished(2000);
         return Failed;
