@@ -1,6 +1,8 @@
 // Runs kv8-sim as a separate process and talks to it over its pseudo-terminal
 // with hand-written frames, the way the configurator will.
 
+#include "Kv8SimLauncher.h"
+
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -23,15 +25,13 @@ class Sim {
 public:
     explicit Sim(const QStringList &args)
     {
-        proc_.start(QStringLiteral(KV8_SIM_PATH), args);
-        if (!proc_.waitForStarted(3000))
+        QString error;
+        const QString pty = StartKv8Sim(proc_, QStringLiteral(KV8_SIM_PATH), args, 3000, &error);
+        if (pty.isEmpty()) {
+            qWarning("%s", qPrintable(error));
             return;
-        while (!proc_.canReadLine() && proc_.waitForReadyRead(3000)) {
         }
-        const QByteArray line = proc_.readLine().trimmed();
-        if (!line.startsWith("PTY "))
-            return;
-        fd_ = ::open(line.mid(4).constData(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+        fd_ = ::open(QFile::encodeName(pty).constData(), O_RDWR | O_NOCTTY | O_NONBLOCK);
         if (fd_ < 0)
             return;
         termios t{};
