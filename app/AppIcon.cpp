@@ -4,7 +4,7 @@
 
 #include "navelo.xpm"
 
-QIcon AppIcon()
+QIcon appIcon()
 {
     return QIcon(QPixmap(navelo_xpm));
 }

@@ -4,4 +4,4 @@
 
 // The level-crossing signal shown on the task bar button and the title bar:
 // 32 x 32, a handful of colours on a transparent ground.
-QIcon AppIcon();
+QIcon appIcon();

@@ -10,13 +10,13 @@
 // in the general error box; the program then goes on. Nothing may leave a
 // slot by an exception, as Qt's event loop cannot pass one on.
 template <typename Handler>
-void RunGuarded(Handler &&handler)
+void runGuarded(Handler &&handler)
 {
     try {
         handler();
     } catch (const PlatformError &error) {
-        MessageBoxes::ShowError(error.message());
+        MessageBoxes::showError(error.message());
     } catch (const std::exception &error) {
-        MessageBoxes::ShowError(QString::fromLocal8Bit(error.what()));
+        MessageBoxes::showError(QString::fromLocal8Bit(error.what()));
     }
 }

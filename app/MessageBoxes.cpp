@@ -29,7 +29,7 @@ protected:
     void showEvent(QShowEvent *event) override
     {
         QMessageBox::showEvent(event);
-        CentreOnScreen(this);
+        centreOnScreen(this);
     }
 
     void closeEvent(QCloseEvent *event) override
@@ -74,45 +74,45 @@ Answer runOk(QMessageBox::Icon icon, const QString &title, const QString &text)
 
 } // namespace
 
-QString ApplicationTitle()
+QString applicationTitle()
 {
     return QGuiApplication::applicationDisplayName();
 }
 
-Answer ShowWarning(const QString &text)
+Answer showWarning(const QString &text)
 {
     return runOk(QMessageBox::Warning, QStringLiteral("Warning"), text);
 }
 
-Answer ShowInformation(const QString &text)
+Answer showInformation(const QString &text)
 {
     return runOk(QMessageBox::Information, QStringLiteral("Information"), text);
 }
 
-Answer ShowConfirmation(const QString &text)
+Answer showConfirmation(const QString &text)
 {
     return run(QMessageBox::Question, QStringLiteral("Confirm"), text,
                QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes, QMessageBox::No);
 }
 
-Answer ShowPlain(const QString &text)
+Answer showPlain(const QString &text)
 {
-    return runOk(QMessageBox::NoIcon, ApplicationTitle(), text);
+    return runOk(QMessageBox::NoIcon, applicationTitle(), text);
 }
 
-void ShowError(const QString &message)
+void showError(const QString &message)
 {
-    runOk(QMessageBox::Critical, ApplicationTitle(), WithFullStop(message));
+    runOk(QMessageBox::Critical, applicationTitle(), withFullStop(message));
 }
 
-QString WithFullStop(const QString &message)
+QString withFullStop(const QString &message)
 {
     if (!message.isEmpty() && message.back() > QLatin1Char('.'))
         return message + QLatin1Char('.');
     return message;
 }
 
-void CentreOnScreen(QWidget *window)
+void centreOnScreen(QWidget *window)
 {
     const QScreen *screen = window->screen();
     if (!screen)

@@ -12,20 +12,20 @@ namespace MessageBoxes {
 enum class Answer { Ok, Cancel, Yes, No };
 
 // The application title: the plain box's title and the general error box's.
-QString ApplicationTitle();
+QString applicationTitle();
 
-Answer ShowWarning(const QString &text);        // "Warning", exclamation mark, OK
-Answer ShowInformation(const QString &text);    // "Information", information sign, OK
-Answer ShowConfirmation(const QString &text);   // "Confirm", question mark, Yes (Enter) / No (Escape)
-Answer ShowPlain(const QString &text);          // application title, no icon, OK
+Answer showWarning(const QString &text);        // "Warning", exclamation mark, OK
+Answer showInformation(const QString &text);    // "Information", information sign, OK
+Answer showConfirmation(const QString &text);   // "Confirm", question mark, Yes (Enter) / No (Escape)
+Answer showPlain(const QString &text);          // application title, no icon, OK
 
 // The general error box for an error that ended a handler: application
 // title, error icon, OK; the message gets a full stop when it ends in a
 // character that sorts above it.
-void ShowError(const QString &message);
-QString WithFullStop(const QString &message);
+void showError(const QString &message);
+QString withFullStop(const QString &message);
 
 // Moves a top-level window, frame included, to the middle of its screen.
-void CentreOnScreen(QWidget *window);
+void centreOnScreen(QWidget *window);
 
 } // namespace MessageBoxes

@@ -390,16 +390,16 @@ void SettingsFile::writeString(const QString &section, const QString &key, const
 
 QString SettingsFile::portDevice(int portNumber) const
 {
-    return readString(QStringLiteral("Ports"), PortDevice::PortName(portNumber));
+    return readString(QStringLiteral("Ports"), PortDevice::portName(portNumber));
 }
 
 QString SettingsFile::deviceForPort(int portNumber) const
 {
 #ifdef Q_OS_WIN
-    return PortDevice::DefaultDevice(portNumber);
+    return PortDevice::defaultDevice(portNumber);
 #else
     const QString device = portDevice(portNumber);
-    return device.isEmpty() ? PortDevice::DefaultDevice(portNumber) : device;
+    return device.isEmpty() ? PortDevice::defaultDevice(portNumber) : device;
 #endif
 }
 

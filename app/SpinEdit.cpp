@@ -36,7 +36,7 @@ SpinEdit::SpinEdit(int minimum, int maximum, QWidget *parent)
     QSpinBox::setValue(minimum);
 }
 
-int SpinEdit::Value() const
+int SpinEdit::currentValue() const
 {
     return valueFromText(cleanText());
 }

@@ -12,7 +12,7 @@ public:
     SpinEdit(int minimum, int maximum, QWidget *parent = nullptr);
 
     // The value as the field's text stands now.
-    int Value() const;
+    int currentValue() const;
     void setValue(int value);
 
 protected:

@@ -1,13 +1,13 @@
+#include "MainWindow.h"
 #include "Program.h"
-#include "naveloMain.h"
 
 #include <QApplication>
 
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
-    SetUpApplication();
-    NaveloProgram program;
-    program.mainForm->show();
+    setUpApplication();
+    MainWindow window;
+    window.show();
     return app.exec();
 }

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-void ConfigToControls(const ConfigImage &image, ConfigControls &controls)
+void configToControls(const ConfigImage &image, ConfigControls &controls)
 {
     const std::uint8_t flags = image[ConfigImage::FlagsByte];
     controls.setMechanika((flags & ConfigImage::MechanikaBit) == 0);
@@ -15,7 +15,7 @@ void ConfigToControls(const ConfigImage &image, ConfigControls &controls)
     controls.setReset(image[ConfigImage::ResetByte]);
 }
 
-void ControlsToConfig(const ConfigControls &controls, ConfigImage &image)
+void controlsToConfig(const ConfigControls &controls, ConfigImage &image)
 {
     std::uint8_t flags = 0xFF;
     if (controls.mechanika())

@@ -1,23 +1,25 @@
 #pragma once
 
-#include <QString>
+#include "TransferOutcome.h"
 
-// What the transfer engine needs of the main window. Message boxes are modal:
-// the calls return once the user has closed the box, and ticks run nested
-// meanwhile.
+#include <cstdint>
+
+// What the transfer engine tells its user: progress, the version, a finished
+// configuration read, and how each operation ended. operationEnded() may be
+// modal: it returns once the user has closed the box, and ticks run nested
+// meanwhile. The engine is idle whenever it calls operationEnded().
 class EngineView
 {
 public:
     virtual ~EngineView() = default;
 
-    virtual void setProgressPosition(int percent) = 0;
+    virtual void setProgress(int percent) = 0;
     virtual void setProgressVisible(bool visible) = 0;
-    virtual bool progressVisible() const = 0;
-    virtual void setBarLabelVisible(bool visible) = 0;
 
-    virtual void setVersionCaption(const QString &caption) = 0;
-    virtual void configToControls() = 0;
+    virtual void versionQueryStarted() = 0;
+    virtual void versionReceived(std::uint8_t version) = 0;
+    // All sixteen bytes are in the image; called before the outcome.
+    virtual void configurationReceived() = 0;
 
-    virtual void showInformation(const QString &text) = 0;
-    virtual void showWarning(const QString &text) = 0;
+    virtual void operationEnded(TransferOutcome outcome) = 0;
 };

@@ -11,7 +11,7 @@ std::uint8_t low(std::uint16_t a) { return static_cast<std::uint8_t>(a & 0xFF); 
 std::uint8_t high(std::uint16_t a) { return static_cast<std::uint8_t>(a >> 8); }
 } // namespace
 
-QByteArray CommandFrame(char letter, std::uint8_t p1, std::uint8_t p2, std::uint8_t p3)
+QByteArray commandFrame(char letter, std::uint8_t p1, std::uint8_t p2, std::uint8_t p3)
 {
     QByteArray f;
     f.reserve(CommandFrameSize);
@@ -25,22 +25,22 @@ QByteArray CommandFrame(char letter, std::uint8_t p1, std::uint8_t p2, std::uint
     return f;
 }
 
-QByteArray VersionQuery() { return CommandFrame('G'); }
-QByteArray SoundTest() { return CommandFrame('T'); }
-QByteArray Finish() { return CommandFrame('X'); }
-QByteArray ReadByte(std::uint8_t address) { return CommandFrame('R', address); }
+QByteArray versionQuery() { return commandFrame('G'); }
+QByteArray soundTest() { return commandFrame('T'); }
+QByteArray finish() { return commandFrame('X'); }
+QByteArray readByte(std::uint8_t address) { return commandFrame('R', address); }
 
-QByteArray WriteByte(std::uint8_t address, std::uint8_t value)
+QByteArray writeByte(std::uint8_t address, std::uint8_t value)
 {
-    return CommandFrame('W', address, value, address);
+    return commandFrame('W', address, value, address);
 }
 
-QByteArray Erase(std::uint16_t address)
+QByteArray erase(std::uint16_t address)
 {
-    return CommandFrame('E', low(address), high(address), low(address));
+    return commandFrame('E', low(address), high(address), low(address));
 }
 
-std::uint8_t BlockChecksum(std::uint16_t address, const std::uint8_t *samples)
+std::uint8_t blockChecksum(std::uint16_t address, const std::uint8_t *samples)
 {
     unsigned sum = 2u * low(address) + high(address);
     for (int i = 0; i < SoundBlockSamples; ++i)
@@ -48,7 +48,7 @@ std::uint8_t BlockChecksum(std::uint16_t address, const std::uint8_t *samples)
     return static_cast<std::uint8_t>((256u - (sum & 0xFFu)) & 0xFFu);
 }
 
-QByteArray SoundBlockFrame(std::uint16_t address, const std::uint8_t *samples)
+QByteArray soundBlock(std::uint16_t address, const std::uint8_t *samples)
 {
     QByteArray f;
     f.reserve(SoundBlockFrameSize);
@@ -57,7 +57,7 @@ QByteArray SoundBlockFrame(std::uint16_t address, const std::uint8_t *samples)
     f.append(static_cast<char>(high(address)));
     f.append(static_cast<char>(low(address)));
     f.append(reinterpret_cast<const char *>(samples), SoundBlockSamples);
-    f.append(static_cast<char>(BlockChecksum(address, samples)));
+    f.append(static_cast<char>(blockChecksum(address, samples)));
     f.append(End);
     return f;
 }

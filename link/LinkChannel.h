@@ -9,10 +9,10 @@ class LinkChannel
 public:
     virtual ~LinkChannel() = default;
 
-    // Moves what the driver has received to the end of RxBuffer.
-    virtual void PollReceive() = 0;
+    // Moves what the driver has received to the end of the receive buffer.
+    virtual void pollReceive() = 0;
     // One synchronous write; nothing is reported back.
-    virtual void SendText(const QByteArray &bytes) = 0;
+    virtual void send(const QByteArray &bytes) = 0;
     // Received bytes not yet consumed; the engine empties it at every send.
-    virtual QByteArray &RxBuffer() = 0;
+    virtual QByteArray &rxBuffer() = 0;
 };

@@ -2,15 +2,15 @@
 
 namespace PortDevice {
 
-QString PortName(int portNumber)
+QString portName(int portNumber)
 {
     return QStringLiteral("COM") + QString::number(portNumber);
 }
 
-QString DefaultDevice(int portNumber)
+QString defaultDevice(int portNumber)
 {
 #ifdef Q_OS_WIN
-    return PortName(portNumber);
+    return portName(portNumber);
 #else
     return QStringLiteral("/dev/ttyS") + QString::number(static_cast<qint64>(portNumber) - 1);
 #endif

@@ -6,7 +6,7 @@
 // elsewhere COMn is /dev/ttyS{n-1} unless the settings file says otherwise.
 namespace PortDevice {
 
-QString PortName(int portNumber);          // "COM" + n, never a namespace prefix
-QString DefaultDevice(int portNumber);     // the device COMn opens with no override
+QString portName(int portNumber);          // "COM" + n, never a namespace prefix
+QString defaultDevice(int portNumber);     // the device COMn opens with no override
 
 } // namespace PortDevice

@@ -2,7 +2,7 @@
 
 namespace Replies {
 
-bool VersionReply(const QByteArray &rx, std::uint8_t *version)
+bool versionReply(const QByteArray &rx, std::uint8_t *version)
 {
     if (rx.size() < 4)
         return false;
@@ -11,7 +11,7 @@ bool VersionReply(const QByteArray &rx, std::uint8_t *version)
     return true;
 }
 
-bool ReadReply(const QByteArray &rx, std::uint8_t *value)
+bool readReply(const QByteArray &rx, std::uint8_t *value)
 {
     if (rx.size() < 2 || rx.at(1) != '*')
         return false;
@@ -20,14 +20,9 @@ bool ReadReply(const QByteArray &rx, std::uint8_t *value)
     return true;
 }
 
-bool Acknowledgement(const QByteArray &rx)
+bool acknowledgement(const QByteArray &rx)
 {
     return rx.size() >= 2 && rx.at(0) == 'Y' && rx.at(1) == '*';
-}
-
-QString VersionCaption(std::uint8_t version)
-{
-    return QStringLiteral("KV %1.%2").arg(version / 16).arg(version % 16);
 }
 
 } // namespace Replies

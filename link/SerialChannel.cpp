@@ -1,15 +1,43 @@
 #include "SerialChannel.h"
 
-#include "PortDevice.h"
+#include <cerrno>
+#include <cstring>
 
-#include <QSerialPort>
+#ifdef Q_OS_WIN
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+#endif
+
+namespace {
+
+PortFailure failureOf(const QSerialPort &port, const QString &device)
+{
+    PortFailure failure;
+    failure.device = device;
+    failure.error = port.error();
+    failure.errorString = port.errorString();
+#ifdef Q_OS_WIN
+    failure.systemError = static_cast<int>(GetLastError());
+    failure.systemErrorText = qt_error_string(failure.systemError);
+#else
+    failure.systemError = errno;
+    failure.systemErrorText = QString::fromLocal8Bit(std::strerror(failure.systemError));
+#endif
+    return failure;
+}
+
+} // namespace
 
 SerialChannel::SerialChannel(QObject *parent)
     : QObject(parent)
     , m_port(new QSerialPort(this))
 {
-    connect(m_port, &QSerialPort::errorOccurred, this,
-            [this](QSerialPort::SerialPortError error) { onError(error); });
+    connect(m_port, &QSerialPort::errorOccurred, this, &SerialChannel::onError);
 }
 
 SerialChannel::~SerialChannel()
@@ -19,31 +47,25 @@ SerialChannel::~SerialChannel()
         m_port->close();
 }
 
-void SerialChannel::setDeviceResolver(DeviceResolver resolver)
+bool SerialChannel::open(const QString &device)
 {
-    m_resolver = std::move(resolver);
-}
-
-QString SerialChannel::deviceFor(int portNumber) const
-{
-    return m_resolver ? m_resolver(portNumber) : PortDevice::DefaultDevice(portNumber);
-}
-
-bool SerialChannel::OpenComPort(int portNumber)
-{
-    m_portName = PortDevice::PortName(portNumber);
     if (m_port->isOpen())
-        ClosePort();
+        close();
     m_portLost = false;
+    m_device = device;
+    m_failure = PortFailure();
 
-    m_port->setPortName(deviceFor(portNumber));
+    m_port->setPortName(device);
     m_port->setBaudRate(QSerialPort::Baud9600);
     m_port->setDataBits(QSerialPort::Data8);
     m_port->setParity(QSerialPort::NoParity);
     m_port->setStopBits(QSerialPort::OneStop);
     m_port->setFlowControl(QSerialPort::NoFlowControl);
-    if (!m_port->open(QIODevice::ReadWrite))
+    errno = 0;
+    if (!m_port->open(QIODevice::ReadWrite)) {
+        m_failure = failureOf(*m_port, device);
         return false;
+    }
 
     // A pseudo-terminal refuses the modem lines; the line settings are not
     // checked, as the module needs neither DTR nor RTS.
@@ -52,28 +74,21 @@ bool SerialChannel::OpenComPort(int portNumber)
     return true;
 }
 
-void SerialChannel::ClosePort()
+void SerialChannel::close()
 {
     if (m_port->isOpen())
         m_port->close();
     m_portLost = false;
 }
 
-bool SerialChannel::portUsable() const
+bool SerialChannel::isOpen() const
 {
     return m_port->isOpen() && !m_portLost;
 }
 
-qintptr SerialChannel::PortHandle() const
+void SerialChannel::pollReceive()
 {
-    if (!portUsable())
-        return InvalidHandle;
-    return static_cast<qintptr>(m_port->handle());
-}
-
-void SerialChannel::PollReceive()
-{
-    if (!portUsable()) {
+    if (!isOpen()) {
         closeLostPort();
         return;
     }
@@ -100,19 +115,19 @@ void SerialChannel::PollReceive()
     m_rxBuffer.append(m_port->read(waiting));
 }
 
-void SerialChannel::SendText(const QByteArray &bytes)
+void SerialChannel::send(const QByteArray &bytes)
 {
-    if (!portUsable() || bytes.isEmpty())
+    if (!isOpen() || bytes.isEmpty())
         return;
     m_port->write(bytes);
     // What the driver has not taken within the bound is dropped rather than
     // sent late, in the middle of a later exchange.
-    if (!m_port->waitForBytesWritten(WriteTimeoutMs) && portUsable() && m_port->bytesToWrite() > 0)
+    if (!m_port->waitForBytesWritten(WriteTimeoutMs) && isOpen() && m_port->bytesToWrite() > 0)
         m_port->clear(QSerialPort::Output);
     closeLostPort();
 }
 
-void SerialChannel::onError(int error)
+void SerialChannel::onError(QSerialPort::SerialPortError error)
 {
     if (error != QSerialPort::ReadError && error != QSerialPort::ResourceError)
         return;
@@ -128,5 +143,5 @@ void SerialChannel::onError(int error)
 void SerialChannel::closeLostPort()
 {
     if (m_portLost)
-        ClosePort();
+        close();
 }

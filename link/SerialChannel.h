@@ -3,57 +3,57 @@
 #include "LinkChannel.h"
 
 #include <QObject>
+#include <QSerialPort>
 #include <QString>
-#include <functional>
 
-class QSerialPort;
+// Why the last open failed, as the system and Qt told it.
+struct PortFailure
+{
+    QString device;
+    QSerialPort::SerialPortError error = QSerialPort::NoError;
+    QString errorString;        // QSerialPort::errorString()
+    int systemError = 0;        // errno (GetLastError() on Windows) right after the failure
+    QString systemErrorText;    // its text, as the system words it
+};
 
-// The one COM port to the module: 9600 8N1, no flow control, DTR and RTS
+// The one serial line to the module: 9600 8N1, no flow control, DTR and RTS
 // off, polled once per tick. No thread of its own; the port's own signals are
 // used only to notice that the device has gone away.
 class SerialChannel : public QObject, public LinkChannel
 {
     Q_OBJECT
 public:
-    static constexpr qintptr InvalidHandle = -1;
     static constexpr int PurgeAbove = 100;      // more waiting bytes than this are discarded
-    static constexpr int KeepBufferUpTo = 200;  // a longer RxBuffer is dropped before appending
+    static constexpr int KeepBufferUpTo = 200;  // a longer buffer is dropped before appending
     static constexpr int WriteTimeoutMs = 1000; // a 38-byte frame takes 40 ms at 9600 baud
-
-    using DeviceResolver = std::function<QString(int portNumber)>;
 
     explicit SerialChannel(QObject *parent = nullptr);
     ~SerialChannel() override;
 
-    // Which device COMn opens; PortDevice::DefaultDevice unless set.
-    void setDeviceResolver(DeviceResolver resolver);
-    QString deviceFor(int portNumber) const;
+    // Opens the device exclusively and applies the line settings; a port
+    // still open is closed first, so a reopen neither leaks the old port nor
+    // keeps it busy.
+    bool open(const QString &device);
+    void close();
 
-    // Opens COMn exclusively and applies the line settings. Callers close
-    // first; a port still open here is closed before the new open, so a
-    // careless reopen neither leaks the old port nor keeps it busy.
-    bool OpenComPort(int portNumber);
-    // Closes the port when one is open; PortHandle is then InvalidHandle.
-    void ClosePort();
+    // False whenever no usable port is open, including once the device has vanished.
+    bool isOpen() const;
+    QString device() const { return m_device; }
+    const PortFailure &lastFailure() const { return m_failure; }
 
-    // InvalidHandle whenever no usable port is open, including once the
-    // device has vanished.
-    qintptr PortHandle() const;
-    QString PortName() const { return m_portName; }
-
-    void PollReceive() override;
-    void SendText(const QByteArray &bytes) override;
-    QByteArray &RxBuffer() override { return m_rxBuffer; }
+    void pollReceive() override;
+    void send(const QByteArray &bytes) override;
+    QByteArray &rxBuffer() override { return m_rxBuffer; }
+    const QByteArray &received() const { return m_rxBuffer; }
 
 private:
-    bool portUsable() const;
-    void onError(int error);
+    void onError(QSerialPort::SerialPortError error);
     void closeLostPort();
 
     QSerialPort *m_port = nullptr;
-    QString m_portName;
+    QString m_device;
+    PortFailure m_failure;
     QByteArray m_rxBuffer;
-    DeviceResolver m_resolver;
     // Set by the first read or resource error of an open port; the port is
     // closed outside the signal that reported it.
     bool m_portLost = false;

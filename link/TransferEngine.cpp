@@ -7,54 +7,84 @@
 #include "Replies.h"
 #include "SoundImage.h"
 
+#include <QtGlobal>
+
 #include <cmath>
 #include <cstdint>
+
+// The engine's rules.
+//
+// - One exchange at a time. A starter does nothing while an operation runs;
+//   the request is dropped without a word. There is no queue and no cancel.
+// - One frame per tick at most. An item's frame goes out in one tick (the
+//   version query and the sound test send from their starter), and its reply
+//   is looked for at the front of the receive buffer in the following wait
+//   ticks: two for the version query, three for every other item. Each send
+//   first empties the receive buffer, since what came before belongs to an
+//   earlier exchange.
+// - An item whose waits all run out is sent again, at most twice; the third
+//   run-out ends the operation with its failure outcome. The version query is
+//   never repeated. An answered item starts the next one with a fresh budget,
+//   but an answered erase shares its budget with the block after it.
+// - Idle before any box: the engine is idle, and the progress bar in its
+//   final state for success, before operationEnded() is called. That call may
+//   run ticks nested inside it (a modal box); those ticks find the engine idle
+//   and only receive, unless something they run starts a new operation, in
+//   which case the outer step touches none of the state after the call: only
+//   its fixed action follows (the finish frame of a write, hiding the bar
+//   after a failure).
 
 namespace {
 
 // Each item goes out at most three times before the operation gives up.
 constexpr int MaxTries = 3;
-
-constexpr int LastSoundBlock = 0x7E00;
 // The module erases sound memory in pieces of two blocks.
 constexpr int BlocksPerErase = 2;
 
-const char *const ReadDone = "Data načteny ";
-const char *const WriteDone = "Data uloženy ";
-const char *const UploadDone = "Zvuková data uložena ";
+} // namespace
 
-bool versionFound(const QByteArray &rx) { return Replies::VersionReply(rx); }
-bool valueFound(const QByteArray &rx) { return Replies::ReadReply(rx); }
-bool acknowledged(const QByteArray &rx) { return Replies::Acknowledgement(rx); }
+// What tells the items apart inside the shared send, wait and timeout steps.
+struct TransferEngine::ItemRules
+{
+    int waitTicks;
+    bool (*replyFound)(const QByteArray &rx);
+    void (TransferEngine::*answered)();
+    TransferOutcome failure;
+};
+
+namespace {
+
+bool versionFound(const QByteArray &rx) { return Replies::versionReply(rx); }
+bool valueFound(const QByteArray &rx) { return Replies::readReply(rx); }
+bool acknowledged(const QByteArray &rx) { return Replies::acknowledgement(rx); }
 
 } // namespace
 
-// What tells the operations apart inside the shared send, wait and timeout steps.
-struct TransferEngine::Operation
+const TransferEngine::ItemRules &TransferEngine::rules() const
 {
-    int sendState;
-    int ranOutState;
-    QByteArray (TransferEngine::*frame)() const;   // null when the starter sends
-    bool (*replyFound)(const QByteArray &rx);
-    void (TransferEngine::*success)();
-    const char *warning;                           // null: running out ends silently
-};
-
-const TransferEngine::Operation TransferEngine::VersionQuery = {
-    VersionWait - 1, VersionRanOut, nullptr,
-    versionFound, &TransferEngine::versionReceived, nullptr};
-const TransferEngine::Operation TransferEngine::ConfigRead = {
-    ReadSend, ReadRanOut, &TransferEngine::readFrame,
-    valueFound, &TransferEngine::byteRead, "Chyba čtení dat !"};
-const TransferEngine::Operation TransferEngine::ConfigWrite = {
-    WriteSend, WriteRanOut, &TransferEngine::writeFrame,
-    acknowledged, &TransferEngine::byteWritten, "Chyba zapisu dat !"};
-const TransferEngine::Operation TransferEngine::SoundErase = {
-    EraseSend, EraseRanOut, &TransferEngine::eraseFrame,
-    acknowledged, &TransferEngine::eraseAcknowledged, "Chyba mazani dat !"};
-const TransferEngine::Operation TransferEngine::SoundBlock = {
-    BlockSend, BlockRanOut, &TransferEngine::blockFrame,
-    acknowledged, &TransferEngine::blockAcknowledged, "Chyba zapisu dat !"};
+    static const ItemRules version = {2, versionFound, &TransferEngine::versionReceived,
+                                      TransferOutcome::VersionUnanswered};
+    static const ItemRules read = {3, valueFound, &TransferEngine::byteRead,
+                                   TransferOutcome::ConfigReadFailed};
+    static const ItemRules write = {3, acknowledged, &TransferEngine::byteWritten,
+                                    TransferOutcome::ConfigWriteFailed};
+    static const ItemRules erase = {3, acknowledged, &TransferEngine::eraseAcknowledged,
+                                    TransferOutcome::SoundEraseFailed};
+    static const ItemRules block = {3, acknowledged, &TransferEngine::blockAcknowledged,
+                                    TransferOutcome::SoundBlockFailed};
+    switch (m_state.item) {
+    case Item::Version:
+        return version;
+    case Item::ConfigByte:
+        return m_state.operation == Operation::ConfigRead ? read : write;
+    case Item::Erase:
+        return erase;
+    case Item::Block:
+    case Item::None:
+        break;
+    }
+    return block;
+}
 
 TransferEngine::TransferEngine(LinkChannel &channel, EngineView &view, ConfigImage &config,
                                SoundImage &sound)
@@ -62,236 +92,220 @@ TransferEngine::TransferEngine(LinkChannel &channel, EngineView &view, ConfigIma
 {
 }
 
-void TransferEngine::Tick()
+void TransferEngine::tick()
 {
-    m_channel.PollReceive();
-    m_view.setBarLabelVisible(m_view.progressVisible());
+    m_channel.pollReceive();
     step();
 }
 
 void TransferEngine::step()
 {
-    switch (LinkState) {
-    case VersionWait:
-    case VersionWaitLast:
-        waitStep(VersionQuery);
-        break;
-
-    case ReadSend:
-        sendStep(ConfigRead);
-        break;
-    case ReadWait:
-    case ReadWaitMiddle:
-    case ReadWaitLast:
-        waitStep(ConfigRead);
-        break;
-
-    case WriteSend:
-        sendStep(ConfigWrite);
-        break;
-    case WriteWait:
-    case WriteWaitMiddle:
-    case WriteWaitLast:
-        waitStep(ConfigWrite);
-        break;
-
-    case EraseSend:
-        sendStep(SoundErase);
-        break;
-    case EraseWait:
-    case EraseWaitMiddle:
-    case EraseWaitLast:
-        waitStep(SoundErase);
-        break;
-
-    case BlockSend:
-        sendStep(SoundBlock);
-        break;
-    case BlockWait:
-    case BlockWaitMiddle:
-    case BlockWaitLast:
-        waitStep(SoundBlock);
-        break;
-
-    default:
-        // Idle; a ran-out state only ever exists inside a step.
-        break;
-    }
+    if (isIdle())
+        return;
+    if (m_state.phase == Phase::Send)
+        sendStep();
+    else
+        waitStep();
 }
 
-void TransferEngine::sendStep(const Operation &op)
+void TransferEngine::sendStep()
 {
-    send((this->*op.frame)());
-    LinkState = op.sendState + 1;
+    send(frameForItem());
+    m_state.phase = Phase::Wait;
+    m_state.waitTicks = 0;
 }
 
-void TransferEngine::waitStep(const Operation &op)
+void TransferEngine::waitStep()
 {
-    ++LinkState;
-    // A success step may show a box, during which ticks run nested and a new
-    // operation may even start; nothing of LinkState is looked at after it.
-    if (op.replyFound(m_channel.RxBuffer()))
-        (this->*op.success)();
-    else if (LinkState == op.ranOutState)
-        timeoutStep(op);
+    ++m_state.waitTicks;
+    const ItemRules &item = rules();
+    if (item.replyFound(m_channel.rxBuffer()))
+        (this->*item.answered)();
+    else if (m_state.waitTicks >= item.waitTicks)
+        timeoutStep();
 }
 
-void TransferEngine::timeoutStep(const Operation &op)
+void TransferEngine::timeoutStep()
 {
-    if (!op.warning) {
-        LinkState = Idle;
+    const TransferOutcome failure = rules().failure;
+    if (m_state.item == Item::Version) {
+        finish(failure);
         return;
     }
-    ++RetryCount;
-    if (RetryCount < MaxTries) {
-        LinkState = op.sendState;
+    ++m_state.retries;
+    if (m_state.retries < MaxTries) {
+        m_state.phase = Phase::Send;
         return;
     }
-    LinkState = Idle;
-    m_view.showWarning(QString::fromUtf8(op.warning));
+    finish(failure);
     m_view.setProgressVisible(false);
+}
+
+void TransferEngine::becomeIdle()
+{
+    m_state.operation = Operation::None;
+    m_state.item = Item::None;
+    m_state.phase = Phase::Send;
+    m_state.waitTicks = 0;
+}
+
+void TransferEngine::finish(TransferOutcome outcome)
+{
+    becomeIdle();
+    Q_ASSERT(isIdle());
+    m_view.operationEnded(outcome);
 }
 
 void TransferEngine::versionReceived()
 {
     std::uint8_t version = 0;
-    Replies::VersionReply(m_channel.RxBuffer(), &version);
-    m_view.setVersionCaption(Replies::VersionCaption(version));
-    LinkState = Idle;
+    Replies::versionReply(m_channel.rxBuffer(), &version);
+    becomeIdle();
+    m_view.versionReceived(version);
 }
 
 void TransferEngine::byteRead()
 {
     std::uint8_t value = 0;
-    Replies::ReadReply(m_channel.RxBuffer(), &value);
-    m_config[CurAddress] = value;
-    if (!itemAnswered(1)) {
-        LinkState = ReadSend;
+    Replies::readReply(m_channel.rxBuffer(), &value);
+    m_config[m_state.address] = value;
+    if (!advance(1)) {
+        m_state.phase = Phase::Send;
         return;
     }
-    LinkState = Idle;
+    becomeIdle();
     m_view.setProgressVisible(false);
-    m_view.configToControls();
-    m_view.showInformation(QString::fromUtf8(ReadDone));
+    m_view.configurationReceived();
+    finish(TransferOutcome::ConfigRead);
 }
 
 void TransferEngine::byteWritten()
 {
-    if (!itemAnswered(1)) {
-        LinkState = WriteSend;
+    if (!advance(1)) {
+        m_state.phase = Phase::Send;
         return;
     }
-    LinkState = Idle;
+    becomeIdle();
     m_view.setProgressVisible(false);
-    m_view.showInformation(QString::fromUtf8(WriteDone));
+    finish(TransferOutcome::ConfigWritten);
     // The finish frame follows the box, once the user has closed it.
-    m_channel.SendText(Frames::Finish());
+    m_channel.send(Frames::finish());
 }
 
 void TransferEngine::eraseAcknowledged()
 {
     // The erase shares its retry budget with the block after it.
-    BlocksUntilErase = BlocksPerErase;
-    LinkState = BlockSend;
+    m_state.blocksUntilErase = BlocksPerErase;
+    m_state.item = Item::Block;
+    m_state.phase = Phase::Send;
 }
 
 void TransferEngine::blockAcknowledged()
 {
-    const bool last = itemAnswered(Frames::SoundBlockSamples);
-    --BlocksUntilErase;
+    const bool last = advance(Frames::SoundBlockSamples);
+    --m_state.blocksUntilErase;
     if (!last) {
-        LinkState = BlocksUntilErase == 0 ? EraseSend : BlockSend;
+        m_state.item = m_state.blocksUntilErase == 0 ? Item::Erase : Item::Block;
+        m_state.phase = Phase::Send;
         return;
     }
-    LinkState = Idle;
+    becomeIdle();
     m_view.setProgressVisible(false);
-    m_view.showInformation(QString::fromUtf8(UploadDone));
+    finish(TransferOutcome::SoundUploaded);
 }
 
-QByteArray TransferEngine::readFrame() const
+QByteArray TransferEngine::frameForItem() const
 {
-    return Frames::ReadByte(static_cast<std::uint8_t>(CurAddress));
-}
-
-QByteArray TransferEngine::writeFrame() const
-{
-    return Frames::WriteByte(static_cast<std::uint8_t>(CurAddress), m_config[CurAddress]);
-}
-
-QByteArray TransferEngine::eraseFrame() const
-{
-    return Frames::Erase(static_cast<std::uint16_t>(CurAddress));
-}
-
-QByteArray TransferEngine::blockFrame() const
-{
-    // Taken from the image as it stands now: a sample loaded during the
-    // upload goes out in every block not yet sent.
-    const int first = CurAddress - SoundImage::BaseAddress;
-    return Frames::SoundBlockFrame(static_cast<std::uint16_t>(CurAddress), &m_sound.bytes[static_cast<std::size_t>(first)]);
+    const int address = m_state.address;
+    switch (m_state.item) {
+    case Item::ConfigByte:
+        if (m_state.operation == Operation::ConfigRead)
+            return Frames::readByte(static_cast<std::uint8_t>(address));
+        return Frames::writeByte(static_cast<std::uint8_t>(address), m_config[address]);
+    case Item::Erase:
+        return Frames::erase(static_cast<std::uint16_t>(address));
+    case Item::Block:
+        // Taken from the image as it stands now: a sample loaded during the
+        // upload goes out in every block not yet sent.
+        return Frames::soundBlock(static_cast<std::uint16_t>(address),
+                                  &m_sound.bytes[static_cast<std::size_t>(address - SoundImage::BaseAddress)]);
+    case Item::Version:
+    case Item::None:
+        break;
+    }
+    Q_ASSERT_X(false, "TransferEngine", "no frame is sent from a tick for this item");
+    return QByteArray();
 }
 
 void TransferEngine::send(const QByteArray &frame)
 {
     // Whatever came before belongs to an earlier exchange.
-    m_channel.RxBuffer().clear();
-    m_channel.SendText(frame);
+    m_channel.rxBuffer().clear();
+    m_channel.send(frame);
 }
 
 // Moves the bar for the item just answered and goes on to the next one;
 // true when that was the last. The bar measures from address 0, so a
 // configuration transfer starts at 52 %.
-bool TransferEngine::itemAnswered(int itemSize)
+bool TransferEngine::advance(int itemSize)
 {
-    m_view.setProgressPosition(static_cast<int>(std::nearbyint(double(CurAddress) / EndAddress * 100)));
-    RetryCount = 0;
-    CurAddress += itemSize;
-    return CurAddress > EndAddress;
+    m_view.setProgress(static_cast<int>(std::nearbyint(double(m_state.address) / m_state.endAddress * 100)));
+    m_state.retries = 0;
+    m_state.address += itemSize;
+    return m_state.address > m_state.endAddress;
 }
 
-void TransferEngine::startTransfer(int firstAddress, int endAddress, int firstState)
+void TransferEngine::startTransfer(Operation operation, Item firstItem, int firstAddress, int endAddress)
 {
-    CurAddress = firstAddress;
-    EndAddress = endAddress;
-    m_view.setProgressPosition(0);
+    m_state.address = firstAddress;
+    m_state.endAddress = endAddress;
+    m_view.setProgress(0);
     m_view.setProgressVisible(true);
-    RetryCount = 0;
-    LinkState = firstState;
+    m_state.retries = 0;
+    m_state.operation = operation;
+    m_state.item = firstItem;
+    m_state.phase = Phase::Send;
+    m_state.waitTicks = 0;
 }
 
-void TransferEngine::StartVersionQuery()
+void TransferEngine::startVersionQuery()
 {
     if (!isIdle())
         return;
-    send(Frames::VersionQuery());
-    m_view.setVersionCaption(QStringLiteral("??"));
-    LinkState = VersionWait;
+    send(Frames::versionQuery());
+    m_view.versionQueryStarted();
+    m_state.operation = Operation::VersionQuery;
+    m_state.item = Item::Version;
+    m_state.phase = Phase::Wait;
+    m_state.waitTicks = 0;
 }
 
-void TransferEngine::SoundTest()
+void TransferEngine::testSound()
 {
     if (!isIdle())
         return;
-    send(Frames::SoundTest());
+    send(Frames::soundTest());
 }
 
-void TransferEngine::StartConfigRead()
+void TransferEngine::startConfigRead()
 {
     if (!isIdle())
         return;
-    startTransfer(ConfigImage::FirstExchanged, ConfigImage::LastExchanged, ReadSend);
+    startTransfer(Operation::ConfigRead, Item::ConfigByte, ConfigImage::FirstExchanged,
+                  ConfigImage::LastExchanged);
 }
 
-void TransferEngine::StartConfigWrite()
+void TransferEngine::startConfigWrite()
 {
     if (!isIdle())
         return;
-    startTransfer(ConfigImage::FirstExchanged, ConfigImage::LastExchanged, WriteSend);
+    startTransfer(Operation::ConfigWrite, Item::ConfigByte, ConfigImage::FirstExchanged,
+                  ConfigImage::LastExchanged);
 }
 
-void TransferEngine::StartSoundUpload()
+void TransferEngine::startSoundUpload()
 {
     if (!isIdle())
         return;
-    startTransfer(SoundImage::BaseAddress, LastSoundBlock, EraseSend);
+    startTransfer(Operation::SoundUpload, Item::Erase, SoundImage::BaseAddress, SoundImage::LastBlockAddress);
 }

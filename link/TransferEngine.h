@@ -1,60 +1,65 @@
 #pragma once
 
+#include "TransferOutcome.h"
+
 #include <QByteArray>
-#include <QString>
 
 class LinkChannel;
 class EngineView;
 class ConfigImage;
 class SoundImage;
 
-// One exchange with the module at a time, advanced by one step per 70 ms tick.
-// Message boxes shown from a step are modal and ticks run nested meanwhile;
-// LinkState is always idle before a box opens, so nested ticks only receive.
+// One exchange with the module at a time, advanced by one step per 70 ms
+// tick. The rules it keeps are written at the top of TransferEngine.cpp.
 class TransferEngine
 {
 public:
-    TransferEngine(LinkChannel &channel, EngineView &view, ConfigImage &config, SoundImage &sound);
+    static constexpr int TickIntervalMs = 70;
 
-    // A whole tick: receive, let the bar's label follow the bar, one step.
-    void Tick();
+    enum class Operation { None, VersionQuery, ConfigRead, ConfigWrite, SoundUpload };
+    // What is being exchanged now; a sound upload alternates erases and blocks.
+    enum class Item { None, Version, ConfigByte, Erase, Block };
+    enum class Phase { Send, Wait };
 
-    // Starters. Each does nothing while LinkState is not idle.
-    void StartVersionQuery();   // sends at once
-    void SoundTest();           // sends at once, awaits nothing
-    void StartConfigRead();     // first frame goes out at the next tick
-    void StartConfigWrite();    // the caller copies the controls into the image first
-    void StartSoundUpload();    // the caller asks for confirmation first
-
-    bool isIdle() const { return LinkState == Idle; }
-
-    enum State {
-        Idle = 0,
-        VersionWait = 5, VersionWaitLast = 6, VersionRanOut = 7,
-        ReadSend = 14, ReadWait = 15, ReadWaitMiddle = 16, ReadWaitLast = 17, ReadRanOut = 18,
-        WriteSend = 20, WriteWait = 21, WriteWaitMiddle = 22, WriteWaitLast = 23, WriteRanOut = 24,
-        EraseSend = 30, EraseWait = 31, EraseWaitMiddle = 32, EraseWaitLast = 33, EraseRanOut = 34,
-        BlockSend = 35, BlockWait = 36, BlockWaitMiddle = 37, BlockWaitLast = 38, BlockRanOut = 39,
+    struct Status
+    {
+        Operation operation = Operation::None;
+        Item item = Item::None;
+        Phase phase = Phase::Send;
+        int waitTicks = 0;          // wait ticks run since the item was sent
+        int address = 0;            // of the current item
+        int endAddress = 0;         // of the operation's last item, inclusive
+        int retries = 0;            // waits run out since the last answered item
+        int blocksUntilErase = 0;   // sound upload: blocks before the next erase
     };
 
-    int LinkState = Idle;
-    int CurAddress = 0;
-    int EndAddress = 0;
-    int RetryCount = 0;
-    int BlocksUntilErase = 0;
+    TransferEngine(LinkChannel &channel, EngineView &view, ConfigImage &config, SoundImage &sound);
+
+    // Receives, then runs one step.
+    void tick();
+
+    // Starters. Each does nothing while an operation runs.
+    void startVersionQuery();   // sends at once
+    void testSound();           // sends at once, awaits nothing
+    void startConfigRead();     // first frame goes out at the next tick
+    void startConfigWrite();    // the caller copies the controls into the image first
+    void startSoundUpload();    // the caller asks for confirmation first
+
+    bool isIdle() const { return m_state.operation == Operation::None; }
+    const Status &status() const { return m_state; }
 
 private:
-    struct Operation;
-    static const Operation VersionQuery;
-    static const Operation ConfigRead;
-    static const Operation ConfigWrite;
-    static const Operation SoundErase;
-    static const Operation SoundBlock;
+    struct ItemRules;
+    const ItemRules &rules() const;
 
     void step();
-    void sendStep(const Operation &op);
-    void waitStep(const Operation &op);
-    void timeoutStep(const Operation &op);
+    void sendStep();
+    void waitStep();
+    void timeoutStep();
+    void itemAnswered();
+    void becomeIdle();
+    // Idle first, then the outcome: the only way an operation ends.
+    void finish(TransferOutcome outcome);
 
     void versionReceived();
     void byteRead();
@@ -62,17 +67,14 @@ private:
     void eraseAcknowledged();
     void blockAcknowledged();
 
-    QByteArray readFrame() const;
-    QByteArray writeFrame() const;
-    QByteArray eraseFrame() const;
-    QByteArray blockFrame() const;
-
+    QByteArray frameForItem() const;
     void send(const QByteArray &frame);
-    void startTransfer(int firstAddress, int endAddress, int firstState);
-    bool itemAnswered(int itemSize);
+    void startTransfer(Operation operation, Item firstItem, int firstAddress, int endAddress);
+    bool advance(int itemSize);
 
     LinkChannel &m_channel;
     EngineView &m_view;
     ConfigImage &m_config;
     SoundImage &m_sound;
+    Status m_state;
 };

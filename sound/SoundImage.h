@@ -11,6 +11,10 @@ public:
     static constexpr int Size = 33000;
     static constexpr std::uint8_t Silence = 0x80;
     static constexpr int BaseAddress = 0x1000;
+    // The upload writes blocks of 32 samples from 0x1000 up to the one at
+    // 0x7E00: module addresses 0x1000 to 0x7E1F, image indices 0 to 28191.
+    static constexpr int LastBlockAddress = 0x7E00;
+    static constexpr int UploadedSamples = LastBlockAddress + 32 - BaseAddress;
 
     SoundImage() { fillSilence(); }
 

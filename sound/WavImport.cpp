@@ -3,7 +3,6 @@
 #include "SoundImage.h"
 
 #include <QIODevice>
-#include <QLocale>
 
 #include <cstdint>
 
@@ -16,7 +15,6 @@ constexpr int SearchLength = 150;
 constexpr int SkippedBytes = 6;
 constexpr int FirstSampleIndex = 2;
 constexpr int LastSampleIndex = 32900;
-constexpr double CaptionRate = 22010.0;
 
 enum class ByteRead { Ok, End, Failed };
 
@@ -40,42 +38,9 @@ WavImportResult failure(ByteRead what, const QIODevice &source)
     return result;
 }
 
-// q in the general format with up to 15 significant digits, but always
-// written out in positional form, with '.' as the separator.
-QString generalFormat(double q)
-{
-    const QString e = QString::number(q, 'e', 14);  // d.dddddddddddddde±XX
-    const qsizetype ePos = e.indexOf(QLatin1Char('e'));
-    const bool negative = e.startsWith(QLatin1Char('-'));
-    QString digits = e.left(ePos);
-    digits.remove(QLatin1Char('-'));
-    digits.remove(QLatin1Char('.'));
-    const int exponent = e.mid(ePos + 1).toInt();
-
-    QString intPart;
-    QString fraction;
-    if (exponent >= 0) {
-        while (digits.size() < exponent + 1)
-            digits += QLatin1Char('0');
-        intPart = digits.left(exponent + 1);
-        fraction = digits.mid(exponent + 1);
-    } else {
-        intPart = QStringLiteral("0");
-        fraction = QString(-exponent - 1, QLatin1Char('0')) + digits;
-    }
-    while (fraction.endsWith(QLatin1Char('0')))
-        fraction.chop(1);
-
-    QString text = negative ? QStringLiteral("-") : QString();
-    text += intPart;
-    if (!fraction.isEmpty())
-        text += QLatin1Char('.') + fraction;
-    return text;
-}
-
 } // namespace
 
-WavImportResult ImportWav(QIODevice &source, SoundImage &image)
+WavImportResult importWav(QIODevice &source, SoundImage &image)
 {
     std::uint8_t byte = 0;
     ByteRead r = ByteRead::Ok;
@@ -128,11 +93,4 @@ WavImportResult ImportWav(QIODevice &source, SoundImage &image)
     result.status = WavImportResult::Loaded;
     result.finalIndex = k;
     return result;
-}
-
-QString LengthCaption(int finalIndex, const QLocale &locale)
-{
-    QString number = generalFormat(finalIndex / CaptionRate);
-    number.replace(QLatin1Char('.'), locale.decimalPoint());
-    return QStringLiteral("délka WAV: ") + number.left(4) + QStringLiteral(" s");
 }

@@ -3,7 +3,6 @@
 #include <QString>
 
 class QIODevice;
-class QLocale;
 class SoundImage;
 
 // Loads a sample into the sound image the way the module's tool always has:
@@ -22,8 +21,4 @@ struct WavImportResult
 };
 
 // Reads from an open device; never opens or closes it.
-WavImportResult ImportWav(QIODevice &source, SoundImage &image);
-
-// "délka WAV: " + the first four characters of k / 22010 in the locale's
-// general format + " s".
-QString LengthCaption(int finalIndex, const QLocale &locale);
+WavImportResult importWav(QIODevice &source, SoundImage &image);

@@ -1,12 +1,13 @@
-#include "AppState.h"
-#include "DLGsetComm1.h"
 #include "HandlerGuard.h"
+#include "MainWindow.h"
 #include "MessageBoxes.h"
+#include "ModalWatcher.h"
 #include "PlatformError.h"
+#include "PortDialog.h"
 #include "Program.h"
-#include "SpinEdit.h"
-#include "naveloMain.h"
 #include "PseudoTerminal.h"
+#include "SettingsDir.h"
+#include "SpinEdit.h"
 
 #include <QAction>
 #include <QApplication>
@@ -33,98 +34,20 @@
 
 namespace {
 
-// The settings directory of one test. Every COMn a test may reach is mapped
-// to a pty or to a path that does not exist, so no real port is ever opened.
-class Settings
+using Action = ModalWatcher::Action;
+using namespace Answers;
+
+template <typename T>
+T *child(QObject &parent, const char *name)
 {
-public:
-    explicit Settings(const QByteArray &options = QByteArray(), const QMap<int, QString> &ports = {})
-    {
-        qputenv("XDG_CONFIG_HOME", m_dir.path().toLocal8Bit());
-        write(options, ports);
-    }
-    ~Settings() { qunsetenv("XDG_CONFIG_HOME"); }
+    T *found = parent.findChild<T *>(QLatin1String(name));
+    if (!found)
+        qFatal("no child %s", name);
+    return found;
+}
 
-    void write(const QByteArray &options, const QMap<int, QString> &ports)
-    {
-        QByteArray text = options;
-        text += "[Ports]\n";
-        for (int n = -5; n <= 20; ++n)
-            text += "COM" + QByteArray::number(n) + '=' + ports.value(n, missingDevice(n)).toLocal8Bit() + '\n';
-        QFile file(path());
-        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(text);
-    }
-    QString missingDevice(int n) const { return m_dir.path() + QStringLiteral("/no-such-port-%1").arg(n); }
-    QString path() const { return m_dir.path() + QStringLiteral("/brodelCFG.ini"); }
-    QString dir() const { return m_dir.path(); }
-    QByteArray contents() const
-    {
-        QFile file(path());
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    }
-
-private:
-    // Short paths, so that the port dialog shows them whole.
-    QTemporaryDir m_dir{QDir::tempPath() + QStringLiteral("/nv-XXXXXX")};
-};
-
-struct SeenBox
-{
-    QString title;
-    QString text;
-    QMessageBox::Icon icon = QMessageBox::NoIcon;
-    QMessageBox::StandardButtons buttons;
-    bool mainWindowVisible = false;
-    QRect frame;
-};
-
-using BoxAction = std::function<void(QWidget *)>;
-
-void pressKey(QWidget *w, Qt::Key key) { QTest::keyClick(w, key); }
-const BoxAction PressEnter = [](QWidget *w) { pressKey(w, Qt::Key_Return); };
-const BoxAction PressEscape = [](QWidget *w) { pressKey(w, Qt::Key_Escape); };
-const BoxAction CloseBox = [](QWidget *w) { w->close(); };
-
-// Watches for modal windows and answers each with the next action; message
-// boxes are recorded as they were when they came up.
-class ModalAnswerer : public QObject
-{
-public:
-    explicit ModalAnswerer(QList<BoxAction> actions) : m_actions(std::move(actions))
-    {
-        connect(&m_timer, &QTimer::timeout, this, [this] { look(); });
-        m_timer.start(10);
-    }
-    QList<SeenBox> boxes;
-    int modalsSeen = 0;
-
-private:
-    void look()
-    {
-        QWidget *w = QApplication::activeModalWidget();
-        if (!w || w == m_last || !w->isVisible())
-            return;
-        m_last = w;
-        ++modalsSeen;
-        if (auto *box = qobject_cast<QMessageBox *>(w)) {
-            SeenBox seen;
-            seen.title = box->windowTitle();
-            seen.text = box->text();
-            seen.icon = box->icon();
-            seen.buttons = box->standardButtons();
-            seen.mainWindowVisible = MainForm1 && MainForm1->isVisible();
-            seen.frame = box->frameGeometry();
-            boxes.append(seen);
-        }
-        const BoxAction action = m_actions.isEmpty() ? PressEscape : m_actions.takeFirst();
-        action(w);
-    }
-
-    QTimer m_timer;
-    QList<BoxAction> m_actions;
-    QPointer<QWidget> m_last;
-};
+QAction *action(MainWindow &window, const char *name) { return child<QAction>(window, name); }
+PortDialog &portDialog(MainWindow &window) { return *child<PortDialog>(window, "OKcommDlg"); }
 
 QByteArray wavFile(int samples)
 {
@@ -173,20 +96,20 @@ private slots:
 
 private:
     // Starts the program as main() does, answering boxes with `actions`.
-    std::unique_ptr<NaveloProgram> start(QList<BoxAction> actions = {}, QList<SeenBox> *seen = nullptr)
+    std::unique_ptr<MainWindow> start(QList<Action> actions = {}, QList<SeenBox> *seen = nullptr)
     {
-        ModalAnswerer answerer(std::move(actions));
-        auto program = std::make_unique<NaveloProgram>();
+        ModalWatcher answerer(actions);
+        auto window = std::make_unique<MainWindow>();
         if (seen)
             *seen = answerer.boxes;
-        program->mainForm->show();
-        return program;
+        window->show();
+        return window;
     }
 };
 
 void TestApp::initTestCase()
 {
-    SetUpApplication();
+    setUpApplication();
 }
 
 void TestApp::cleanup()
@@ -235,15 +158,15 @@ void TestApp::controls()
 
     Pty pty;
     QVERIFY(pty.isValid());
-    Settings settings({}, {{1, pty.slavePath()}});
-    auto program = start();
-    QWidget *client = program->mainForm->centralWidget();
+    SettingsDir settings({}, {{1, pty.slavePath()}});
+    auto window = start();
+    QWidget *client = window->centralWidget();
     auto *w = client->findChild<QWidget *>(name);
     QVERIFY2(w, qPrintable(name));
     QVERIFY(w->inherits(kind.toLatin1()));
-    QCOMPARE(w->parentWidget(), client);
+    QVERIFY(client->isAncestorOf(w));
     QCOMPARE(w->isVisibleTo(client), visible);
-    QCOMPARE(w->pos(), geometry.topLeft());
+    QCOMPARE(w->mapTo(client, QPoint(0, 0)), geometry.topLeft());
     if (sizesToText) {
         // Never smaller than designed, and large enough for the text in
         // whatever font stands in for "MS Sans Serif".
@@ -266,11 +189,11 @@ void TestApp::controls()
 
 void TestApp::menu()
 {
-    Settings settings;
-    auto program = start();
-    TMainForm1 &form = *program->mainForm;
-    QCOMPARE(form.menuBar(), form.MainMenu1);
-    QCOMPARE(form.MainMenu1->objectName(), QStringLiteral("MainMenu1"));
+    SettingsDir settings;
+    auto window = start();
+    MainWindow &form = *window;
+    QCOMPARE(form.menuBar(), child<QMenuBar>(form, "MainMenu1"));
+    QCOMPARE(child<QMenuBar>(form, "MainMenu1")->objectName(), QStringLiteral("MainMenu1"));
 
     // Object name, then caption; an empty caption marks a separator.
     const QList<QPair<QString, QStringList>> expected = {
@@ -283,7 +206,7 @@ void TestApp::menu()
           QStringLiteral("Uloitzvukovzznam1|Uložit zvukový záznam"), QStringLiteral("Testzvuku1|Test zvuku")}},
         {QStringLiteral("Info1|Info    "), {QStringLiteral("Oprogramu1|O programu")}},
     };
-    const QList<QAction *> top = form.MainMenu1->actions();
+    const QList<QAction *> top = child<QMenuBar>(form, "MainMenu1")->actions();
     QCOMPARE(top.size(), expected.size());
     for (int m = 0; m < top.size(); ++m) {
         const QStringList head = expected[m].first.split(QLatin1Char('|'));
@@ -308,54 +231,53 @@ void TestApp::menu()
 
 void TestApp::windowSettings()
 {
-    Settings settings;
-    auto program = start();
-    TMainForm1 &form = *program->mainForm;
-    QCOMPARE(MainForm1, &form);
-    QCOMPARE(OKcommDlg, program->commDlg.get());
-    QVERIFY(!OKcommDlg->isVisible());
+    SettingsDir settings;
+    auto window = start();
+    MainWindow &form = *window;
+    QCOMPARE(form.objectName(), QStringLiteral("MainForm1"));
+    QVERIFY(!portDialog(form).isVisible());
 
     QCOMPARE(form.windowTitle(), QStringLiteral("Přejezdová signalizace KV8- konfig"));
     // The offscreen platform draws no frame: the window's size is its outer size.
     QCOMPARE(form.frameGeometry(), QRect(289, 212, 475, 207));
-    QCOMPARE(form.centralWidget()->mapTo(&form, QPoint(0, 0)).y(), form.MainMenu1->height());
+    QCOMPARE(form.centralWidget()->mapTo(&form, QPoint(0, 0)).y(), child<QMenuBar>(form, "MainMenu1")->height());
 
     // The application title must not reach window titles: a display name of
     // its own would have Qt append " — Navelo CFG" to them on X11 and Windows.
     QCOMPARE(QGuiApplication::applicationDisplayName(), QStringLiteral("Navelo CFG"));
     QGuiApplication::setApplicationName(QStringLiteral("probe"));
     const QString followed = QGuiApplication::applicationDisplayName();
-    SetUpApplication();
+    setUpApplication();
     QCOMPARE(followed, QStringLiteral("probe"));
 
-    QCOMPARE(form.Label1->font().family(), QStringLiteral("MS Sans Serif"));
-    QCOMPARE(form.Label1->font().pointSize(), 8);
-    QCOMPARE(form.LBverze1->font().pointSize(), 12);
-    QCOMPARE(form.Label1->buddy(), form.SEpredzvaneni);
-    QCOMPARE(form.Label2->buddy(), form.SEpoklesCas);
-    QCOMPARE(form.Label6->buddy(), form.SEreset1);
+    QCOMPARE(child<QLabel>(form, "Label1")->font().family(), QStringLiteral("MS Sans Serif"));
+    QCOMPARE(child<QLabel>(form, "Label1")->font().pointSize(), 8);
+    QCOMPARE(child<QLabel>(form, "LBverze1")->font().pointSize(), 12);
+    QCOMPARE(child<QLabel>(form, "Label1")->buddy(), child<SpinEdit>(form, "SEpredzvaneni"));
+    QCOMPARE(child<QLabel>(form, "Label2")->buddy(), child<SpinEdit>(form, "SEpoklesCas"));
+    QCOMPARE(child<QLabel>(form, "Label6")->buddy(), child<SpinEdit>(form, "SEreset1"));
 
-    QCOMPARE(form.PBar1->minimum(), 0);
-    QCOMPARE(form.PBar1->maximum(), 100);
-    QCOMPARE(form.PBar1->value(), 45);
-    QVERIFY(!form.PBar1->isTextVisible());
+    QCOMPARE(child<QProgressBar>(form, "PBar1")->minimum(), 0);
+    QCOMPARE(child<QProgressBar>(form, "PBar1")->maximum(), 100);
+    QCOMPARE(child<QProgressBar>(form, "PBar1")->value(), 45);
+    QVERIFY(!child<QProgressBar>(form, "PBar1")->isTextVisible());
 
     QList<QWidget *> chain;
-    QWidget *w = form.BTtest1;
+    QWidget *w = child<QPushButton>(form, "BTtest1");
     do {
         if (w->focusPolicy() & Qt::TabFocus && w->isVisibleTo(&form) && !w->inherits("QLineEdit"))
             chain.append(w);
         w = w->nextInFocusChain();
-    } while (w != form.BTtest1);
-    const QList<QWidget *> order = {form.BTtest1, form.CBmechanika, form.SEpredzvaneni,
-                                    form.SEpoklesCas, form.SEreset1, form.CBpolovinaDIR};
+    } while (w != child<QPushButton>(form, "BTtest1"));
+    const QList<QWidget *> order = {child<QPushButton>(form, "BTtest1"), child<QCheckBox>(form, "CBmechanika"), child<SpinEdit>(form, "SEpredzvaneni"),
+                                    child<SpinEdit>(form, "SEpoklesCas"), child<SpinEdit>(form, "SEreset1"), child<QCheckBox>(form, "CBpolovinaDIR")};
     QCOMPARE(chain, order);
 
-    QCOMPARE(form.Timer1->interval(), 70);
-    QCOMPARE(form.Timer1->timerType(), Qt::PreciseTimer);
-    QVERIFY(form.Timer1->isActive());
+    QCOMPARE(child<QTimer>(form, "Timer1")->interval(), 70);
+    QCOMPARE(child<QTimer>(form, "Timer1")->timerType(), Qt::PreciseTimer);
+    QVERIFY(child<QTimer>(form, "Timer1")->isActive());
 
-    QFileDialog *open = form.OpenDialog1;
+    QFileDialog *open = child<QFileDialog>(form, "OpenDialog1");
     QCOMPARE(open->objectName(), QStringLiteral("OpenDialog1"));
     const QStringList captions = {QStringLiteral("WAV files  22050Hz, 8bit,Mono (*.wav)"),
                                   QStringLiteral("All files  (*.*)")};
@@ -397,14 +319,14 @@ void TestApp::startupWarning()
 
     Pty pty;
     QVERIFY(pty.isValid());
-    Settings settings(options, {{3, pty.slavePath()}});
+    SettingsDir settings(options, {{3, pty.slavePath()}});
     QList<SeenBox> seen;
-    auto program = start({PressEnter}, &seen);
+    auto window = start({PressEnter}, &seen);
 
-    QCOMPARE(program->state.PortNumber, portNumber);
+    QCOMPARE(window->port().portNumber(), portNumber);
     if (warning.isEmpty()) {
         QVERIFY(seen.isEmpty());
-        QVERIFY(program->state.channel.PortHandle() != SerialChannel::InvalidHandle);
+        QVERIFY(window->port().isOpen());
         QVERIFY(pty.slaveOpen());
         return;
     }
@@ -414,8 +336,8 @@ void TestApp::startupWarning()
     QCOMPARE(seen[0].icon, QMessageBox::Warning);
     QCOMPARE(seen[0].buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
     QVERIFY(!seen[0].mainWindowVisible);
-    QCOMPARE(program->state.channel.PortHandle(), SerialChannel::InvalidHandle);
-    QVERIFY(program->mainForm->isVisible());
+    QVERIFY(!window->port().isOpen());
+    QVERIFY(window->isVisible());
 }
 
 void TestApp::closeSteps_data()
@@ -436,25 +358,34 @@ void TestApp::closeSteps()
     Pty pty;
     QVERIFY(pty.isValid());
     QMap<int, QString> ports;
-    if (portOpens)
+    if (portOpens) {
         ports.insert(2, pty.slavePath());
-    Settings settings("; kept\n[Options]\nCOMserial=2\n", ports);
-    auto program = start({PressEnter});
-    TMainForm1 &form = *program->mainForm;
+        ports.insert(7, pty.slavePath());
+    }
+    SettingsDir settings("; kept\n[Options]\nCOMserial=2\n", ports);
+    auto window = start({PressEnter});
+    MainWindow &form = *window;
     QCOMPARE(pty.slaveOpen(), portOpens);
-    QCOMPARE(program->state.channel.PortHandle() != SerialChannel::InvalidHandle, portOpens);
+    QCOMPARE(window->port().isOpen(), portOpens);
     const QByteArray before = settings.contents();
-    // The number in use is written, whatever the file held.
-    program->state.PortNumber = 7;
+    // The number in use is written, whatever the file held: COM7, chosen in
+    // the dialog, leads to the same line.
+    ModalWatcher chooser({[](QWidget *w) {
+        child<SpinEdit>(*w, "SEdit1")->setValue(7);
+        child<QPushButton>(*w, "OKBtn")->click();
+    }, PressEnter});
+    action(form, "KomunikaceRS2321")->trigger();
+    QCOMPARE(window->port().portNumber(), 7);
+    QCOMPARE(pty.slaveOpen(), portOpens);
 
     if (byExit)
-        form.Exit1->trigger();
+        action(form, "Exit1")->trigger();
     else
         form.close();
 
     QVERIFY(!form.isVisible());
     QVERIFY(!pty.slaveOpen());
-    QCOMPARE(program->state.channel.PortHandle(), SerialChannel::InvalidHandle);
+    QVERIFY(!window->port().isOpen());
     QByteArray expected = before;
     expected.replace("COMserial=2", "COMserial=7");
     QCOMPARE(settings.contents(), expected);
@@ -469,8 +400,8 @@ void TestApp::closeWithUnwritableSettings()
 {
     Pty pty;
     QVERIFY(pty.isValid());
-    Settings settings({}, {{1, pty.slavePath()}});
-    auto program = start();
+    SettingsDir settings({}, {{1, pty.slavePath()}});
+    auto window = start();
     QVERIFY(pty.slaveOpen());
 
     // A settings directory below a plain file can be neither made nor written.
@@ -479,23 +410,23 @@ void TestApp::closeWithUnwritableSettings()
     blocker.close();
     qputenv("XDG_CONFIG_HOME", (blocker.fileName() + QStringLiteral("/sub")).toLocal8Bit());
 
-    ModalAnswerer answerer({PressEnter});
-    program->mainForm->close();
+    ModalWatcher answerer({PressEnter});
+    window->close();
 
     QCOMPARE(answerer.boxes.size(), 1);
     QCOMPARE(answerer.boxes[0].text, QStringLiteral("Unable to write to brodelCFG.ini."));
     QCOMPARE(answerer.boxes[0].title, QStringLiteral("Navelo CFG"));
     QCOMPARE(answerer.boxes[0].icon, QMessageBox::Critical);
     QCOMPARE(answerer.boxes[0].buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
-    QVERIFY(!program->mainForm->isVisible());
+    QVERIFY(!window->isVisible());
     QVERIFY(!pty.slaveOpen());
-    QCOMPARE(program->state.channel.PortHandle(), SerialChannel::InvalidHandle);
+    QVERIFY(!window->port().isOpen());
 }
 
 void TestApp::messageBoxes_data()
 {
     QTest::addColumn<int>("kind");
-    QTest::addColumn<BoxAction>("action");
+    QTest::addColumn<Action>("action");
     QTest::addColumn<int>("answer");
     QTest::addColumn<QString>("title");
     QTest::addColumn<int>("icon");
@@ -515,9 +446,9 @@ void TestApp::messageBoxes_data()
     QTest::newRow("confirm Enter") << int(Confirmation) << PressEnter << int(A::Yes) << c << int(QMessageBox::Question) << yesNo;
     QTest::newRow("confirm Escape") << int(Confirmation) << PressEscape << int(A::No) << c << int(QMessageBox::Question) << yesNo;
     QTest::newRow("confirm close box") << int(Confirmation) << CloseBox << int(A::Cancel) << c << int(QMessageBox::Question) << yesNo;
-    QTest::newRow("confirm key Y") << int(Confirmation) << BoxAction([](QWidget *b) { pressKey(b, Qt::Key_Y); })
+    QTest::newRow("confirm key Y") << int(Confirmation) << pressKey(Qt::Key_Y)
                                    << int(A::Yes) << c << int(QMessageBox::Question) << yesNo;
-    QTest::newRow("confirm key N") << int(Confirmation) << BoxAction([](QWidget *b) { pressKey(b, Qt::Key_N); })
+    QTest::newRow("confirm key N") << int(Confirmation) << pressKey(Qt::Key_N)
                                    << int(A::No) << c << int(QMessageBox::Question) << yesNo;
     QTest::newRow("plain Escape") << int(Plain) << PressEscape << int(A::Ok) << app << int(QMessageBox::NoIcon) << ok;
     QTest::newRow("plain close box") << int(Plain) << CloseBox << int(A::Cancel) << app << int(QMessageBox::NoIcon) << ok;
@@ -526,7 +457,7 @@ void TestApp::messageBoxes_data()
 void TestApp::messageBoxes()
 {
     QFETCH(int, kind);
-    QFETCH(BoxAction, action);
+    QFETCH(Action, action);
     QFETCH(int, answer);
     QFETCH(QString, title);
     QFETCH(int, icon);
@@ -534,13 +465,13 @@ void TestApp::messageBoxes()
 
     // Markup in a text is shown as it stands.
     const QString text = QStringLiteral("<b>Uložit</b> ? ");
-    ModalAnswerer answerer({action});
+    ModalWatcher answerer({action});
     MessageBoxes::Answer got = MessageBoxes::Answer::Ok;
     switch (kind) {
-    case 0: got = MessageBoxes::ShowWarning(text); break;
-    case 1: got = MessageBoxes::ShowInformation(text); break;
-    case 2: got = MessageBoxes::ShowConfirmation(text); break;
-    default: got = MessageBoxes::ShowPlain(text); break;
+    case 0: got = MessageBoxes::showWarning(text); break;
+    case 1: got = MessageBoxes::showInformation(text); break;
+    case 2: got = MessageBoxes::showConfirmation(text); break;
+    default: got = MessageBoxes::showPlain(text); break;
     }
     QCOMPARE(int(got), answer);
     QCOMPARE(answerer.boxes.size(), 1);
@@ -576,8 +507,8 @@ void TestApp::generalErrorBox()
     QFETCH(bool, platformError);
     QFETCH(QString, shown);
 
-    ModalAnswerer answerer({PressEnter});
-    RunGuarded([&] {
+    ModalWatcher answerer({PressEnter});
+    runGuarded([&] {
         if (platformError)
             throw PlatformError(message);
         throw std::runtime_error(message.toStdString());
@@ -591,10 +522,10 @@ void TestApp::generalErrorBox()
 
 void TestApp::aboutBox()
 {
-    Settings settings;
-    auto program = start();
-    ModalAnswerer answerer({PressEnter});
-    program->mainForm->Oprogramu1->trigger();
+    SettingsDir settings;
+    auto window = start();
+    ModalWatcher answerer({PressEnter});
+    action(*window, "Oprogramu1")->trigger();
     QCOMPARE(answerer.boxes.size(), 1);
     QCOMPARE(answerer.boxes[0].title, QStringLiteral("Navelo CFG"));
     QCOMPARE(answerer.boxes[0].icon, QMessageBox::NoIcon);
@@ -635,9 +566,9 @@ void TestApp::loadData()
     QFETCH(int, boxIcon);
     QFETCH(QString, caption);
 
-    Settings settings;
-    auto program = start();
-    TMainForm1 &form = *program->mainForm;
+    SettingsDir settings;
+    auto window = start();
+    MainWindow &form = *window;
     QLocale::setDefault(QLocale::c());
     QTemporaryDir files;
     QString fullPath = files.path() + QLatin1Char('/') + typedName;
@@ -649,7 +580,7 @@ void TestApp::loadData()
         file.write(content);
     }
 
-    const BoxAction chooseFile = [&](QWidget *w) {
+    const Action chooseFile = [&](QWidget *w) {
         auto *dialog = qobject_cast<QFileDialog *>(w);
         QVERIFY(dialog);
         dialog->setDirectory(files.path());
@@ -659,8 +590,8 @@ void TestApp::loadData()
         static_cast<QDialog *>(dialog)->accept();
     };
     {
-        ModalAnswerer answerer({chooseFile, PressEnter});
-        form.Nast1->trigger();
+        ModalWatcher answerer({chooseFile, PressEnter});
+        action(form, "Nast1")->trigger();
         QCOMPARE(answerer.modalsSeen, boxText.isEmpty() ? 1 : 2);
         if (!boxText.isEmpty()) {
             QCOMPARE(answerer.boxes.size(), 1);
@@ -670,80 +601,93 @@ void TestApp::loadData()
             QCOMPARE(int(answerer.boxes[0].icon), boxIcon);
         }
     }
-    QCOMPARE(form.LBdelka->text(), caption);
-    QVERIFY(form.LBdelka->width() >= form.LBdelka->sizeHint().width());
+    QCOMPARE(child<QLabel>(form, "LBdelka")->text(), caption);
+    QVERIFY(child<QLabel>(form, "LBdelka")->width() >= child<QLabel>(form, "LBdelka")->sizeHint().width());
 
     // The dialog offers the last chosen name again.
     QString offered;
-    ModalAnswerer again({[&](QWidget *w) {
+    ModalWatcher again({[&](QWidget *w) {
         offered = qobject_cast<QFileDialog *>(w)->selectedFiles().value(0);
         PressEscape(w);
     }});
-    form.Nast1->trigger();
+    action(form, "Nast1")->trigger();
     QCOMPARE(offered, fullPath);
-    QCOMPARE(form.LBdelka->text(), caption);
+    QCOMPARE(child<QLabel>(form, "LBdelka")->text(), caption);
 }
 
 void TestApp::writeCopiesControlsEvenWhenBusy()
 {
-    Settings settings;
-    auto program = start({PressEnter});
-    TMainForm1 &form = *program->mainForm;
-    form.Timer1->stop();
-    TransferEngine &engine = form.engine();
-    engine.LinkState = TransferEngine::ReadWait;
+    SettingsDir settings;
+    auto window = start({PressEnter});
+    MainWindow &form = *window;
+    auto *timer = child<QTimer>(form, "Timer1");
+    timer->stop();
+    const TransferEngine &engine = form.engine();
+    // A read runs (no module answers on the missing port) while the write is asked for.
+    action(form, "Nastdatazmodulu1")->trigger();
+    QCOMPARE(engine.status().operation, TransferEngine::Operation::ConfigRead);
 
-    form.SEpredzvaneni->setValue(9);
-    form.CBmechanika->setChecked(true);
-    form.SEpoklesCas->findChild<QLineEdit *>()->setText(QString());
-    form.Uloitdatadomodulu1->trigger();
+    child<SpinEdit>(form, "SEpredzvaneni")->setValue(9);
+    child<QCheckBox>(form, "CBmechanika")->setChecked(true);
+    child<SpinEdit>(form, "SEpoklesCas")->findChild<QLineEdit *>()->setText(QString());
+    action(form, "Uloitdatadomodulu1")->trigger();
 
-    QCOMPARE(engine.LinkState, int(TransferEngine::ReadWait));
-    QCOMPARE(program->state.configImage[18], std::uint8_t(9));
-    QCOMPARE(program->state.configImage[19], std::uint8_t(1));
-    QCOMPARE(program->state.configImage[16], std::uint8_t(0xFD));
+    QCOMPARE(engine.status().operation, TransferEngine::Operation::ConfigRead);
+    QCOMPARE(window->configuration()[18], std::uint8_t(9));
+    QCOMPARE(window->configuration()[19], std::uint8_t(1));
+    QCOMPARE(window->configuration()[16], std::uint8_t(0xFD));
 
-    engine.LinkState = TransferEngine::Idle;
-    form.Uloitdatadomodulu1->trigger();
-    QCOMPARE(engine.LinkState, int(TransferEngine::WriteSend));
-    QCOMPARE(engine.CurAddress, 16);
-    QVERIFY(!form.PBar1->isHidden());
+    ModalWatcher answerer({PressEnter});
+    timer->start();
+    QTRY_VERIFY_WITH_TIMEOUT(engine.isIdle() && answerer.boxes.size() == 1, 5000);
+    QCOMPARE(answerer.boxes[0].text, QStringLiteral("Chyba čtení dat !"));
+    timer->stop();
+    action(form, "Uloitdatadomodulu1")->trigger();
+    QCOMPARE(engine.status().operation, TransferEngine::Operation::ConfigWrite);
+    QCOMPARE(engine.status().address, 16);
+    QVERIFY(!child<QProgressBar>(form, "PBar1")->isHidden());
 }
 
 void TestApp::soundUploadNeedsYes_data()
 {
-    QTest::addColumn<BoxAction>("answer");
-    QTest::addColumn<int>("state");
+    QTest::addColumn<Action>("answer");
+    QTest::addColumn<bool>("starts");
 
-    QTest::newRow("Yes") << PressEnter << int(TransferEngine::EraseSend);
-    QTest::newRow("No") << BoxAction([](QWidget *w) { pressKey(w, Qt::Key_N); }) << int(TransferEngine::Idle);
-    QTest::newRow("Escape") << PressEscape << int(TransferEngine::Idle);
-    QTest::newRow("close box") << CloseBox << int(TransferEngine::Idle);
+    QTest::newRow("Yes") << PressEnter << true;
+    QTest::newRow("No") << pressKey(Qt::Key_N) << false;
+    QTest::newRow("Escape") << PressEscape << false;
+    QTest::newRow("close box") << CloseBox << false;
 }
 
 void TestApp::soundUploadNeedsYes()
 {
-    QFETCH(BoxAction, answer);
-    QFETCH(int, state);
+    QFETCH(Action, answer);
+    QFETCH(bool, starts);
 
-    Settings settings;
-    auto program = start({PressEnter});
-    TMainForm1 &form = *program->mainForm;
-    ModalAnswerer answerer({answer});
-    form.Uloitzvukovzznam1->trigger();
+    SettingsDir settings;
+    auto window = start({PressEnter});
+    MainWindow &form = *window;
+    ModalWatcher answerer({answer});
+    action(form, "Uloitzvukovzznam1")->trigger();
     QCOMPARE(answerer.boxes.size(), 1);
     QCOMPARE(answerer.boxes[0].text, QStringLiteral("Uložit zvuková data ? "));
     QCOMPARE(answerer.boxes[0].title, QStringLiteral("Confirm"));
-    QCOMPARE(form.engine().LinkState, state);
+    const TransferEngine::Status &status = form.engine().status();
+    QCOMPARE(status.operation, starts ? TransferEngine::Operation::SoundUpload : TransferEngine::Operation::None);
+    if (starts) {
+        QCOMPARE(status.item, TransferEngine::Item::Erase);
+        QCOMPARE(status.phase, TransferEngine::Phase::Send);
+        QCOMPARE(status.address, 0x1000);
+    }
 }
 
 void TestApp::ticksRunUnderEngineBoxes()
 {
     Pty pty;
     QVERIFY(pty.isValid());
-    Settings settings({}, {{1, pty.slavePath()}});
-    auto program = start();
-    TMainForm1 &form = *program->mainForm;
+    SettingsDir settings({}, {{1, pty.slavePath()}});
+    auto window = start();
+    MainWindow &form = *window;
 
     // The module answers each read with a value of its own per address.
     bool labelShownAtBox = false;
@@ -761,32 +705,32 @@ void TestApp::ticksRunUnderEngineBoxes()
         }
     });
     module.start(5);
-    ModalAnswerer answerer({[&](QWidget *w) {
-        labelShownAtBox = form.LBbar1->isVisible();
+    ModalWatcher answerer({[&](QWidget *w) {
+        labelShownAtBox = child<QLabel>(form, "LBbar1")->isVisible();
         QTest::qWait(300);
-        labelHiddenUnderBox = form.LBbar1->isHidden();
-        shownUnderBox = form.SEpredzvaneni->value();
+        labelHiddenUnderBox = child<QLabel>(form, "LBbar1")->isHidden();
+        shownUnderBox = child<SpinEdit>(form, "SEpredzvaneni")->value();
         PressEnter(w);
     }});
-    form.Nastdatazmodulu1->trigger();
+    action(form, "Nastdatazmodulu1")->trigger();
     QTRY_COMPARE_WITH_TIMEOUT(answerer.boxes.size(), 1, 10000);
     QCOMPARE(answerer.boxes[0].text, QStringLiteral("Data načteny "));
-    QVERIFY(form.PBar1->isHidden());
+    QVERIFY(child<QProgressBar>(form, "PBar1")->isHidden());
     // The bar was hidden in the tick that showed the box; the label follows
     // it only through ticks that run while the box is open.
     QVERIFY(labelShownAtBox);
     QVERIFY(labelHiddenUnderBox);
     QCOMPARE(shownUnderBox, 25);
-    QVERIFY(form.CBmechanika->isChecked());
+    QVERIFY(child<QCheckBox>(form, "CBmechanika")->isChecked());
 }
 
 void TestApp::portDialogLayout()
 {
     Pty pty;
     QVERIFY(pty.isValid());
-    Settings settings({}, {{1, pty.slavePath()}});
-    auto program = start();
-    TOKcommDlg &dialog = *program->commDlg;
+    SettingsDir settings({}, {{1, pty.slavePath()}});
+    auto window = start();
+    PortDialog &dialog = portDialog(*window);
     QVERIFY(!dialog.isVisible());
     QCOMPARE(dialog.windowTitle(), QStringLiteral("COM port"));
 
@@ -796,23 +740,23 @@ void TestApp::portDialogLayout()
     bool okDefault = false;
     QRect frame;
     QList<QWidget *> chain;
-    ModalAnswerer answerer({[&](QWidget *w) {
+    ModalWatcher answerer({[&](QWidget *w) {
         QCOMPARE(w, &dialog);
-        okDefault = dialog.OKBtn->isDefault() && dialog.focusWidget() == dialog.OKBtn;
+        okDefault = child<QPushButton>(dialog, "OKBtn")->isDefault() && dialog.focusWidget() == child<QPushButton>(dialog, "OKBtn");
         frame = dialog.frameGeometry();
-        shownValue = dialog.SEdit1->value();
-        deviceWhileShown = dialog.LBdevice->text();
-        QWidget *f = dialog.OKBtn;
+        shownValue = child<SpinEdit>(dialog, "SEdit1")->value();
+        deviceWhileShown = child<QLabel>(dialog, "LBdevice")->text();
+        QWidget *f = child<QPushButton>(dialog, "OKBtn");
         do {
             if (f->focusPolicy() & Qt::TabFocus && !f->inherits("QLineEdit"))
                 chain.append(f);
             f = f->nextInFocusChain();
-        } while (f != dialog.OKBtn && chain.size() < 10);
-        dialog.SEdit1->setValue(5);
-        deviceFor5 = dialog.LBdevice->text();
+        } while (f != child<QPushButton>(dialog, "OKBtn") && chain.size() < 10);
+        child<SpinEdit>(dialog, "SEdit1")->setValue(5);
+        deviceFor5 = child<QLabel>(dialog, "LBdevice")->text();
         PressEscape(w);
     }});
-    program->mainForm->KomunikaceRS2321->trigger();
+    action(*window, "KomunikaceRS2321")->trigger();
 
     QCOMPARE(dialog.size(), QSize(255, 125));
     QCOMPARE(dialog.minimumSize(), dialog.maximumSize());
@@ -822,13 +766,13 @@ void TestApp::portDialogLayout()
     QCOMPARE(shownValue, 1);
     QCOMPARE(deviceWhileShown, pty.slavePath());
     QCOMPARE(deviceFor5, settings.missingDevice(5));
-    QCOMPARE(chain, QList<QWidget *>({dialog.OKBtn, dialog.CancelBtn, dialog.SEdit1}));
+    QCOMPARE(chain, QList<QWidget *>({child<QPushButton>(dialog, "OKBtn"), child<QPushButton>(dialog, "CancelBtn"), child<SpinEdit>(dialog, "SEdit1")}));
 
     const struct { QWidget *w; QRect g; QString text; } table[] = {
-        {dialog.LBbar1, {40, 28, 45, 13}, QStringLiteral("port COM")},
-        {dialog.OKBtn, {39, 76, 75, 25}, QStringLiteral("OK")},
-        {dialog.CancelBtn, {143, 76, 75, 25}, QStringLiteral("Cancel")},
-        {dialog.SEdit1, {96, 24, 49, 22}, QString()},
+        {child<QLabel>(dialog, "LBbar1"), {40, 28, 45, 13}, QStringLiteral("port COM")},
+        {child<QPushButton>(dialog, "OKBtn"), {39, 76, 75, 25}, QStringLiteral("OK")},
+        {child<QPushButton>(dialog, "CancelBtn"), {143, 76, 75, 25}, QStringLiteral("Cancel")},
+        {child<SpinEdit>(dialog, "SEdit1"), {96, 24, 49, 22}, QString()},
     };
     for (const auto &row : table) {
         QCOMPARE(row.w->pos(), row.g.topLeft());
@@ -843,9 +787,9 @@ void TestApp::portDialogLayout()
             QCOMPARE(b->text(), row.text);
     }
     QVERIFY(okDefault);
-    QCOMPARE(dialog.SEdit1->toolTip(), QStringLiteral("Vyberte číslo přestavníku"));
-    QCOMPARE(dialog.SEdit1->minimum(), 1);
-    QCOMPARE(dialog.SEdit1->maximum(), 10);
+    QCOMPARE(child<SpinEdit>(dialog, "SEdit1")->toolTip(), QStringLiteral("Vyberte číslo přestavníku"));
+    QCOMPARE(child<SpinEdit>(dialog, "SEdit1")->minimum(), 1);
+    QCOMPARE(child<SpinEdit>(dialog, "SEdit1")->maximum(), 10);
 }
 
 void TestApp::portDialogShowsNumberInUse_data()
@@ -863,29 +807,29 @@ void TestApp::portDialogShowsNumberInUse()
     QFETCH(QByteArray, options);
     QFETCH(int, shown);
 
-    Settings settings(options);
-    auto program = start({PressEnter});
+    SettingsDir settings(options);
+    auto window = start({PressEnter});
     int value = 0;
-    ModalAnswerer answerer({[&](QWidget *w) {
-        value = program->commDlg->SEdit1->value();
-        program->commDlg->CancelBtn->click();
+    ModalWatcher answerer({[&](QWidget *w) {
+        value = child<SpinEdit>(portDialog(*window), "SEdit1")->value();
+        child<QPushButton>(portDialog(*window), "CancelBtn")->click();
         Q_UNUSED(w);
     }});
-    program->mainForm->KomunikaceRS2321->trigger();
+    action(*window, "KomunikaceRS2321")->trigger();
     QCOMPARE(value, shown);
 }
 
 void TestApp::portDialogAnswers_data()
 {
     QTest::addColumn<int>("typed");        // 0: left as shown; -1: field emptied
-    QTest::addColumn<BoxAction>("answer");
+    QTest::addColumn<Action>("answer");
     QTest::addColumn<int>("portNumber");
     QTest::addColumn<int>("openPty");      // which pty is open afterwards; 0: none
     QTest::addColumn<QString>("warning");
 
-    const BoxAction ok = [](QWidget *w) { qobject_cast<TOKcommDlg *>(w)->OKBtn->click(); };
-    const BoxAction enter = PressEnter;
-    const BoxAction cancel = [](QWidget *w) { qobject_cast<TOKcommDlg *>(w)->CancelBtn->click(); };
+    const Action ok = [](QWidget *w) { child<QPushButton>(*w, "OKBtn")->click(); };
+    const Action enter = PressEnter;
+    const Action cancel = [](QWidget *w) { child<QPushButton>(*w, "CancelBtn")->click(); };
     QTest::newRow("OK takes the number") << 2 << ok << 2 << 2 << QString();
     QTest::newRow("Enter is OK") << 2 << enter << 2 << 2 << QString();
     QTest::newRow("OK, port fails") << 4 << ok << 4 << 0 << QStringLiteral("Chyba otevření  COM4  ");
@@ -898,7 +842,7 @@ void TestApp::portDialogAnswers_data()
 void TestApp::portDialogAnswers()
 {
     QFETCH(int, typed);
-    QFETCH(BoxAction, answer);
+    QFETCH(Action, answer);
     QFETCH(int, portNumber);
     QFETCH(int, openPty);
     QFETCH(QString, warning);
@@ -906,27 +850,27 @@ void TestApp::portDialogAnswers()
     Pty pty1, pty2;
     QVERIFY(pty1.isValid() && pty2.isValid());
     // COM3 and COM1 both lead to the first pty, COM2 to the second.
-    Settings settings("[Options]\nCOMserial=3\n",
+    SettingsDir settings("[Options]\nCOMserial=3\n",
                       {{1, pty1.slavePath()}, {2, pty2.slavePath()}, {3, pty1.slavePath()}});
-    auto program = start();
+    auto window = start();
     QVERIFY(pty1.slaveOpen());
     const QByteArray fileBefore = settings.contents();
 
-    ModalAnswerer answerer({[&](QWidget *w) {
-        SpinEdit *field = program->commDlg->SEdit1;
+    ModalWatcher answerer({[&](QWidget *w) {
+        SpinEdit *field = child<SpinEdit>(portDialog(*window), "SEdit1");
         if (typed == -1)
             field->findChild<QLineEdit *>()->setText(QString());
         else if (typed != 0)
             field->findChild<QLineEdit *>()->setText(QString::number(typed));
         answer(w);
     }, PressEnter});
-    program->mainForm->KomunikaceRS2321->trigger();
+    action(*window, "KomunikaceRS2321")->trigger();
 
-    QVERIFY(!program->commDlg->isVisible());
-    QCOMPARE(program->state.PortNumber, portNumber);
+    QVERIFY(!portDialog(*window).isVisible());
+    QCOMPARE(window->port().portNumber(), portNumber);
     QCOMPARE(pty1.slaveOpen(), openPty == 1);
     QCOMPARE(pty2.slaveOpen(), openPty == 2);
-    QCOMPARE(program->state.channel.PortHandle() != SerialChannel::InvalidHandle, openPty != 0);
+    QCOMPARE(window->port().isOpen(), openPty != 0);
     QCOMPARE(answerer.boxes.size(), warning.isEmpty() ? 0 : 1);
     if (!warning.isEmpty())
         QCOMPARE(answerer.boxes[0].text, warning);
@@ -937,20 +881,20 @@ void TestApp::portDialogOkWithoutChangeReopens()
 {
     Pty pty1, pty2;
     QVERIFY(pty1.isValid() && pty2.isValid());
-    Settings settings({}, {{1, pty1.slavePath()}});
-    auto program = start();
+    SettingsDir settings({}, {{1, pty1.slavePath()}});
+    auto window = start();
     QVERIFY(pty1.slaveOpen());
 
     // COM1 now names the other pty: only a fresh open can reach it.
     settings.write({}, {{1, pty2.slavePath()}});
-    ModalAnswerer answerer({[&](QWidget *w) { qobject_cast<TOKcommDlg *>(w)->OKBtn->click(); }});
-    program->mainForm->KomunikaceRS2321->trigger();
+    ModalWatcher answerer({[&](QWidget *w) { child<QPushButton>(*w, "OKBtn")->click(); }});
+    action(*window, "KomunikaceRS2321")->trigger();
 
-    QCOMPARE(program->state.PortNumber, 1);
+    QCOMPARE(window->port().portNumber(), 1);
     QVERIFY(!pty1.slaveOpen());
     QVERIFY(pty2.slaveOpen());
-    QVERIFY(program->state.channel.PortHandle() != SerialChannel::InvalidHandle);
-    program->state.channel.SendText("@G0000*");
+    QVERIFY(window->port().isOpen());
+    child<QPushButton>(*window, "BTtest1")->click();
     QByteArray received;
     QTRY_COMPARE((received += pty2.readAvailable()), QByteArray("@G0000*"));
 }

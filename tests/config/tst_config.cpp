@@ -1,4 +1,4 @@
-#include "ConfigControls.h"
+#include "ConfigPanel.h"
 #include "ConfigImage.h"
 #include "ConfigMapping.h"
 #include "SpinEdit.h"
@@ -15,35 +15,11 @@
 
 namespace {
 
-// The five controls of the main window, as real widgets.
-class Controls : public ConfigControls
+// The window's configuration panel, on a window of its own.
+struct Controls
 {
-public:
-    Controls()
-    {
-        auto *layout = new QVBoxLayout(&window);
-        mechanikaBox = new QCheckBox(&window);
-        predzvaneniEdit = new SpinEdit(3, 40, &window);
-        poklesCasEdit = new SpinEdit(1, 20, &window);
-        resetEdit = new SpinEdit(10, 200, &window);
-        polovinaDirBox = new QCheckBox(&window);
-        layout->addWidget(mechanikaBox);
-        layout->addWidget(predzvaneniEdit);
-        layout->addWidget(poklesCasEdit);
-        layout->addWidget(resetEdit);
-        layout->addWidget(polovinaDirBox);
-    }
-
-    bool mechanika() const override { return mechanikaBox->isChecked(); }
-    void setMechanika(bool ticked) override { mechanikaBox->setChecked(ticked); }
-    bool polovinaDir() const override { return polovinaDirBox->isChecked(); }
-    void setPolovinaDir(bool ticked) override { polovinaDirBox->setChecked(ticked); }
-    int predzvaneni() const override { return predzvaneniEdit->Value(); }
-    void setPredzvaneni(int seconds) override { predzvaneniEdit->setValue(seconds); }
-    int poklesCas() const override { return poklesCasEdit->Value(); }
-    void setPoklesCas(int seconds) override { poklesCasEdit->setValue(seconds); }
-    int reset() const override { return resetEdit->Value(); }
-    void setReset(int seconds) override { resetEdit->setValue(seconds); }
+    template <typename T>
+    T *control(const char *name) const { return panel->findChild<T *>(QLatin1String(name)); }
 
     SpinEdit *edit(int field) const
     {
@@ -51,11 +27,12 @@ public:
     }
 
     QWidget window;
-    QCheckBox *mechanikaBox;
-    SpinEdit *predzvaneniEdit;
-    SpinEdit *poklesCasEdit;
-    SpinEdit *resetEdit;
-    QCheckBox *polovinaDirBox;
+    ConfigPanel *panel = new ConfigPanel(&window);
+    QCheckBox *mechanikaBox = control<QCheckBox>("CBmechanika");
+    SpinEdit *predzvaneniEdit = control<SpinEdit>("SEpredzvaneni");
+    SpinEdit *poklesCasEdit = control<SpinEdit>("SEpoklesCas");
+    SpinEdit *resetEdit = control<SpinEdit>("SEreset1");
+    QCheckBox *polovinaDirBox = control<QCheckBox>("CBpolovinaDIR");
 };
 
 QByteArray exchanged(const ConfigImage &image)
@@ -184,18 +161,18 @@ void TestConfig::roundTrip()
 
     Controls c;
     // The controls start out different from anything a row expects.
-    c.setMechanika(!mechanika);
-    c.setPolovinaDir(!polovinaDir);
-    c.setPredzvaneni(predzvaneni == 3 ? 4 : 3);
-    c.setPoklesCas(poklesCas == 1 ? 2 : 1);
-    c.setReset(reset == 10 ? 11 : 10);
+    c.panel->setMechanika(!mechanika);
+    c.panel->setPolovinaDir(!polovinaDir);
+    c.panel->setPredzvaneni(predzvaneni == 3 ? 4 : 3);
+    c.panel->setPoklesCas(poklesCas == 1 ? 2 : 1);
+    c.panel->setReset(reset == 10 ? 11 : 10);
 
     ConfigImage image;
     for (int i = 0; i < read.size(); ++i)
         image[16 + i] = static_cast<std::uint8_t>(read[i]);
     const QByteArray readImage = exchanged(image);
 
-    ConfigToControls(image, c);
+    configToControls(image, *c.panel);
     QCOMPARE(exchanged(image), readImage);
 
     QCOMPARE(c.mechanikaBox->isChecked(), mechanika);
@@ -204,7 +181,7 @@ void TestConfig::roundTrip()
     QCOMPARE(c.poklesCasEdit->text(), QString::number(poklesCas));
     QCOMPARE(c.resetEdit->text(), QString::number(reset));
 
-    ControlsToConfig(c, image);
+    controlsToConfig(*c.panel, image);
     QCOMPARE(exchanged(image).toHex(' '), written.toHex(' '));
     QVERIFY(outsideUntouched(image));
 }
@@ -244,7 +221,7 @@ void TestConfig::typedValue()
 
     Controls c;
     ConfigImage image;
-    ConfigToControls(image, c);
+    configToControls(image, *c.panel);
     SpinEdit *edit = c.edit(field);
     QVERIFY(focusField(c, edit));
 
@@ -257,8 +234,8 @@ void TestConfig::typedValue()
         QCOMPARE(edit->text(), shownAfterFocusLoss);
     }
 
-    QCOMPARE(edit->Value(), stored);
-    ControlsToConfig(c, image);
+    QCOMPARE(edit->currentValue(), stored);
+    controlsToConfig(*c.panel, image);
     QCOMPARE(int(image[field]), stored);
 }
 
@@ -319,7 +296,7 @@ void TestConfig::stepping()
         }
     }
 
-    QCOMPARE(edit->Value(), expected);
+    QCOMPARE(edit->currentValue(), expected);
     QCOMPARE(edit->text(), QString::number(expected));
 }
 
@@ -327,7 +304,7 @@ void TestConfig::editsReachImageOnlyOnWrite()
 {
     Controls c;
     ConfigImage image;
-    ConfigToControls(image, c);
+    configToControls(image, *c.panel);
     const QByteArray startup = exchanged(image);
 
     c.mechanikaBox->setChecked(true);
@@ -337,7 +314,7 @@ void TestConfig::editsReachImageOnlyOnWrite()
     c.predzvaneniEdit->setValue(30);
     QCOMPARE(exchanged(image), startup);
 
-    ControlsToConfig(c, image);
+    controlsToConfig(*c.panel, image);
     QCOMPARE(exchanged(image).toHex(' '),
              QByteArray::fromHex("F9001E1128" "0000000000000000000000").toHex(' '));
 }

@@ -1,10 +1,8 @@
 #include "E2eSupport.h"
 #include "Kv8SimLauncher.h"
 
-#include "DLGsetComm1.h"
-#include "Program.h"
+#include "MainWindow.h"
 #include "SerialChannel.h"
-#include "naveloMain.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -122,122 +120,27 @@ QByteArray Kv8Sim::soundDump() const
     return readAll(m_dir.filePath(QStringLiteral("sound.bin")));
 }
 
-SettingsDir::SettingsDir(const QString &com1Device)
+TickProbe::TickProbe(MainWindow &window)
 {
-    qputenv("XDG_CONFIG_HOME", m_dir.path().toLocal8Bit());
-    pointCom1At(com1Device);
-}
-
-SettingsDir::~SettingsDir()
-{
-    qunsetenv("XDG_CONFIG_HOME");
-}
-
-void SettingsDir::pointCom1At(const QString &device)
-{
-    QByteArray text = "[Ports]\nCOM1=" + device.toLocal8Bit() + '\n';
-    for (int n = 2; n <= 10; ++n)
-        text += "COM" + QByteArray::number(n) + '=' + m_dir.filePath(QStringLiteral("absent")).toLocal8Bit() + '\n';
-    QFile file(m_dir.filePath(QStringLiteral("brodelCFG.ini")));
-    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        file.write(text);
-}
-
-ModalWatcher::ModalWatcher()
-{
-    connect(&m_timer, &QTimer::timeout, this, [this] { look(); });
-    m_timer.start(10);
-}
-
-void ModalWatcher::look()
-{
-    QWidget *modal = QApplication::activeModalWidget();
-    if (!modal || !modal->isVisible()) {
-        m_current = nullptr;
-        return;
-    }
-    if (modal != m_current) {
-        m_current = modal;
-        if (auto *box = qobject_cast<QMessageBox *>(modal))
-            boxes.append({box->windowTitle(), box->text(), box->icon(), box->standardButtons()});
-        if (m_answers.isEmpty()) {
-            ++unexpected;
-            QTest::keyClick(modal, Qt::Key_Escape);
-            return;
-        }
-        m_pending = m_answers.takeFirst();
-    }
-    if (m_pending && m_pending(modal))
-        m_pending = nullptr;
-}
-
-ModalWatcher::Answer Click(QMessageBox::StandardButton button)
-{
-    return [button](QWidget *modal) {
-        auto *box = qobject_cast<QMessageBox *>(modal);
-        QAbstractButton *b = box ? box->button(button) : nullptr;
-        if (b)
-            b->click();
-        else
-            QTest::keyClick(modal, Qt::Key_Escape);
-        return true;
-    };
-}
-
-ModalWatcher::Answer ChooseFile(const QString &path)
-{
-    return [path](QWidget *modal) {
-        auto *dialog = qobject_cast<QFileDialog *>(modal);
-        if (!dialog) {
-            QTest::keyClick(modal, Qt::Key_Escape);
-            return true;
-        }
-        const QFileInfo file(path);
-        dialog->setDirectory(file.absolutePath());
-        dialog->selectFile(file.fileName());
-        static_cast<QDialog *>(dialog)->accept();
-        return true;
-    };
-}
-
-ModalWatcher::Answer PortDialogOk()
-{
-    return [](QWidget *modal) {
-        auto *dialog = qobject_cast<TOKcommDlg *>(modal);
-        if (dialog)
-            dialog->OKBtn->click();
-        else
-            QTest::keyClick(modal, Qt::Key_Escape);
-        return true;
-    };
-}
-
-TickProbe::TickProbe(NaveloProgram &program)
-{
-    SerialChannel *channel = &program.state.channel;
+    const SerialChannel *channel = &window.port().channel();
     // Connected after the window's own tick, so the sample is posted behind
-    // the tick's step and sees RxBuffer as the step left it.
-    connect(program.mainForm->Timer1, &QTimer::timeout, this, [this, channel] {
+    // the tick's step and sees the receive buffer as the step left it.
+    connect(Child<QTimer>(window, "Timer1"), &QTimer::timeout, this, [this, channel] {
         QMetaObject::invokeMethod(
             this,
             [this, channel] {
                 ++ticks;
-                largestRxBuffer = std::max(largestRxBuffer, int(channel->RxBuffer().size()));
+                largestRxBuffer = std::max(largestRxBuffer, int(channel->received().size()));
             },
             Qt::QueuedConnection);
     });
 }
 
-std::unique_ptr<NaveloProgram> StartProgram()
+std::unique_ptr<MainWindow> StartProgram()
 {
-    auto program = std::make_unique<NaveloProgram>();
-    program->mainForm->show();
-    return program;
-}
-
-TMainForm1 &Form(NaveloProgram &program)
-{
-    return *program.mainForm;
+    auto window = std::make_unique<MainWindow>();
+    window->show();
+    return window;
 }
 
 bool WaitFor(const std::function<bool()> &condition, int timeoutMs)

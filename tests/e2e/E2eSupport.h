@@ -6,6 +6,9 @@
 
 #include <QByteArray>
 #include <QList>
+#include "ModalWatcher.h"
+#include "SettingsDir.h"
+
 #include <QMessageBox>
 #include <QObject>
 #include <QPointer>
@@ -18,8 +21,7 @@
 #include <functional>
 #include <memory>
 
-class NaveloProgram;
-class TMainForm1;
+class MainWindow;
 
 namespace e2e {
 
@@ -65,67 +67,27 @@ private:
     QString m_pty;
 };
 
-// "brodelCFG.ini" in a directory of its own, reached through XDG_CONFIG_HOME,
-// mapping COM1 to the simulator's pty and every other port a dialog could
-// pick to a path that does not exist, so no real device is ever opened.
-class SettingsDir
-{
-public:
-    explicit SettingsDir(const QString &com1Device);
-    ~SettingsDir();
-    void pointCom1At(const QString &device);
-
-private:
-    QTemporaryDir m_dir;
-};
-
-struct SeenBox
-{
-    QString title;
-    QString text;
-    QMessageBox::Icon icon = QMessageBox::NoIcon;
-    QMessageBox::StandardButtons buttons;
-};
-
-// Answers modal windows from inside their own event loops, where the test's
-// code cannot run while the window is open. An answer returns false to keep
-// the window open for now; it is asked again at the next look.
-class ModalWatcher : public QObject
-{
-public:
-    using Answer = std::function<bool(QWidget *modal)>;
-
-    ModalWatcher();
-    void expect(Answer answer) { m_answers.append(std::move(answer)); }
-
-    QList<SeenBox> boxes;   // every message box, as it came up
-    int unexpected = 0;     // modal windows that found no answer waiting
-
-private:
-    void look();
-
-    QTimer m_timer;
-    QList<Answer> m_answers;
-    Answer m_pending;
-    QPointer<QWidget> m_current;
-};
-
-ModalWatcher::Answer Click(QMessageBox::StandardButton button);
-ModalWatcher::Answer ChooseFile(const QString &path);
-ModalWatcher::Answer PortDialogOk();
-
-// Counts Timer1's ticks and samples RxBuffer after each one.
+// Counts Timer1's ticks and samples the receive buffer after each one.
 class TickProbe : public QObject
 {
 public:
-    explicit TickProbe(NaveloProgram &program);
+    explicit TickProbe(MainWindow &window);
     int ticks = 0;
     int largestRxBuffer = 0;
 };
 
 // The program as main.cpp starts it.
-std::unique_ptr<NaveloProgram> StartProgram();
-TMainForm1 &Form(NaveloProgram &program);
+std::unique_ptr<MainWindow> StartProgram();
+
+// A control of the window, found by its object name.
+template <typename T>
+T *Child(QObject &parent, const char *name)
+{
+    T *found = parent.findChild<T *>(QLatin1String(name));
+    if (!found)
+        qFatal("no child %s", name);
+    return found;
+}
 
 // Waits, with events running, until the condition holds; false at the deadline.
 bool WaitFor(const std::function<bool()> &condition, int timeoutMs);

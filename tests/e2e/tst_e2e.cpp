@@ -4,12 +4,9 @@
 
 #include "E2eSupport.h"
 
-#include "AppState.h"
-#include "DLGsetComm1.h"
+#include "MainWindow.h"
 #include "Program.h"
-#include "SerialChannel.h"
 #include "SpinEdit.h"
-#include "naveloMain.h"
 
 #include <QAction>
 #include <QApplication>
@@ -59,12 +56,12 @@ struct Rig
         const QString error = sim.start();
         if (!error.isEmpty())
             return error;
-        settings = std::make_unique<SettingsDir>(sim.ptyPath());
+        settings = std::make_unique<SettingsDir>(QByteArray(), QMap<int, QString>{{1, sim.ptyPath()}});
         program = StartProgram();
-        form = &Form(*program);
+        form = program.get();
         return QString();
     }
-    TransferEngine &engine() { return form->engine(); }
+    const TransferEngine &engine() const { return form->engine(); }
     bool boxesAnswered(int n) const
     {
         return watcher.boxes.size() >= n && !QApplication::activeModalWidget();
@@ -73,8 +70,8 @@ struct Rig
     Kv8Sim sim;
     std::unique_ptr<SettingsDir> settings;
     ModalWatcher watcher;
-    std::unique_ptr<NaveloProgram> program;
-    TMainForm1 *form = nullptr;
+    std::unique_ptr<MainWindow> program;
+    MainWindow *form = nullptr;
 };
 
 #define START_RIG(rig)                                                                   \
@@ -82,7 +79,7 @@ struct Rig
         const QString error_ = (rig).start();                                            \
         QVERIFY2(error_.isEmpty(), qPrintable(error_));                                  \
         QCOMPARE((rig).watcher.boxes.size(), 0);                                         \
-        QVERIFY((rig).program->state.channel.PortHandle() != SerialChannel::InvalidHandle); \
+        QVERIFY((rig).program->port().isOpen());                                         \
     } while (false)
 
 void checkBox(const SeenBox &box, const QString &title, const QString &text, QMessageBox::Icon icon)
@@ -112,7 +109,7 @@ private slots:
 
 void TestE2e::initTestCase()
 {
-    SetUpApplication();
+    setUpApplication();
 }
 
 void TestE2e::versionQuery_data()
@@ -133,9 +130,9 @@ void TestE2e::versionQuery()
     START_RIG(rig);
     TickProbe probe(*rig.program);
 
-    rig.form->BTtest1->click();
+    Child<QPushButton>(*rig.form, "BTtest1")->click();
     QVERIFY(WaitFor([&] { return rig.engine().isIdle() && probe.ticks >= 4; }, 5000));
-    QCOMPARE(rig.form->LBverze1->text(), caption);
+    QCOMPARE(Child<QLabel>(*rig.form, "LBverze1")->text(), caption);
     // Asked once, never repeated, and silent either way.
     QCOMPARE(rig.sim.received(), QList<QByteArray>{QByteArray("@G0000*")});
     QCOMPARE(rig.watcher.boxes.size(), 0);
@@ -146,17 +143,18 @@ void TestE2e::configurationRoundTrip()
 {
     Rig rig(ModuleConfig);
     START_RIG(rig);
-    TMainForm1 &form = *rig.form;
+    MainWindow &form = *rig.form;
     TickProbe probe(*rig.program);
 
     bool valuesShownUnderBox = false;
     rig.watcher.expect([&](QWidget *box) {
-        valuesShownUnderBox = form.CBmechanika->isChecked() && form.CBpolovinaDIR->isChecked()
-            && form.SEpredzvaneni->Value() == 12 && form.SEpoklesCas->Value() == 7
-            && form.SEreset1->Value() == 150 && form.PBar1->isHidden();
-        return Click(QMessageBox::Ok)(box);
+        valuesShownUnderBox = Child<QCheckBox>(form, "CBmechanika")->isChecked() && Child<QCheckBox>(form, "CBpolovinaDIR")->isChecked()
+            && Child<SpinEdit>(form, "SEpredzvaneni")->currentValue() == 12 && Child<SpinEdit>(form, "SEpoklesCas")->currentValue() == 7
+            && Child<SpinEdit>(form, "SEreset1")->currentValue() == 150 && Child<QProgressBar>(form, "PBar1")->isHidden();
+        Answers::click(QMessageBox::Ok)(box);
+        return true;
     });
-    form.Nastdatazmodulu1->trigger();
+    Child<QAction>(form, "Nastdatazmodulu1")->trigger();
     QVERIFY(WaitFor([&] { return rig.boxesAnswered(1); }, 15000));
     checkBox(rig.watcher.boxes[0], QStringLiteral("Information"), QStringLiteral("Data načteny "),
              QMessageBox::Information);
@@ -167,12 +165,12 @@ void TestE2e::configurationRoundTrip()
     QCOMPARE(Folded(rig.sim.received()), reads);
 
     // The user changes one time and one option.
-    form.SEpoklesCas->setFocus();
-    form.SEpoklesCas->selectAll();
-    QTest::keyClicks(form.SEpoklesCas, QStringLiteral("9"));
-    QCOMPARE(form.SEpoklesCas->Value(), 9);
-    form.CBpolovinaDIR->click();
-    QVERIFY(!form.CBpolovinaDIR->isChecked());
+    Child<SpinEdit>(form, "SEpoklesCas")->setFocus();
+    Child<SpinEdit>(form, "SEpoklesCas")->selectAll();
+    QTest::keyClicks(Child<SpinEdit>(form, "SEpoklesCas"), QStringLiteral("9"));
+    QCOMPARE(Child<SpinEdit>(form, "SEpoklesCas")->currentValue(), 9);
+    Child<QCheckBox>(form, "CBpolovinaDIR")->click();
+    QVERIFY(!Child<QCheckBox>(form, "CBpolovinaDIR")->isChecked());
 
     // The "Data uloženy " box stays open for five ticks; the finish frame
     // must not have left by the time it is closed.
@@ -185,10 +183,11 @@ void TestE2e::configurationRoundTrip()
         if (probe.ticks < ticksAtBox + 5)
             return false;
         finishBeforeOk = rig.sim.countReceived(Finish) > 0;
-        idleUnderBox = rig.engine().isIdle() && form.PBar1->isHidden();
-        return Click(QMessageBox::Ok)(box);
+        idleUnderBox = rig.engine().isIdle() && Child<QProgressBar>(form, "PBar1")->isHidden();
+        Answers::click(QMessageBox::Ok)(box);
+        return true;
     });
-    form.Uloitdatadomodulu1->trigger();
+    Child<QAction>(form, "Uloitdatadomodulu1")->trigger();
     QVERIFY(WaitFor([&] { return rig.boxesAnswered(2); }, 15000));
     checkBox(rig.watcher.boxes[1], QStringLiteral("Information"), QStringLiteral("Data uloženy "),
              QMessageBox::Information);
@@ -208,9 +207,9 @@ void TestE2e::configurationRoundTrip()
         expected[15 + i] = char(module[i]);
     const QByteArray memory = rig.sim.configDump();
     QCOMPARE(memory.toHex(' '), expected.toHex(' '));
-    QCOMPARE(int(quint8(memory[18])), form.SEpredzvaneni->Value());
-    QCOMPARE(int(quint8(memory[19])), form.SEpoklesCas->Value());
-    QCOMPARE(int(quint8(memory[20])), form.SEreset1->Value());
+    QCOMPARE(int(quint8(memory[18])), Child<SpinEdit>(form, "SEpredzvaneni")->currentValue());
+    QCOMPARE(int(quint8(memory[19])), Child<SpinEdit>(form, "SEpoklesCas")->currentValue());
+    QCOMPARE(int(quint8(memory[20])), Child<SpinEdit>(form, "SEreset1")->currentValue());
 
     QList<QByteArray> frames = reads;
     for (int a = 16; a <= 31; ++a)
@@ -254,25 +253,25 @@ void TestE2e::readRecovers()
 
     Rig rig(ModuleConfig + faults);
     START_RIG(rig);
-    TMainForm1 &form = *rig.form;
+    MainWindow &form = *rig.form;
     TickProbe probe(*rig.program);
 
-    rig.watcher.expect(Click(QMessageBox::Ok));
-    form.Nastdatazmodulu1->trigger();
+    rig.watcher.expectAction(Answers::click(QMessageBox::Ok));
+    Child<QAction>(form, "Nastdatazmodulu1")->trigger();
     QVERIFY(WaitFor([&] { return rig.boxesAnswered(1); }, 20000));
     QCOMPARE(rig.watcher.boxes.size(), 1);
     checkBox(rig.watcher.boxes[0], QStringLiteral("Information"), QStringLiteral("Data načteny "),
              QMessageBox::Information);
 
-    QVERIFY(form.CBmechanika->isChecked());
-    QVERIFY(form.CBpolovinaDIR->isChecked());
-    QCOMPARE(form.SEpredzvaneni->Value(), 12);
-    QCOMPARE(form.SEpoklesCas->Value(), 7);
-    QCOMPARE(form.SEreset1->Value(), 150);
+    QVERIFY(Child<QCheckBox>(form, "CBmechanika")->isChecked());
+    QVERIFY(Child<QCheckBox>(form, "CBpolovinaDIR")->isChecked());
+    QCOMPARE(Child<SpinEdit>(form, "SEpredzvaneni")->currentValue(), 12);
+    QCOMPARE(Child<SpinEdit>(form, "SEpoklesCas")->currentValue(), 7);
+    QCOMPARE(Child<SpinEdit>(form, "SEreset1")->currentValue(), 150);
     const quint8 held[] = {0x5A, 0, 0, 0, 0x2A, 0x40, 0x24, 0x59, 0xFF, 0x30, 0x01, 0x80, 0x7F, 0xA5, 0x0D};
     for (int a = 17; a <= 31; ++a) {
         if (a < 18 || a > 20)
-            QCOMPARE(rig.program->state.configImage[a], held[a - 17]);
+            QCOMPARE(rig.program->configuration()[a], held[a - 17]);
     }
     for (int a : retried)
         QCOMPARE(rig.sim.countReceived(Read(a)), sends);
@@ -299,22 +298,23 @@ void TestE2e::thirdLostReplyFails()
 
     Rig rig(ModuleConfig + QStringList{QStringLiteral("--drop"), QStringLiteral("3,4,5")});
     START_RIG(rig);
-    TMainForm1 &form = *rig.form;
+    MainWindow &form = *rig.form;
     TickProbe probe(*rig.program);
 
     bool barUnderBox = false;
     bool idleUnderBox = false;
     rig.watcher.expect([&](QWidget *box) {
-        barUnderBox = !form.PBar1->isHidden();
+        barUnderBox = !Child<QProgressBar>(form, "PBar1")->isHidden();
         idleUnderBox = rig.engine().isIdle();
-        return Click(QMessageBox::Ok)(box);
+        Answers::click(QMessageBox::Ok)(box);
+        return true;
     });
-    (write ? form.Uloitdatadomodulu1 : form.Nastdatazmodulu1)->trigger();
+    (write ? Child<QAction>(form, "Uloitdatadomodulu1") : Child<QAction>(form, "Nastdatazmodulu1"))->trigger();
     QVERIFY(WaitFor([&] { return rig.boxesAnswered(1); }, 20000));
     checkBox(rig.watcher.boxes[0], QStringLiteral("Warning"), warning, QMessageBox::Warning);
     QVERIFY(barUnderBox);
     QVERIFY(idleUnderBox);
-    QVERIFY(form.PBar1->isHidden());
+    QVERIFY(Child<QProgressBar>(form, "PBar1")->isHidden());
 
     // Nothing more goes out: no fourth try, no next address, no finish frame.
     const int ticksAfter = probe.ticks;
@@ -327,13 +327,13 @@ void TestE2e::thirdLostReplyFails()
     if (!write) {
         // The bytes read so far are in the image, but the window keeps the
         // values it showed before.
-        QCOMPARE(rig.program->state.configImage[16], quint8(0x00));
-        QCOMPARE(rig.program->state.configImage[17], quint8(0x5A));
-        QVERIFY(!form.CBmechanika->isChecked());
-        QVERIFY(!form.CBpolovinaDIR->isChecked());
-        QCOMPARE(form.SEpredzvaneni->Value(), 6);
-        QCOMPARE(form.SEpoklesCas->Value(), 2);
-        QCOMPARE(form.SEreset1->Value(), 40);
+        QCOMPARE(rig.program->configuration()[16], quint8(0x00));
+        QCOMPARE(rig.program->configuration()[17], quint8(0x5A));
+        QVERIFY(!Child<QCheckBox>(form, "CBmechanika")->isChecked());
+        QVERIFY(!Child<QCheckBox>(form, "CBpolovinaDIR")->isChecked());
+        QCOMPARE(Child<SpinEdit>(form, "SEpredzvaneni")->currentValue(), 6);
+        QCOMPARE(Child<SpinEdit>(form, "SEpoklesCas")->currentValue(), 2);
+        QCOMPARE(Child<SpinEdit>(form, "SEreset1")->currentValue(), 40);
     }
     QCOMPARE(rig.watcher.unexpected, 0);
 }
@@ -343,16 +343,16 @@ void TestE2e::unplugDuringWrite()
     Kv8Sim replacement({QStringLiteral("--config-init"), QStringLiteral("17=0x33,21=0x44")});
     Rig rig({QStringLiteral("--hangup-after"), QStringLiteral("5")});
     START_RIG(rig);
-    TMainForm1 &form = *rig.form;
+    MainWindow &form = *rig.form;
 
     // Addresses 16 to 20 are acknowledged, then the line is gone.
-    rig.watcher.expect(Click(QMessageBox::Ok));
-    form.Uloitdatadomodulu1->trigger();
+    rig.watcher.expectAction(Answers::click(QMessageBox::Ok));
+    Child<QAction>(form, "Uloitdatadomodulu1")->trigger();
     QVERIFY(WaitFor([&] { return rig.boxesAnswered(1); }, 20000));
     checkBox(rig.watcher.boxes[0], QStringLiteral("Warning"), QStringLiteral("Chyba zapisu dat !"),
              QMessageBox::Warning);
     QVERIFY(rig.engine().isIdle());
-    QVERIFY(form.PBar1->isHidden());
+    QVERIFY(Child<QProgressBar>(form, "PBar1")->isHidden());
     QVERIFY(rig.sim.stop());
     // Frames that reach the module while its line is going down are ignored.
     QCOMPARE(rig.sim.received().mid(0, 5),
@@ -367,20 +367,21 @@ void TestE2e::unplugDuringWrite()
     // with OK reopens the port, and a write then completes there.
     const QString error = replacement.start();
     QVERIFY2(error.isEmpty(), qPrintable(error));
-    rig.settings->pointCom1At(replacement.ptyPath());
+    rig.settings->write(QByteArray(), {{1, replacement.ptyPath()}});
     int shownPort = 0;
     rig.watcher.expect([&](QWidget *dialog) {
-        if (auto *d = qobject_cast<TOKcommDlg *>(dialog))
-            shownPort = d->SEdit1->Value();
-        return PortDialogOk()(dialog);
+        if (auto *number = dialog->findChild<SpinEdit *>(QStringLiteral("SEdit1")))
+            shownPort = number->currentValue();
+        Answers::clickButton("OKBtn")(dialog);
+        return true;
     });
-    form.KomunikaceRS2321->trigger();
+    Child<QAction>(form, "KomunikaceRS2321")->trigger();
     QCOMPARE(shownPort, 1);
     QCOMPARE(rig.watcher.boxes.size(), 1);
-    QVERIFY(rig.program->state.channel.PortHandle() != SerialChannel::InvalidHandle);
+    QVERIFY(rig.program->port().isOpen());
 
-    rig.watcher.expect(Click(QMessageBox::Ok));
-    form.Uloitdatadomodulu1->trigger();
+    rig.watcher.expectAction(Answers::click(QMessageBox::Ok));
+    Child<QAction>(form, "Uloitdatadomodulu1")->trigger();
     QVERIFY(WaitFor([&] { return rig.boxesAnswered(2); }, 20000));
     checkBox(rig.watcher.boxes[1], QStringLiteral("Information"), QStringLiteral("Data uloženy "),
              QMessageBox::Information);

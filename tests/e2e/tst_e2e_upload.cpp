@@ -3,9 +3,8 @@
 
 #include "E2eSupport.h"
 
+#include "MainWindow.h"
 #include "Program.h"
-#include "SerialChannel.h"
-#include "naveloMain.h"
 
 #include <QAction>
 #include <QApplication>
@@ -73,7 +72,7 @@ private slots:
 
 void TestE2eUpload::initTestCase()
 {
-    SetUpApplication();
+    setUpApplication();
     QLocale::setDefault(QLocale::c());
 }
 
@@ -84,12 +83,12 @@ void TestE2eUpload::wholeSoundUpload()
     Kv8Sim sim({QStringLiteral("--sound-init"), QStringLiteral("0x11"), QStringLiteral("--flash-and")});
     const QString error = sim.start();
     QVERIFY2(error.isEmpty(), qPrintable(error));
-    SettingsDir settings(sim.ptyPath());
+    SettingsDir settings(QByteArray(), {{1, sim.ptyPath()}});
     ModalWatcher watcher;
-    std::unique_ptr<NaveloProgram> program = StartProgram();
-    TMainForm1 &form = Form(*program);
+    std::unique_ptr<MainWindow> program = StartProgram();
+    MainWindow &form = *program;
     QCOMPARE(watcher.boxes.size(), 0);
-    QVERIFY(program->state.channel.PortHandle() != SerialChannel::InvalidHandle);
+    QVERIFY(program->port().isOpen());
 
     QTemporaryDir files;
     const QString path = files.filePath(QStringLiteral("crossing.wav"));
@@ -102,29 +101,30 @@ void TestE2eUpload::wholeSoundUpload()
         QVERIFY(file.open(QIODevice::WriteOnly));
         QCOMPARE(file.write(wav), qint64(wav.size()));
     }
-    watcher.expect(ChooseFile(path));
-    form.Nast1->trigger();
+    watcher.expectAction(Answers::chooseFile(path));
+    Child<QAction>(form, "Nast1")->trigger();
     QCOMPARE(watcher.boxes.size(), 0);
     // 27999 bytes copied from index 2 on: 28001 / 22010 s.
-    QCOMPARE(form.LBdelka->text(), QStringLiteral("délka WAV: 1.27 s"));
+    QCOMPARE(Child<QLabel>(form, "LBdelka")->text(), QStringLiteral("délka WAV: 1.27 s"));
 
     int barUnderBox = -1;
     bool idleUnderBox = false;
-    watcher.expect(Click(QMessageBox::Yes));
+    watcher.expectAction(Answers::click(QMessageBox::Yes));
     watcher.expect([&](QWidget *box) {
-        barUnderBox = form.PBar1->isHidden() ? 0 : 1;
+        barUnderBox = Child<QProgressBar>(form, "PBar1")->isHidden() ? 0 : 1;
         idleUnderBox = form.engine().isIdle();
-        return Click(QMessageBox::Ok)(box);
+        Answers::click(QMessageBox::Ok)(box);
+        return true;
     });
     QElapsedTimer clock;
     clock.start();
-    form.Uloitzvukovzznam1->trigger();
+    Child<QAction>(form, "Uloitzvukovzznam1")->trigger();
     QCOMPARE(watcher.boxes.size(), 1);
     QCOMPARE(watcher.boxes[0].title, QStringLiteral("Confirm"));
     QCOMPARE(watcher.boxes[0].text, QStringLiteral("Uložit zvuková data ? "));
     QCOMPARE(watcher.boxes[0].icon, QMessageBox::Question);
     QCOMPARE(watcher.boxes[0].buttons, QMessageBox::StandardButtons(QMessageBox::Yes | QMessageBox::No));
-    QVERIFY(!form.PBar1->isHidden());
+    QVERIFY(!Child<QProgressBar>(form, "PBar1")->isHidden());
 
     QVERIFY(WaitFor([&] { return watcher.boxes.size() >= 2 && !QApplication::activeModalWidget(); },
                     380000));

@@ -2,6 +2,7 @@
 #include "EngineView.h"
 #include "LinkChannel.h"
 #include "SoundImage.h"
+#include "Texts.h"
 #include "TransferEngine.h"
 
 #include <QtTest>
@@ -105,15 +106,15 @@ public:
         m_arriving[atTick] += b;
     }
 
-    void PollReceive() override { m_rx += m_arriving.take(tick); }
-    void SendText(const QByteArray &frame) override
+    void pollReceive() override { m_rx += m_arriving.take(tick); }
+    void send(const QByteArray &frame) override
     {
         sent.append({tick, frame});
         m_events << QStringLiteral("send ") + describe(frame);
         if (onSend)
             onSend(static_cast<int>(sent.size()) - 1, frame);
     }
-    QByteArray &RxBuffer() override { return m_rx; }
+    QByteArray &rxBuffer() override { return m_rx; }
 
     QStringList sentSummary() const
     {
@@ -141,13 +142,13 @@ public:
         QString kind;
         QString text;
         int tick;
-        int linkState;
+        bool idle;
         bool barVisible;
     };
 
     explicit RecordingView(QStringList &events) : m_events(events) {}
 
-    void setProgressPosition(int percent) override
+    void setProgress(int percent) override
     {
         positions << percent;
         m_events << QStringLiteral("position %1").arg(percent);
@@ -157,40 +158,38 @@ public:
         barVisible = visible;
         m_events << QStringLiteral("bar %1").arg(visible);
     }
-    bool progressVisible() const override { return barVisible; }
-    void setBarLabelVisible(bool visible) override
+    void versionQueryStarted() override { caption(Texts::versionUnknown()); }
+    void versionReceived(std::uint8_t version) override { caption(Texts::versionCaption(version)); }
+    void configurationReceived() override { m_events << QStringLiteral("configToControls"); }
+    void operationEnded(TransferOutcome outcome) override
     {
-        if (visible != labelVisible)
-            m_events << QStringLiteral("label %1").arg(visible);
-        labelVisible = visible;
-    }
-    void setVersionCaption(const QString &text) override
-    {
-        caption = text;
-        m_events << QStringLiteral("caption ") + text;
-    }
-    void configToControls() override { m_events << QStringLiteral("configToControls"); }
-    void showInformation(const QString &text) override { box(QStringLiteral("information"), text); }
-    void showWarning(const QString &text) override { box(QStringLiteral("warning"), text); }
-
-    std::function<int()> currentTick;
-    std::function<int()> engineState;
-    std::function<void()> whileBoxOpen;
-
-    QList<int> positions;
-    QList<Box> boxes;
-    bool barVisible = false;
-    bool labelVisible = false;
-    QString caption = QStringLiteral("??");
-
-private:
-    void box(const QString &kind, const QString &text)
-    {
-        boxes.append({kind, text, currentTick(), engineState(), barVisible});
+        outcomes << outcome;
+        const QString text = Texts::outcomeText(outcome);
+        if (text.isEmpty())
+            return;
+        const QString kind = Texts::outcomeIsWarning(outcome) ? QStringLiteral("warning") : QStringLiteral("information");
+        boxes.append({kind, text, currentTick(), engineIdle(), barVisible});
         m_events << kind + QStringLiteral(": ") + text;
         if (whileBoxOpen)
             whileBoxOpen();
         m_events << QStringLiteral("closed");
+    }
+
+    std::function<int()> currentTick;
+    std::function<bool()> engineIdle;
+    std::function<void()> whileBoxOpen;
+
+    QList<int> positions;
+    QList<Box> boxes;
+    QList<TransferOutcome> outcomes;
+    bool barVisible = false;
+    QString shownCaption = QStringLiteral("??");
+
+private:
+    void caption(const QString &text)
+    {
+        shownCaption = text;
+        m_events << QStringLiteral("caption ") + text;
     }
 
     QStringList &m_events;
@@ -312,14 +311,14 @@ struct Rig
                 module.receive(index, f);
         };
         view.currentTick = [this] { return channel.tick; };
-        view.engineState = [this] { return engine.LinkState; };
+        view.engineIdle = [this] { return engine.isIdle(); };
         view.whileBoxOpen = [this] { nestedTicks(3); };
     }
 
     void tick()
     {
         ++channel.tick;
-        engine.Tick();
+        engine.tick();
     }
 
     void nestedTicks(int n)
@@ -357,22 +356,30 @@ struct Rig
 
 struct Snapshot
 {
-    int linkState, curAddress, endAddress, retryCount, blocksUntilErase;
+    TransferEngine::Status status;
     qsizetype sent;
     QStringList events;
     QByteArray rx;
     bool operator==(const Snapshot &o) const
     {
-        return linkState == o.linkState && curAddress == o.curAddress && endAddress == o.endAddress
-            && retryCount == o.retryCount && blocksUntilErase == o.blocksUntilErase && sent == o.sent
+        const TransferEngine::Status &a = status, &b = o.status;
+        return a.operation == b.operation && a.item == b.item && a.phase == b.phase
+            && a.waitTicks == b.waitTicks && a.address == b.address && a.endAddress == b.endAddress
+            && a.retries == b.retries && a.blocksUntilErase == b.blocksUntilErase && sent == o.sent
             && events == o.events && rx == o.rx;
     }
 };
 
 Snapshot snapshot(Rig &r)
 {
-    return {r.engine.LinkState, r.engine.CurAddress, r.engine.EndAddress, r.engine.RetryCount,
-            r.engine.BlocksUntilErase, r.channel.sent.size(), r.events, r.channel.RxBuffer()};
+    return {r.engine.status(), r.channel.sent.size(), r.events, r.channel.rxBuffer()};
+}
+
+// The read of byte 17 has gone out and no wait tick has run for it yet.
+bool readWaitingForSecondByte(const TransferEngine::Status &s)
+{
+    return s.operation == TransferEngine::Operation::ConfigRead && s.item == TransferEngine::Item::ConfigByte
+        && s.phase == TransferEngine::Phase::Wait && s.waitTicks == 0 && s.address == 17;
 }
 
 const QList<int> ConfigPositions = {52, 55, 58, 61, 65, 68, 71, 74, 77, 81, 84, 87, 90, 94, 97, 100};
@@ -501,15 +508,12 @@ void TestTransferEngine::configTransfer()
         const int values[16] = {0xF9, 0x00, 7, 3, 50, '*', '@', '$', 0x80, 0xFF, 1, 2, 3, 4, 5, 0x59};
         for (int i = 0; i < 16; ++i)
             r.config[16 + i] = static_cast<std::uint8_t>(values[i]);
-        r.engine.StartConfigWrite();
+        r.engine.startConfigWrite();
     } else {
-        r.engine.StartConfigRead();
+        r.engine.startConfigRead();
     }
     QCOMPARE(r.view.barVisible, true);
     QVERIFY(r.channel.sent.isEmpty());
-    QCOMPARE(r.view.labelVisible, false);
-    r.tick();
-    QCOMPARE(r.view.labelVisible, true);
     r.runUntilIdle(200);
 
     const QStringList sends = r.channel.sentSummary();
@@ -526,7 +530,7 @@ void TestTransferEngine::configTransfer()
     const RecordingView::Box &b = r.view.boxes.first();
     QCOMPARE(b.kind + QStringLiteral(": ") + b.text, box);
     QCOMPARE(b.tick, boxTick);
-    QCOMPARE(b.linkState, 0);
+    QVERIFY(b.idle);
     QCOMPARE(b.barVisible, !success);
     QCOMPARE(r.view.barVisible, false);
     QCOMPARE(r.view.positions, QList<int>{0} + ConfigPositions.mid(0, itemsDone));
@@ -559,10 +563,6 @@ void TestTransferEngine::configTransfer()
         for (int a = 16 + qMax(itemsDone, 1); a < 256; ++a)
             QCOMPARE(r.config[a], before[a]);
     }
-
-    // The label follows the hidden bar at the next tick.
-    r.tick();
-    QCOMPARE(r.view.labelVisible, false);
 }
 
 void TestTransferEngine::silentModule_data()
@@ -590,10 +590,10 @@ void TestTransferEngine::silentModule()
     Rig r;
     r.moduleConnected = false;
     switch (operation) {
-    case 0: r.engine.StartConfigRead(); break;
-    case 1: r.engine.StartConfigWrite(); break;
-    case 2: r.engine.StartSoundUpload(); break;
-    default: r.engine.StartVersionQuery(); break;
+    case 0: r.engine.startConfigRead(); break;
+    case 1: r.engine.startConfigWrite(); break;
+    case 2: r.engine.startSoundUpload(); break;
+    default: r.engine.startVersionQuery(); break;
     }
     r.runUntilIdle(100);
 
@@ -602,18 +602,18 @@ void TestTransferEngine::silentModule()
     if (warning.isEmpty()) {
         QCOMPARE(r.channel.tick, 2);
         QVERIFY(r.view.boxes.isEmpty());
-        QCOMPARE(r.view.caption, QStringLiteral("??"));
+        QCOMPARE(r.view.shownCaption, QStringLiteral("??"));
         return;
     }
     QCOMPARE(r.view.boxes.size(), 1);
     QCOMPARE(r.view.boxes[0].kind, QStringLiteral("warning"));
     QCOMPARE(r.view.boxes[0].text, warning);
     QCOMPARE(r.view.boxes[0].tick, 12);
-    QCOMPARE(r.view.boxes[0].linkState, 0);
+    QVERIFY(r.view.boxes[0].idle);
     QCOMPARE(r.view.boxes[0].barVisible, true);
     QCOMPARE(r.view.barVisible, false);
     QCOMPARE(r.view.positions, QList<int>{0});
-    QCOMPARE(r.engine.RetryCount, 3);
+    QCOMPARE(r.engine.status().retries, 3);
 }
 
 void TestTransferEngine::versionQuery_data()
@@ -645,23 +645,24 @@ void TestTransferEngine::versionQuery()
 
     Rig r;
     r.moduleConnected = false;
-    r.view.caption = QStringLiteral("KV 9.9");
-    r.channel.RxBuffer() = stale;
+    r.view.shownCaption = QStringLiteral("KV 9.9");
+    r.channel.rxBuffer() = stale;
     for (const Piece &p : arriving)
         r.channel.deliver(p.delay, p.bytes);
 
-    r.engine.StartVersionQuery();
+    r.engine.startVersionQuery();
     QCOMPARE(r.channel.sentSummary(), QStringList{"0:G"});
     QCOMPARE(r.channel.sent[0].frame, QByteArray("@G0000*"));
-    QCOMPARE(r.view.caption, QStringLiteral("??"));
-    QCOMPARE(r.engine.LinkState, 5);
+    QCOMPARE(r.view.shownCaption, QStringLiteral("??"));
+    QCOMPARE(r.engine.status().operation, TransferEngine::Operation::VersionQuery);
+    QCOMPARE(r.engine.status().phase, TransferEngine::Phase::Wait);
 
     r.tick();
     r.tick();
-    QCOMPARE(r.engine.LinkState, 0);
+    QVERIFY(r.engine.isIdle());
     r.tick();
     r.tick();
-    QCOMPARE(r.view.caption, caption);
+    QCOMPARE(r.view.shownCaption, caption);
     QCOMPARE(r.channel.sent.size(), 1);
     QVERIFY(r.view.boxes.isEmpty());
     QVERIFY(r.view.positions.isEmpty());
@@ -671,20 +672,20 @@ void TestTransferEngine::soundTestSendsAndAwaitsNothing()
 {
     Rig r;
     r.module.script[0] = {{1, "OK"}};
-    r.channel.RxBuffer() = "stale";
-    r.engine.SoundTest();
+    r.channel.rxBuffer() = "stale";
+    r.engine.testSound();
     QCOMPARE(r.channel.sentSummary(), QStringList{"0:T"});
     QCOMPARE(r.channel.sent[0].frame, QByteArray("@T0000*"));
-    QCOMPARE(r.channel.RxBuffer(), QByteArray());
-    QCOMPARE(r.engine.LinkState, 0);
+    QCOMPARE(r.channel.rxBuffer(), QByteArray());
+    QVERIFY(r.engine.isIdle());
 
     for (int i = 0; i < 5; ++i)
         r.tick();
-    QCOMPARE(r.channel.RxBuffer(), QByteArray("OK"));
+    QCOMPARE(r.channel.rxBuffer(), QByteArray("OK"));
     QCOMPARE(r.channel.sent.size(), 1);
 
-    r.engine.StartVersionQuery();
-    QCOMPARE(r.channel.RxBuffer(), QByteArray());
+    r.engine.startVersionQuery();
+    QCOMPARE(r.channel.rxBuffer(), QByteArray());
 }
 
 void TestTransferEngine::busyRequestsDropped_data()
@@ -707,31 +708,31 @@ void TestTransferEngine::busyRequestsDropped()
 
     Rig r;
     switch (operation) {
-    case 0: r.engine.StartConfigRead(); break;
-    case 1: r.engine.StartConfigWrite(); break;
-    case 2: r.engine.StartSoundUpload(); break;
-    default: r.engine.StartVersionQuery(); break;
+    case 0: r.engine.startConfigRead(); break;
+    case 1: r.engine.startConfigWrite(); break;
+    case 2: r.engine.startSoundUpload(); break;
+    default: r.engine.startVersionQuery(); break;
     }
     for (int i = 0; i < ticksFirst; ++i)
         r.tick();
     QVERIFY(!r.engine.isIdle());
-    r.channel.RxBuffer() += "x";
+    r.channel.rxBuffer() += "x";
 
     const ConfigImage image = r.config;
     const Snapshot before = snapshot(r);
-    r.engine.StartVersionQuery();
-    r.engine.SoundTest();
-    r.engine.StartConfigRead();
-    r.engine.StartConfigWrite();
-    r.engine.StartSoundUpload();
+    r.engine.startVersionQuery();
+    r.engine.testSound();
+    r.engine.startConfigRead();
+    r.engine.startConfigWrite();
+    r.engine.startSoundUpload();
     QVERIFY(snapshot(r) == before);
     QVERIFY(r.config.bytes == image.bytes);
 
-    r.channel.RxBuffer().chop(1);
+    r.channel.rxBuffer().chop(1);
     r.runUntilIdle();
     QCOMPARE(r.module.errors, QStringList());
     if (box.isEmpty()) {
-        QCOMPARE(r.view.caption, QStringLiteral("KV 1.10"));
+        QCOMPARE(r.view.shownCaption, QStringLiteral("KV 1.10"));
     } else {
         QCOMPARE(r.view.boxes.size(), 1);
         QCOMPARE(r.view.boxes[0].text, box);
@@ -744,15 +745,16 @@ void TestTransferEngine::busyRequestsDropped()
 void TestTransferEngine::writeWhileReadRuns()
 {
     Rig r;
-    r.engine.StartConfigRead();
+    r.engine.startConfigRead();
     for (int i = 0; i < 4; ++i)
         r.tick();
-    QCOMPARE(r.engine.CurAddress, 18);
+    QCOMPARE(r.engine.status().address, 18);
 
     r.config[16] = 0xF9;
     r.config[20] = 77;
-    r.engine.StartConfigWrite();
-    QCOMPARE(r.engine.LinkState, int(TransferEngine::ReadSend));
+    r.engine.startConfigWrite();
+    QCOMPARE(r.engine.status().operation, TransferEngine::Operation::ConfigRead);
+    QCOMPARE(r.engine.status().phase, TransferEngine::Phase::Send);
 
     r.runUntilIdle(200);
     for (const auto &s : r.channel.sent)
@@ -790,20 +792,18 @@ void TestTransferEngine::operationStartedInsideBox()
             return;
         }
         first = false;
-        r.engine.StartConfigRead();
+        r.engine.startConfigRead();
         for (int i = 0; i < 3; ++i)
             r.tick();
-        QCOMPARE(r.engine.LinkState, int(TransferEngine::ReadWait));
-        QCOMPARE(r.engine.CurAddress, 17);
+        QVERIFY(readWaitingForSecondByte(r.engine.status()));
     };
-    r.engine.StartConfigWrite();
+    r.engine.startConfigWrite();
     while (r.view.boxes.isEmpty() && r.channel.tick < 100)
         r.tick();
 
     QCOMPARE(r.view.boxes.size(), 1);
-    QCOMPARE(r.engine.LinkState, int(TransferEngine::ReadWait));
-    QCOMPARE(r.engine.CurAddress, 17);
-    QCOMPARE(r.engine.RetryCount, 0);
+    QVERIFY(readWaitingForSecondByte(r.engine.status()));
+    QCOMPARE(r.engine.status().retries, 0);
     // The failed write hides the bar after its box, as always, even though
     // the read started meanwhile had shown it.
     QCOMPARE(r.view.barVisible, !writeFails);
@@ -852,12 +852,12 @@ void TestTransferEngine::wholeUpload()
             r.sound = second;
     };
 
-    r.engine.BlocksUntilErase = 5;
-    r.engine.StartSoundUpload();
-    QCOMPARE(r.engine.CurAddress, 0x1000);
-    QCOMPARE(r.engine.EndAddress, 0x7E00);
-    QCOMPARE(r.engine.LinkState, 30);
-    QCOMPARE(r.engine.BlocksUntilErase, 5);
+    r.engine.startSoundUpload();
+    QCOMPARE(r.engine.status().address, 0x1000);
+    QCOMPARE(r.engine.status().endAddress, 0x7E00);
+    QCOMPARE(r.engine.status().operation, TransferEngine::Operation::SoundUpload);
+    QCOMPARE(r.engine.status().item, TransferEngine::Item::Erase);
+    QCOMPARE(r.engine.status().phase, TransferEngine::Phase::Send);
     QCOMPARE(r.view.barVisible, true);
     r.runUntilIdle();
 
@@ -883,7 +883,7 @@ void TestTransferEngine::wholeUpload()
     QCOMPARE(r.view.boxes[0].kind, QStringLiteral("information"));
     QCOMPARE(r.view.boxes[0].text, QStringLiteral("Zvuková data uložena "));
     QCOMPARE(r.view.boxes[0].tick, 2644);
-    QCOMPARE(r.view.boxes[0].linkState, 0);
+    QVERIFY(r.view.boxes[0].idle);
     QCOMPARE(r.view.boxes[0].barVisible, false);
 
     // Erases leave the bar alone: one position per block after the first 0.
@@ -951,7 +951,7 @@ void TestTransferEngine::uploadRetryBudget()
     Rig r;
     fillPseudoRandom(r.sound, 99);
     r.module.script = script;
-    r.engine.StartSoundUpload();
+    r.engine.startSoundUpload();
     r.runUntilIdle();
 
     QCOMPARE(r.module.errors, QStringList());
@@ -966,7 +966,7 @@ void TestTransferEngine::uploadRetryBudget()
     const RecordingView::Box &b = r.view.boxes.first();
     QCOMPARE(b.kind + QStringLiteral(": ") + b.text, box);
     QCOMPARE(b.tick, boxTick);
-    QCOMPARE(b.linkState, 0);
+    QVERIFY(b.idle);
     QCOMPARE(b.barVisible, !success);
     QCOMPARE(r.view.barVisible, false);
     if (success) {

@@ -37,8 +37,6 @@ private slots:
     void soundBlockFrames();
     void replies_data();
     void replies();
-    void versionCaption_data();
-    void versionCaption();
 };
 
 void FramesTest::commandFrames_data()
@@ -46,20 +44,20 @@ void FramesTest::commandFrames_data()
     QTest::addColumn<QByteArray>("frame");
     QTest::addColumn<QByteArray>("expected");
 
-    QTest::newRow("G") << Frames::VersionQuery() << bytes({0x40, 0x47, 0x30, 0x30, 0x30, 0x30, 0x2A});
-    QTest::newRow("T") << Frames::SoundTest() << bytes({0x40, 0x54, 0x30, 0x30, 0x30, 0x30, 0x2A});
-    QTest::newRow("X") << Frames::Finish() << bytes({0x40, 0x58, 0x30, 0x30, 0x30, 0x30, 0x2A});
-    QTest::newRow("letter only") << Frames::CommandFrame('G') << bytes({0x40, 0x47, 0x30, 0x30, 0x30, 0x30, 0x2A});
-    QTest::newRow("R 0x10") << Frames::ReadByte(0x10) << bytes({0x40, 0x52, 0x10, 0x30, 0x30, 0x30, 0x2A});
-    QTest::newRow("R 0x00 raw") << Frames::ReadByte(0x00) << bytes({0x40, 0x52, 0x00, 0x30, 0x30, 0x30, 0x2A});
-    QTest::newRow("R '*' raw") << Frames::ReadByte(0x2A) << bytes({0x40, 0x52, 0x2A, 0x30, 0x30, 0x30, 0x2A});
-    QTest::newRow("W 0x1F 0x06") << Frames::WriteByte(0x1F, 0x06) << bytes({0x40, 0x57, 0x1F, 0x06, 0x1F, 0x30, 0x2A});
-    QTest::newRow("W value 0x00") << Frames::WriteByte(0x10, 0x00) << bytes({0x40, 0x57, 0x10, 0x00, 0x10, 0x30, 0x2A});
-    QTest::newRow("W '@' '$'") << Frames::WriteByte(0x40, 0x24) << bytes({0x40, 0x57, 0x40, 0x24, 0x40, 0x30, 0x2A});
-    QTest::newRow("W value '*'") << Frames::WriteByte(0x11, 0x2A) << bytes({0x40, 0x57, 0x11, 0x2A, 0x11, 0x30, 0x2A});
-    QTest::newRow("E 0x1000") << Frames::Erase(0x1000) << bytes({0x40, 0x45, 0x00, 0x10, 0x00, 0x30, 0x2A});
-    QTest::newRow("E 0x7E00") << Frames::Erase(0x7E00) << bytes({0x40, 0x45, 0x00, 0x7E, 0x00, 0x30, 0x2A});
-    QTest::newRow("E 0x2A24 raw") << Frames::Erase(0x2A24) << bytes({0x40, 0x45, 0x24, 0x2A, 0x24, 0x30, 0x2A});
+    QTest::newRow("G") << Frames::versionQuery() << bytes({0x40, 0x47, 0x30, 0x30, 0x30, 0x30, 0x2A});
+    QTest::newRow("T") << Frames::soundTest() << bytes({0x40, 0x54, 0x30, 0x30, 0x30, 0x30, 0x2A});
+    QTest::newRow("X") << Frames::finish() << bytes({0x40, 0x58, 0x30, 0x30, 0x30, 0x30, 0x2A});
+    QTest::newRow("letter only") << Frames::commandFrame('G') << bytes({0x40, 0x47, 0x30, 0x30, 0x30, 0x30, 0x2A});
+    QTest::newRow("R 0x10") << Frames::readByte(0x10) << bytes({0x40, 0x52, 0x10, 0x30, 0x30, 0x30, 0x2A});
+    QTest::newRow("R 0x00 raw") << Frames::readByte(0x00) << bytes({0x40, 0x52, 0x00, 0x30, 0x30, 0x30, 0x2A});
+    QTest::newRow("R '*' raw") << Frames::readByte(0x2A) << bytes({0x40, 0x52, 0x2A, 0x30, 0x30, 0x30, 0x2A});
+    QTest::newRow("W 0x1F 0x06") << Frames::writeByte(0x1F, 0x06) << bytes({0x40, 0x57, 0x1F, 0x06, 0x1F, 0x30, 0x2A});
+    QTest::newRow("W value 0x00") << Frames::writeByte(0x10, 0x00) << bytes({0x40, 0x57, 0x10, 0x00, 0x10, 0x30, 0x2A});
+    QTest::newRow("W '@' '$'") << Frames::writeByte(0x40, 0x24) << bytes({0x40, 0x57, 0x40, 0x24, 0x40, 0x30, 0x2A});
+    QTest::newRow("W value '*'") << Frames::writeByte(0x11, 0x2A) << bytes({0x40, 0x57, 0x11, 0x2A, 0x11, 0x30, 0x2A});
+    QTest::newRow("E 0x1000") << Frames::erase(0x1000) << bytes({0x40, 0x45, 0x00, 0x10, 0x00, 0x30, 0x2A});
+    QTest::newRow("E 0x7E00") << Frames::erase(0x7E00) << bytes({0x40, 0x45, 0x00, 0x7E, 0x00, 0x30, 0x2A});
+    QTest::newRow("E 0x2A24 raw") << Frames::erase(0x2A24) << bytes({0x40, 0x45, 0x24, 0x2A, 0x24, 0x30, 0x2A});
 }
 
 void FramesTest::commandFrames()
@@ -106,8 +104,8 @@ void FramesTest::soundBlockFrames()
     QCOMPARE(expected.size(), 38);
 
     const auto a = static_cast<std::uint16_t>(address);
-    QCOMPARE(Frames::SoundBlockFrame(a, samplesOf(samples)).toHex(' '), expected.toHex(' '));
-    QCOMPARE(int(Frames::BlockChecksum(a, samplesOf(samples))), int(std::uint8_t(expected.at(36))));
+    QCOMPARE(Frames::soundBlock(a, samplesOf(samples)).toHex(' '), expected.toHex(' '));
+    QCOMPARE(int(Frames::blockChecksum(a, samplesOf(samples))), int(std::uint8_t(expected.at(36))));
 }
 
 void FramesTest::replies_data()
@@ -147,36 +145,18 @@ void FramesTest::replies()
     QFETCH(bool, isAck);
 
     std::uint8_t v = 0xEE;
-    QCOMPARE(Replies::VersionReply(rx, &v), isVersion);
-    QCOMPARE(Replies::VersionReply(rx), isVersion);
+    QCOMPARE(Replies::versionReply(rx, &v), isVersion);
+    QCOMPARE(Replies::versionReply(rx), isVersion);
     if (isVersion)
         QCOMPARE(int(v), version);
 
     std::uint8_t value = 0xEE;
-    QCOMPARE(Replies::ReadReply(rx, &value), isRead);
-    QCOMPARE(Replies::ReadReply(rx), isRead);
+    QCOMPARE(Replies::readReply(rx, &value), isRead);
+    QCOMPARE(Replies::readReply(rx), isRead);
     if (isRead)
         QCOMPARE(int(value), readValue);
 
-    QCOMPARE(Replies::Acknowledgement(rx), isAck);
-}
-
-void FramesTest::versionCaption_data()
-{
-    QTest::addColumn<int>("version");
-    QTest::addColumn<QString>("caption");
-
-    QTest::newRow("0x1A") << 0x1A << QStringLiteral("KV 1.10");
-    QTest::newRow("0x21") << 0x21 << QStringLiteral("KV 2.1");
-    QTest::newRow("0x00") << 0x00 << QStringLiteral("KV 0.0");
-    QTest::newRow("0xFF") << 0xFF << QStringLiteral("KV 15.15");
-}
-
-void FramesTest::versionCaption()
-{
-    QFETCH(int, version);
-    QFETCH(QString, caption);
-    QCOMPARE(Replies::VersionCaption(static_cast<std::uint8_t>(version)), caption);
+    QCOMPARE(Replies::acknowledgement(rx), isAck);
 }
 
 QTEST_GUILESS_MAIN(FramesTest)

@@ -1,4 +1,5 @@
 #include "PortDevice.h"
+#include "PortSession.h"
 #include "SerialChannel.h"
 #include "PseudoTerminal.h"
 
@@ -13,13 +14,32 @@ namespace {
 
 // Bytes the driver holds for the channel's descriptor, waiting without
 // running the event loop so that the port cannot pull them in meanwhile.
-int waitForDriverQueue(const SerialChannel &channel, int expected)
+// A port session whose every COMn opens the device last pointed at.
+class Line
+{
+public:
+    bool open(int portNumber) { return m_session.open(portNumber); }
+    void close() { m_session.close(); }
+    bool isOpen() const { return m_session.isOpen(); }
+    QString portName() const { return m_session.portName(); }
+    void pollReceive() { m_session.channel().pollReceive(); }
+    void send(const QByteArray &bytes) { m_session.channel().send(bytes); }
+    QByteArray &rxBuffer() { return m_session.channel().rxBuffer(); }
+    QSerialPort *port() { return m_session.channel().findChild<QSerialPort *>(); }
+
+    QString device;
+
+private:
+    PortSession m_session{[this](int) { return device; }};
+};
+
+int waitForDriverQueue(Line &channel, int expected)
 {
     int queued = -1;
     QElapsedTimer timer;
     timer.start();
     do {
-        if (::ioctl(int(channel.PortHandle()), FIONREAD, &queued) != 0)
+        if (::ioctl(int(channel.port()->handle()), FIONREAD, &queued) != 0)
             return -1;
         if (queued >= expected)
             break;
@@ -51,9 +71,9 @@ QByteArray pattern(int count, int seed)
     return b;
 }
 
-void pointAt(SerialChannel &channel, const QString &device)
+void pointAt(Line &line, const QString &device)
 {
-    channel.setDeviceResolver([device](int) { return device; });
+    line.device = device;
 }
 
 } // namespace
@@ -99,11 +119,10 @@ void SerialChannelTest::portNames()
     QFETCH(QString, name);
     QFETCH(QString, device);
 
-    QCOMPARE(PortDevice::PortName(number), name);
-    SerialChannel channel;
-    QCOMPARE(channel.deviceFor(number), device);
-    pointAt(channel, QStringLiteral("/nonexistent/port"));
-    QCOMPARE(channel.deviceFor(number), QStringLiteral("/nonexistent/port"));
+    QCOMPARE(PortDevice::portName(number), name);
+    QCOMPARE(PortSession().deviceFor(number), device);
+    const PortSession pointed([](int) { return QStringLiteral("/nonexistent/port"); });
+    QCOMPARE(pointed.deviceFor(number), QStringLiteral("/nonexistent/port"));
 }
 
 void SerialChannelTest::receiveLimits_data()
@@ -131,13 +150,13 @@ void SerialChannelTest::receiveLimits()
 
     Pty pty;
     QVERIFY(pty.isValid());
-    SerialChannel channel;
+    Line channel;
     pointAt(channel, pty.slavePath());
-    QVERIFY(channel.OpenComPort(4));
+    QVERIFY(channel.open(4));
 
     const QByteArray old = pattern(kept, 1);
     const QByteArray incoming = pattern(waiting, 2);
-    channel.RxBuffer() = old;
+    channel.rxBuffer() = old;
 
     if (heldByPort > 0) {
         // The port reads in the event loop between ticks; those bytes count
@@ -153,54 +172,54 @@ void SerialChannelTest::receiveLimits()
     QVERIFY(pty.send(incoming.mid(heldByPort)));
     QCOMPARE(waitForDriverQueue(channel, waiting - heldByPort), waiting - heldByPort);
 
-    channel.PollReceive();
+    channel.pollReceive();
     switch (outcome) {
     case Appended:
-        QCOMPARE(channel.RxBuffer(), old + incoming);
+        QCOMPARE(channel.rxBuffer(), old + incoming);
         break;
     case NewOnly:
-        QCOMPARE(channel.RxBuffer(), incoming);
+        QCOMPARE(channel.rxBuffer(), incoming);
         break;
     case Emptied:
-        QCOMPARE(channel.RxBuffer(), QByteArray());
+        QCOMPARE(channel.rxBuffer(), QByteArray());
         break;
     }
 
     // Nothing of the first batch is left to come in later.
-    channel.RxBuffer().clear();
+    channel.rxBuffer().clear();
     QVERIFY(pty.send("Y*"));
     QCOMPARE(waitForDriverQueue(channel, 2), 2);
-    channel.PollReceive();
-    QCOMPARE(channel.RxBuffer(), QByteArray("Y*"));
+    channel.pollReceive();
+    QCOMPARE(channel.rxBuffer(), QByteArray("Y*"));
 }
 
 void SerialChannelTest::rawBytesKept()
 {
     Pty pty;
     QVERIFY(pty.isValid());
-    SerialChannel channel;
+    Line channel;
     pointAt(channel, pty.slavePath());
-    QVERIFY(channel.OpenComPort(1));
+    QVERIFY(channel.open(1));
 
     // Zero, line ends, interrupt, XON/XOFF, EOF, DEL: all plain data.
     const QByteArray raw("\x00\x2A\x0A\x0D\x03\x11\x13\x04\x1A\x7F\xFF\x00", 12);
     QVERIFY(pty.send(raw));
     QCOMPARE(waitForDriverQueue(channel, raw.size()), raw.size());
-    channel.PollReceive();
-    QCOMPARE(channel.RxBuffer().toHex(' '), raw.toHex(' '));
+    channel.pollReceive();
+    QCOMPARE(channel.rxBuffer().toHex(' '), raw.toHex(' '));
 
-    channel.PollReceive();
-    QCOMPARE(channel.RxBuffer().toHex(' '), raw.toHex(' '));
+    channel.pollReceive();
+    QCOMPARE(channel.rxBuffer().toHex(' '), raw.toHex(' '));
 }
 
 void SerialChannelTest::writeArrivesWhole()
 {
     Pty pty;
     QVERIFY(pty.isValid());
-    SerialChannel channel;
+    Line channel;
     pointAt(channel, pty.slavePath());
-    QVERIFY(channel.OpenComPort(2));
-    channel.RxBuffer() = "ab";
+    QVERIFY(channel.open(2));
+    channel.rxBuffer() = "ab";
 
     QByteArray frame("$\x00\x10\x00", 4);
     frame += QByteArray("\x0A\x0D\x11\x13\x03\x04\x7F\xFF\x00\x40\x24\x2A", 12);
@@ -208,37 +227,37 @@ void SerialChannelTest::writeArrivesWhole()
     frame += QByteArray("\x10*", 2);
     QCOMPARE(frame.size(), 38);
 
-    channel.SendText(frame);
+    channel.send(frame);
     QCOMPARE(pty.receive(frame.size(), 2000).toHex(' '), frame.toHex(' '));
     QCOMPARE(pty.receive(1, 100), QByteArray());
-    QCOMPARE(channel.RxBuffer(), QByteArray("ab"));
+    QCOMPARE(channel.rxBuffer(), QByteArray("ab"));
 }
 
 void SerialChannelTest::exclusiveOpen()
 {
     Pty pty;
     QVERIFY(pty.isValid());
-    SerialChannel first;
-    SerialChannel second;
+    Line first;
+    Line second;
     pointAt(first, pty.slavePath());
     pointAt(second, pty.slavePath());
 
-    QVERIFY(first.OpenComPort(5));
-    QVERIFY(first.PortHandle() != SerialChannel::InvalidHandle);
-    QVERIFY(!second.OpenComPort(5));
-    QCOMPARE(second.PortHandle(), SerialChannel::InvalidHandle);
-    QCOMPARE(second.PortName(), QStringLiteral("COM5"));
+    QVERIFY(first.open(5));
+    QVERIFY(first.isOpen());
+    QVERIFY(!second.open(5));
+    QVERIFY(!second.isOpen());
+    QCOMPARE(second.portName(), QStringLiteral("COM5"));
 
     // The refused open must not have disturbed the holder.
     QVERIFY(pty.send("Y*"));
     QCOMPARE(waitForDriverQueue(first, 2), 2);
-    first.PollReceive();
-    QCOMPARE(first.RxBuffer(), QByteArray("Y*"));
+    first.pollReceive();
+    QCOMPARE(first.rxBuffer(), QByteArray("Y*"));
 
-    first.ClosePort();
-    QCOMPARE(first.PortHandle(), SerialChannel::InvalidHandle);
-    QVERIFY(second.OpenComPort(5));
-    QVERIFY(second.PortHandle() != SerialChannel::InvalidHandle);
+    first.close();
+    QVERIFY(!first.isOpen());
+    QVERIFY(second.open(5));
+    QVERIFY(second.isOpen());
 }
 
 void SerialChannelTest::openFails_data()
@@ -258,19 +277,19 @@ void SerialChannelTest::openFails()
 
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    SerialChannel channel;
+    Line channel;
     pointAt(channel, dir.filePath(QStringLiteral("no-such-port")));
-    channel.RxBuffer() = "ab";
+    channel.rxBuffer() = "ab";
 
-    QVERIFY(!channel.OpenComPort(number));
-    QCOMPARE(channel.PortHandle(), SerialChannel::InvalidHandle);
-    QCOMPARE(channel.PortName(), name);
+    QVERIFY(!channel.open(number));
+    QVERIFY(!channel.isOpen());
+    QCOMPARE(channel.portName(), name);
 
-    channel.SendText("@G0000*");
-    channel.PollReceive();
-    QCOMPARE(channel.RxBuffer(), QByteArray("ab"));
-    channel.ClosePort();
-    QCOMPARE(channel.PortHandle(), SerialChannel::InvalidHandle);
+    channel.send("@G0000*");
+    channel.pollReceive();
+    QCOMPARE(channel.rxBuffer(), QByteArray("ab"));
+    channel.close();
+    QVERIFY(!channel.isOpen());
 }
 
 void SerialChannelTest::reopenWhileOpenReleasesOldPort()
@@ -278,18 +297,18 @@ void SerialChannelTest::reopenWhileOpenReleasesOldPort()
     Pty oldPty;
     Pty newPty;
     QVERIFY(oldPty.isValid() && newPty.isValid());
-    SerialChannel channel;
+    Line channel;
     pointAt(channel, oldPty.slavePath());
-    QVERIFY(channel.OpenComPort(1));
+    QVERIFY(channel.open(1));
     pointAt(channel, newPty.slavePath());
-    QVERIFY(channel.OpenComPort(2));
-    QCOMPARE(channel.PortName(), QStringLiteral("COM2"));
+    QVERIFY(channel.open(2));
+    QCOMPARE(channel.portName(), QStringLiteral("COM2"));
 
-    SerialChannel other;
+    Line other;
     pointAt(other, oldPty.slavePath());
-    QVERIFY(other.OpenComPort(1));
+    QVERIFY(other.open(1));
 
-    channel.SendText("@T0000*");
+    channel.send("@T0000*");
     QCOMPARE(newPty.receive(7, 2000), QByteArray("@T0000*"));
     QCOMPARE(oldPty.receive(1, 100), QByteArray());
 }
@@ -311,11 +330,11 @@ void SerialChannelTest::vanishedPort()
     Pty second;
     QVERIFY(first.isValid() && second.isValid());
     QString device = first.slavePath();
-    SerialChannel channel;
-    channel.setDeviceResolver([&device](int) { return device; });
-    QVERIFY(channel.OpenComPort(6));
+    Line channel;
+    channel.device = device;
+    QVERIFY(channel.open(6));
 
-    auto *port = channel.findChild<QSerialPort *>();
+    auto *port = channel.port();
     QVERIFY(port);
     int lossReports = 0;
     connect(port, &QSerialPort::errorOccurred, this, [&lossReports](QSerialPort::SerialPortError e) {
@@ -323,7 +342,7 @@ void SerialChannelTest::vanishedPort()
             ++lossReports;
     });
 
-    channel.RxBuffer() = "ab";
+    channel.rxBuffer() = "ab";
     const qint64 cpuBefore = cpuMicroseconds();
     QElapsedTimer wall;
     wall.start();
@@ -334,24 +353,24 @@ void SerialChannelTest::vanishedPort()
         runEventLoop(300);
         break;
     case ByPoll:
-        channel.PollReceive();
+        channel.pollReceive();
         break;
     case BySend:
-        channel.SendText("@G0000*");
+        channel.send("@G0000*");
         break;
     }
-    QCOMPARE(channel.PortHandle(), SerialChannel::InvalidHandle);
+    QVERIFY(!channel.isOpen());
     QVERIFY(lossReports >= 1);
 
-    channel.PollReceive();
-    channel.SendText("@G0000*");
-    QCOMPARE(channel.RxBuffer(), QByteArray("ab"));
-    QCOMPARE(channel.PortHandle(), SerialChannel::InvalidHandle);
+    channel.pollReceive();
+    channel.send("@G0000*");
+    QCOMPARE(channel.rxBuffer(), QByteArray("ab"));
+    QVERIFY(!channel.isOpen());
 
     // Reopened before the event loop runs again: a close left pending for the
     // vanished port must not hit the new one.
-    device = second.slavePath();
-    QVERIFY(channel.OpenComPort(6));
+    channel.device = second.slavePath();
+    QVERIFY(channel.open(6));
     runEventLoop(300);
 
     const qint64 cpuUsed = cpuMicroseconds() - cpuBefore;
@@ -360,12 +379,12 @@ void SerialChannelTest::vanishedPort()
     QVERIFY2(cpuUsed < wallUsed / 4,
              qPrintable(QStringLiteral("%1 us CPU in %2 us").arg(cpuUsed).arg(wallUsed)));
 
-    QVERIFY(channel.PortHandle() != SerialChannel::InvalidHandle);
+    QVERIFY(channel.isOpen());
     QVERIFY(second.send("Y*"));
     QCOMPARE(waitForDriverQueue(channel, 2), 2);
-    channel.PollReceive();
-    QCOMPARE(channel.RxBuffer(), QByteArray("abY*"));
-    channel.SendText("@X0000*");
+    channel.pollReceive();
+    QCOMPARE(channel.rxBuffer(), QByteArray("abY*"));
+    channel.send("@X0000*");
     QCOMPARE(second.receive(7, 2000), QByteArray("@X0000*"));
 }
 

@@ -1,4 +1,5 @@
 #include "SoundImage.h"
+#include "Texts.h"
 #include "WavImport.h"
 
 #include <QFile>
@@ -167,7 +168,7 @@ void TestWavImport::import()
     if (afterLongSound) {
         QFile previous(writeFile("dat" + QByteArray("123456") + QByteArray(33000, '\x11')));
         QVERIFY(previous.open(QIODevice::ReadOnly));
-        const WavImportResult r = ImportWav(previous, image);
+        const WavImportResult r = importWav(previous, image);
         QCOMPARE(r.status, WavImportResult::Loaded);
         QCOMPARE(image[32900], std::uint8_t{0x11});
     }
@@ -175,7 +176,7 @@ void TestWavImport::import()
 
     QFile source(writeFile(file));
     QVERIFY(source.open(QIODevice::ReadOnly));
-    const WavImportResult result = ImportWav(source, image);
+    const WavImportResult result = importWav(source, image);
 
     QVERIFY(source.isOpen());
     QCOMPARE(int(result.status), status);
@@ -195,7 +196,7 @@ void TestWavImport::import()
         if (image[i] != 0x80)
             QFAIL(qPrintable(QStringLiteral("index %1 is not silence").arg(i)));
     }
-    QCOMPARE(LengthCaption(result.finalIndex, QLocale::c()), caption);
+    QCOMPARE(Texts::lengthCaption(result.finalIndex, QLocale::c()), caption);
 }
 
 namespace {
@@ -235,7 +236,7 @@ void TestWavImport::otherReadFailureKeepsImage()
     FailingDevice source("dat123456abc");
     QVERIFY(source.open(QIODevice::ReadOnly));
 
-    const WavImportResult result = ImportWav(source, image);
+    const WavImportResult result = importWav(source, image);
 
     QCOMPARE(result.status, WavImportResult::ReadFailed);
     QCOMPARE(result.errorMessage, QStringLiteral("Disk on fire"));
@@ -273,7 +274,7 @@ void TestWavImport::lengthCaption()
     const QLocale locale(localeName);
     QCOMPARE(locale.decimalPoint(), localeName == QLatin1String("C") ? QStringLiteral(".")
                                                                      : QStringLiteral(","));
-    QCOMPARE(LengthCaption(finalIndex, locale), caption);
+    QCOMPARE(Texts::lengthCaption(finalIndex, locale), caption);
 }
 
 QTEST_GUILESS_MAIN(TestWavImport)

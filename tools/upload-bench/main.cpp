@@ -10,6 +10,7 @@
 #include "LinkChannel.h"
 #include "SerialChannel.h"
 #include "SoundImage.h"
+#include "Texts.h"
 #include "TransferEngine.h"
 
 #include <QCommandLineParser>
@@ -27,22 +28,16 @@
 #include <random>
 #include <vector>
 
-#ifndef KV8_SIM_PATH
-#define KV8_SIM_PATH ""
-#endif
-
 namespace {
 
-constexpr int WindowTickMs = 70;
-// 441 erases and 881 blocks, two ticks each at best.
-constexpr int UploadFrames = 1322;
+constexpr int WindowTickMs = TransferEngine::TickIntervalMs;
+constexpr int Blocks = (SoundImage::LastBlockAddress - SoundImage::BaseAddress) / 32 + 1;
+// An erase before every second block, two ticks each at best.
+constexpr int UploadFrames = Blocks + (Blocks + 1) / 2;
 constexpr int MinimumTicks = 2 * UploadFrames;
-// Blocks 0x1000 to 0x7E00 inclusive.
-constexpr int UploadedSamples = 0x7E20 - SoundImage::BaseAddress;
+constexpr int UploadedSamples = SoundImage::UploadedSamples;
 constexpr int SimSoundDumpSize = 0x8000 - SoundImage::BaseAddress;
 constexpr double Tolerance = 0.01;
-
-const char *const UploadDone = "Zvuková data uložena ";
 
 enum ExitCode { Within = 0, Failed = 1, OutsideTolerance = 2 };
 
@@ -53,26 +48,26 @@ class TimedChannel : public LinkChannel
 public:
     explicit TimedChannel(LinkChannel &inner) : m_inner(inner) {}
 
-    void PollReceive() override
+    void pollReceive() override
     {
         m_clock.restart();
-        m_inner.PollReceive();
+        m_inner.pollReceive();
         const qint64 ns = m_clock.nsecsElapsed();
         pollNs += ns;
         maxPollNs = std::max(maxPollNs, ns);
     }
 
-    void SendText(const QByteArray &bytes) override
+    void send(const QByteArray &bytes) override
     {
         ++frames;
         m_clock.restart();
-        m_inner.SendText(bytes);
+        m_inner.send(bytes);
         const qint64 ns = m_clock.nsecsElapsed();
         sendNs += ns;
         maxSendNs = std::max(maxSendNs, ns);
     }
 
-    QByteArray &RxBuffer() override { return m_inner.RxBuffer(); }
+    QByteArray &rxBuffer() override { return m_inner.rxBuffer(); }
 
     int frames = 0;
     qint64 sendNs = 0;
@@ -85,30 +80,24 @@ private:
     QElapsedTimer m_clock;
 };
 
-// The window without a window: boxes are recorded and return at once.
+// The window without a window: outcomes are recorded and return at once.
 class HeadlessView : public EngineView
 {
 public:
-    void setProgressPosition(int percent) override
+    void setProgress(int percent) override
     {
         ++progressSteps;
         lastProgress = percent;
     }
-    void setProgressVisible(bool visible) override { m_progressVisible = visible; }
-    bool progressVisible() const override { return m_progressVisible; }
-    void setBarLabelVisible(bool) override {}
-    void setVersionCaption(const QString &) override {}
-    void configToControls() override {}
-    void showInformation(const QString &text) override { information << text; }
-    void showWarning(const QString &text) override { warnings << text; }
+    void setProgressVisible(bool) override {}
+    void versionQueryStarted() override {}
+    void versionReceived(std::uint8_t) override {}
+    void configurationReceived() override {}
+    void operationEnded(TransferOutcome outcome) override { outcomes << outcome; }
 
-    QStringList information;
-    QStringList warnings;
+    QList<TransferOutcome> outcomes;
     int progressSteps = 0;
     int lastProgress = -1;
-
-private:
-    bool m_progressVisible = false;
 };
 
 double ms(qint64 ns) { return ns / 1e6; }
@@ -230,8 +219,7 @@ int main(int argc, char **argv)
     }
 
     SerialChannel serial;
-    serial.setDeviceResolver([pty](int) { return pty; });
-    if (!serial.OpenComPort(1)) {
+    if (!serial.open(pty)) {
         say(QStringLiteral("upload-bench: cannot open %1").arg(pty));
         sim.terminate();
         sim.waitForFinished(5000);
@@ -282,10 +270,10 @@ int main(int argc, char **argv)
         ++ticks;
         maxLatenessNs = std::max(maxLatenessNs, startNs - qint64(ticks) * interval * 1000000);
 
-        engine.Tick();
+        engine.tick();
         maxTickNs = std::max(maxTickNs, wall.nsecsElapsed() - startNs);
 
-        if (engine.isIdle() || !view.warnings.isEmpty() || ticks >= tickCap) {
+        if (engine.isIdle() || ticks >= tickCap) {
             wallNs = wall.nsecsElapsed();
             finished = true;
             timer.stop();
@@ -300,12 +288,12 @@ int main(int argc, char **argv)
 
     QTimer::singleShot(0, &app, [&] {
         wall.start();
-        engine.StartSoundUpload();
+        engine.startSoundUpload();
         timer.start();
     });
     app.exec();
 
-    serial.ClosePort();
+    serial.close();
     sim.terminate();
     const bool simEnded = sim.waitForFinished(10000);
     if (!simEnded) {
@@ -318,13 +306,12 @@ int main(int argc, char **argv)
     const double expectedS = MinimumTicks * interval / 1000.0;
     const double wallS = wallNs / 1e9;
     const double ratio = wallS / expectedS;
-    const bool uploaded = engine.isIdle() && view.warnings.isEmpty()
-                          && view.information == QStringList{QString::fromUtf8(UploadDone)};
+    const bool uploaded = engine.isIdle() && view.outcomes == QList<TransferOutcome>{TransferOutcome::SoundUploaded};
+    const QString shown = view.outcomes.isEmpty() ? QString() : Texts::outcomeText(view.outcomes.first());
 
     say(QStringLiteral("result:        %1")
-            .arg(uploaded ? QStringLiteral("\"%1\" shown").arg(QString::fromUtf8(UploadDone))
-                 : !view.warnings.isEmpty() ? QStringLiteral("FAILED, warning \"%1\"").arg(view.warnings.join(QStringLiteral("\", \"")))
-                 : !view.information.isEmpty() ? QStringLiteral("FAILED, unexpected box \"%1\"").arg(view.information.join(QStringLiteral("\", \"")))
+            .arg(uploaded ? QStringLiteral("\"%1\" shown").arg(shown)
+                 : !view.outcomes.isEmpty() ? QStringLiteral("FAILED, \"%1\"").arg(shown)
                  : QStringLiteral("FAILED, still running after %1 ticks").arg(ticks)));
     say(QStringLiteral("ticks used:    %1 (protocol minimum %2)").arg(ticks).arg(MinimumTicks));
     say(QStringLiteral("frames sent:   %1 counted at the channel, %2 received by kv8-sim (a clean upload: %3)")

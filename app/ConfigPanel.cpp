@@ -1,0 +1,62 @@
+#include "ConfigPanel.h"
+
+#include "SpinEdit.h"
+#include "WidgetPlacing.h"
+
+#include <QCheckBox>
+#include <QLabel>
+
+using namespace WidgetPlacing;
+
+ConfigPanel::ConfigPanel(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("ConfigPanel"));
+
+    auto *predzvaneniLabel = placeFitted(new QLabel(QStringLiteral("[s]  čas  předzvánění"), this),
+                                         "Label1", 64, 16, 100, 13);
+    auto *poklesCasLabel = placeFitted(new QLabel(QStringLiteral("[s]  čas  poklesu závor"), this),
+                                       "Label2", 64, 48, 106, 13);
+    auto *resetLabel = placeFitted(new QLabel(QStringLiteral("[s]  čas resetu signalizace"), this),
+                                   "Label6", 64, 80, 121, 13);
+    // Hints are off in this window; the texts stay for assistive technology.
+    resetLabel->setAccessibleDescription(QStringLiteral("čas uvedení signalizace do klidu"));
+
+    m_mechanika = placeFitted(new QCheckBox(QStringLiteral("mechanické závory, var. zvuk"), this),
+                              "CBmechanika", 248, 16, 169, 17);
+    m_mechanika->setAccessibleDescription(QStringLiteral("aktivace proměnné periody zvuku"));
+
+    // Design values; start-up shows the configuration's own at once.
+    m_predzvaneni = place(new SpinEdit(3, 40, this), "SEpredzvaneni", 16, 8, 41, 22);
+    m_predzvaneni->setValue(5);
+    m_poklesCas = place(new SpinEdit(1, 20, this), "SEpoklesCas", 16, 40, 41, 22);
+    m_poklesCas->setValue(3);
+    m_reset = place(new SpinEdit(10, 200, this), "SEreset1", 16, 72, 41, 22);
+    m_reset->setValue(40);
+
+    m_polovinaDir = placeFitted(new QCheckBox(QStringLiteral("poloaut. řízení, (zhlaví)"), this),
+                                "CBpolovinaDIR", 248, 48, 169, 17);
+    m_polovinaDir->setAccessibleDescription(QStringLiteral("aktivace proměnné periody zvuku"));
+
+    predzvaneniLabel->setBuddy(m_predzvaneni);
+    poklesCasLabel->setBuddy(m_poklesCas);
+    resetLabel->setBuddy(m_reset);
+
+    setTabOrder(m_mechanika, m_predzvaneni);
+    setTabOrder(m_predzvaneni, m_poklesCas);
+    setTabOrder(m_poklesCas, m_reset);
+    setTabOrder(m_reset, m_polovinaDir);
+}
+
+QWidget *ConfigPanel::firstInTabOrder() const { return m_mechanika; }
+QWidget *ConfigPanel::lastInTabOrder() const { return m_polovinaDir; }
+
+bool ConfigPanel::mechanika() const { return m_mechanika->isChecked(); }
+void ConfigPanel::setMechanika(bool ticked) { m_mechanika->setChecked(ticked); }
+bool ConfigPanel::polovinaDir() const { return m_polovinaDir->isChecked(); }
+void ConfigPanel::setPolovinaDir(bool ticked) { m_polovinaDir->setChecked(ticked); }
+int ConfigPanel::predzvaneni() const { return m_predzvaneni->currentValue(); }
+void ConfigPanel::setPredzvaneni(int seconds) { m_predzvaneni->setValue(seconds); }
+int ConfigPanel::poklesCas() const { return m_poklesCas->currentValue(); }
+void ConfigPanel::setPoklesCas(int seconds) { m_poklesCas->setValue(seconds); }
+int ConfigPanel::reset() const { return m_reset->currentValue(); }
+void ConfigPanel::setReset(int seconds) { m_reset->setValue(seconds); }

@@ -1,0 +1,318 @@
+#include "MainWindow.h"
+
+#include "ConfigMapping.h"
+#include "ConfigPanel.h"
+#include "HandlerGuard.h"
+#include "MessageBoxes.h"
+#include "PortDialog.h"
+#include "SettingsFile.h"
+#include "SoundLoader.h"
+#include "Texts.h"
+#include "WidgetPlacing.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QWindow>
+
+using namespace WidgetPlacing;
+
+namespace {
+
+QAction *item(QMenu *menu, const char *name, const QString &text)
+{
+    QAction *action = menu->addAction(text);
+    action->setObjectName(QLatin1String(name));
+    return action;
+}
+
+QAction *separator(QMenu *menu, const char *name)
+{
+    QAction *action = menu->addSeparator();
+    action->setObjectName(QLatin1String(name));
+    return action;
+}
+
+QMenu *menu(QMenuBar *bar, const char *name, const QString &title)
+{
+    QMenu *m = bar->addMenu(title);
+    m->setObjectName(QLatin1String(name));
+    return m;
+}
+
+} // namespace
+
+MainWindow::MainWindow(QWidget *parent)
+    : QMainWindow(parent),
+      // The settings file is read at every opening, so a [Ports] entry edited
+      // while the program runs counts at the next open.
+      m_port([](int portNumber) { return SettingsFile().deviceForPort(portNumber); }),
+      m_engine(m_port.channel(), *this, m_config, m_sound)
+{
+    setObjectName(QStringLiteral("MainForm1"));
+    setWindowTitle(QStringLiteral("Přejezdová signalizace KV8- konfig"));
+
+    createControls();
+    createMenu();
+
+    // Outer size as designed: without a known frame the window gets the whole
+    // size; fitOuterSize takes the frame off once the window system has one.
+    move(DesignLeft, DesignTop);
+    resize(DesignWidth, DesignHeight);
+
+    m_soundLoader = std::make_unique<SoundLoader>(this);
+
+    m_timer = new QTimer(this);
+    m_timer->setObjectName(QStringLiteral("Timer1"));
+    m_timer->setInterval(TransferEngine::TickIntervalMs);
+    m_timer->setTimerType(Qt::PreciseTimer);
+    // The tick runs from the event queue, not inside the timer's own event:
+    // Qt never delivers a timer's event again while it is still being
+    // handled, and the message boxes shown from a tick need ticks to go on
+    // running underneath them.
+    connect(m_timer, &QTimer::timeout, this, [this] {
+        QMetaObject::invokeMethod(
+            this, [this] { runGuarded([this] { tick(); }); }, Qt::QueuedConnection);
+    });
+    m_timer->start();
+
+    runGuarded([this] { startUp(); });
+
+    // Created hidden, after the start-up steps, and kept for the whole run.
+    m_portDialog = new PortDialog([this](int portNumber) { return m_port.deviceFor(portNumber); }, this);
+}
+
+MainWindow::~MainWindow()
+{
+    m_timer->stop();
+}
+
+void MainWindow::createControls()
+{
+    auto *client = new QWidget(this);
+    client->setObjectName(QStringLiteral("ClientArea"));
+    client->setFont(QFont(QStringLiteral("MS Sans Serif"), 8));
+    setCentralWidget(client);
+
+    // The panel spans the client area, so its controls stand at their design
+    // places; the window's own controls lie above it.
+    m_configPanel = new ConfigPanel(client);
+    auto *layout = new QVBoxLayout(client);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_configPanel);
+
+    m_barLabel = placeFitted(new QLabel(QStringLiteral("přenos dat"), client), "LBbar1", 304, 104, 51, 13);
+    m_barLabel->hide();
+
+    m_versionLabel = place(new QLabel(Texts::versionUnknown(), client), "LBverze1", 112, 116, 18, 20);
+    m_versionLabel->setFont(QFont(QStringLiteral("MS Sans Serif"), 12));
+    m_versionLabel->setProperty(DesignSizeProperty, QSize(18, 20));
+    fitToText(m_versionLabel);
+
+    m_lengthLabel = placeFitted(new QLabel(QStringLiteral("-"), client), "LBdelka", 248, 64, 3, 13);
+
+    auto *versionButton = place(new QPushButton(QStringLiteral("Test comm."), client), "BTtest1", 16, 112, 89, 25);
+
+    m_progressBar = place(new QProgressBar(client), "PBar1", 272, 120, 145, 17);
+    m_progressBar->setRange(0, 100);
+    m_progressBar->setValue(45);
+    m_progressBar->setTextVisible(false);
+    m_progressBar->hide();
+
+    setTabOrder(versionButton, m_configPanel->firstInTabOrder());
+    versionButton->setFocus();
+
+    connect(versionButton, &QPushButton::clicked, this, [this] { runGuarded([this] { queryVersion(); }); });
+}
+
+void MainWindow::createMenu()
+{
+    QMenuBar *bar = menuBar();
+    bar->setObjectName(QStringLiteral("MainMenu1"));
+
+    QMenu *file = menu(bar, "File1", QStringLiteral("Soubor       "));
+    bind(item(file, "Nast1", QStringLiteral("Načíst zvuková data")), &MainWindow::loadSound);
+    separator(file, "N2");
+    bind(item(file, "Exit1", QStringLiteral("Exit")), &MainWindow::exitProgram);
+
+    QMenu *transfer = menu(bar, "Transfer1", QStringLiteral("Přenos       "));
+    bind(item(transfer, "KomunikaceRS2321", QStringLiteral("Nastavení RS232")), &MainWindow::choosePort);
+    separator(transfer, "N3");
+    bind(item(transfer, "Nastdatazmodulu1", QStringLiteral("Načíst data z modulu")), &MainWindow::readConfiguration);
+    bind(item(transfer, "Uloitdatadomodulu1", QStringLiteral("Uložit data do modulu")), &MainWindow::writeConfiguration);
+    separator(transfer, "N4");
+    bind(item(transfer, "Uloitzvukovzznam1", QStringLiteral("Uložit zvukový záznam")), &MainWindow::uploadSound);
+    bind(item(transfer, "Testzvuku1", QStringLiteral("Test zvuku")), &MainWindow::testSound);
+
+    QMenu *info = menu(bar, "Info1", QStringLiteral("Info    "));
+    bind(item(info, "Oprogramu1", QStringLiteral("O programu")), &MainWindow::showAbout);
+}
+
+void MainWindow::bind(QAction *action, void (MainWindow::*handler)())
+{
+    connect(action, &QAction::triggered, this,
+            [this, handler] { runGuarded([this, handler] { (this->*handler)(); }); });
+}
+
+void MainWindow::startUp()
+{
+    int portNumber = 1;
+    const int stored = SettingsFile().readPortNumber();
+    if (stored != 0)
+        portNumber = stored;
+    m_config.setStartupContents();
+    m_sound.fillSilence();
+    configToControls(m_config, *m_configPanel);
+    openPortOrWarn(portNumber);
+}
+
+void MainWindow::openPortOrWarn(int portNumber)
+{
+    if (!m_port.open(portNumber))
+        MessageBoxes::showWarning(Texts::portOpenFailed(portNumber));
+}
+
+void MainWindow::closePortAndSaveSettings()
+{
+    m_port.close();
+    SettingsFile().writePortNumber(m_port.portNumber());
+}
+
+void MainWindow::closeEvent(QCloseEvent *event)
+{
+    // A settings file that cannot be written is reported, and the program
+    // still ends: the user asked to close, and the port is closed by then.
+    runGuarded([this] { closePortAndSaveSettings(); });
+    // No transfer goes on, and no box of one opens, once the window is gone.
+    m_timer->stop();
+    event->accept();
+}
+
+void MainWindow::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    fitOuterSize();
+}
+
+void MainWindow::moveEvent(QMoveEvent *event)
+{
+    QMainWindow::moveEvent(event);
+    // Some window managers report the frame only after the first mapping.
+    fitOuterSize();
+}
+
+void MainWindow::fitOuterSize()
+{
+    if (m_outerSizeFitted || !windowHandle())
+        return;
+    const QMargins frame = windowHandle()->frameMargins();
+    if (frame.isNull())
+        return;
+    m_outerSizeFitted = true;
+    resize(DesignWidth - frame.left() - frame.right(), DesignHeight - frame.top() - frame.bottom());
+}
+
+void MainWindow::tick()
+{
+    // The label "přenos dat" follows the bar, one tick late at most.
+    m_barLabel->setVisible(!m_progressBar->isHidden());
+    m_engine.tick();
+}
+
+void MainWindow::loadSound()
+{
+    if (const std::optional<QString> caption = m_soundLoader->load(m_sound))
+        setCaption(m_lengthLabel, *caption);
+}
+
+void MainWindow::exitProgram()
+{
+    close();
+}
+
+void MainWindow::choosePort()
+{
+    const std::optional<int> chosen = m_portDialog->askPortNumber(m_port.portNumber());
+    if (chosen)
+        openPortOrWarn(*chosen);
+}
+
+void MainWindow::readConfiguration()
+{
+    m_engine.startConfigRead();
+}
+
+void MainWindow::writeConfiguration()
+{
+    // The image takes the controls even when the write is then dropped.
+    controlsToConfig(*m_configPanel, m_config);
+    m_engine.startConfigWrite();
+}
+
+void MainWindow::uploadSound()
+{
+    if (MessageBoxes::showConfirmation(Texts::confirmSoundUpload()) != MessageBoxes::Answer::Yes)
+        return;
+    m_engine.startSoundUpload();
+}
+
+void MainWindow::testSound()
+{
+    m_engine.testSound();
+}
+
+void MainWindow::showAbout()
+{
+    MessageBoxes::showPlain(QStringLiteral(
+        "Navelo CFG nastavuje modul přejezdové signalizace KV8 po sériové lince RS232: "
+        "zjistí verzi modulu, načte a uloží časy předzvánění, poklesu závor a resetu "
+        "signalizace i obě volby, nahraje do modulu zvukový záznam ze souboru WAV "
+        "a spustí test zvuku.\n\n© 2026 Navelo"));
+}
+
+void MainWindow::queryVersion()
+{
+    m_engine.startVersionQuery();
+}
+
+void MainWindow::setProgress(int percent)
+{
+    m_progressBar->setValue(percent);
+}
+
+void MainWindow::setProgressVisible(bool visible)
+{
+    m_progressBar->setVisible(visible);
+}
+
+void MainWindow::versionQueryStarted()
+{
+    setCaption(m_versionLabel, Texts::versionUnknown());
+}
+
+void MainWindow::versionReceived(std::uint8_t version)
+{
+    setCaption(m_versionLabel, Texts::versionCaption(version));
+}
+
+void MainWindow::configurationReceived()
+{
+    configToControls(m_config, *m_configPanel);
+}
+
+void MainWindow::operationEnded(TransferOutcome outcome)
+{
+    const QString text = Texts::outcomeText(outcome);
+    if (text.isEmpty())
+        return;
+    if (Texts::outcomeIsWarning(outcome))
+        MessageBoxes::showWarning(text);
+    else
+        MessageBoxes::showInformation(text);
+}

@@ -1,0 +1,92 @@
+#pragma once
+
+#include "ConfigImage.h"
+#include "EngineView.h"
+#include "PortSession.h"
+#include "SoundImage.h"
+#include "TransferEngine.h"
+
+#include <QMainWindow>
+#include <memory>
+
+class ConfigPanel;
+class PortDialog;
+class QAction;
+class QLabel;
+class QProgressBar;
+class QPushButton;
+class QTimer;
+class SoundLoader;
+
+// The main window: the configuration panel, the progress of a transfer, the
+// module's version and the loaded sound's length, and the menu of commands.
+// It owns the program's state: the two images, the port in use and the
+// transfer engine that its 70 ms timer drives.
+class MainWindow : public QMainWindow, private EngineView
+{
+    Q_OBJECT
+public:
+    // Builds the controls, starts the timer, reads the port number from the
+    // settings file and opens the port, which may show the port warning
+    // before the window is ever shown.
+    explicit MainWindow(QWidget *parent = nullptr);
+    ~MainWindow() override;
+
+    const TransferEngine &engine() const { return m_engine; }
+    const PortSession &port() const { return m_port; }
+    const ConfigImage &configuration() const { return m_config; }
+
+    static constexpr int DesignLeft = 289;
+    static constexpr int DesignTop = 212;
+    static constexpr int DesignWidth = 475;
+    static constexpr int DesignHeight = 207;
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void moveEvent(QMoveEvent *event) override;
+
+private:
+    void createControls();
+    void createMenu();
+    void bind(QAction *action, void (MainWindow::*handler)());
+    void fitOuterSize();
+
+    void startUp();
+    void closePortAndSaveSettings();
+    void openPortOrWarn(int portNumber);
+    void tick();
+
+    void loadSound();
+    void exitProgram();
+    void choosePort();
+    void readConfiguration();
+    void writeConfiguration();
+    void uploadSound();
+    void testSound();
+    void showAbout();
+    void queryVersion();
+
+    // EngineView
+    void setProgress(int percent) override;
+    void setProgressVisible(bool visible) override;
+    void versionQueryStarted() override;
+    void versionReceived(std::uint8_t version) override;
+    void configurationReceived() override;
+    void operationEnded(TransferOutcome outcome) override;
+
+    ConfigImage m_config;
+    SoundImage m_sound;
+    PortSession m_port;
+    TransferEngine m_engine;
+
+    ConfigPanel *m_configPanel = nullptr;
+    QLabel *m_barLabel = nullptr;
+    QLabel *m_versionLabel = nullptr;
+    QLabel *m_lengthLabel = nullptr;
+    QProgressBar *m_progressBar = nullptr;
+    QTimer *m_timer = nullptr;
+    std::unique_ptr<SoundLoader> m_soundLoader;
+    PortDialog *m_portDialog = nullptr;
+    bool m_outerSizeFitted = false;
+};

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QString>
+#include <optional>
+
+class QFileDialog;
+class QWidget;
+class SoundImage;
+
+// "Načíst zvuková data": asks for a sound file and loads it into the sound
+// image, with the warnings of a file that cannot be opened or is of an
+// unknown kind. A read that fails part-way throws PlatformError, for the
+// general error box; the image then keeps the sound loaded before.
+class SoundLoader
+{
+public:
+    explicit SoundLoader(QWidget *parent);
+
+    // The caption of the length label after a completed load; nothing when
+    // the user cancelled or a warning was shown.
+    std::optional<QString> load(SoundImage &image);
+
+    QFileDialog *dialog() const { return m_dialog; }
+
+private:
+    QFileDialog *m_dialog;
+    QString m_lastName;
+};

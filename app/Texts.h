@@ -1,0 +1,36 @@
+#pragma once
+
+#include "TransferOutcome.h"
+
+#include <QString>
+#include <cstdint>
+
+class QLocale;
+
+// What the program says to its users, in one place. The engine and the
+// channel report outcomes and causes; these turn them into the texts shown.
+namespace Texts {
+
+QString applicationTitle();     // "Navelo CFG"
+
+// The box shown when an operation ends; empty when none is shown.
+QString outcomeText(TransferOutcome outcome);
+// The warning kind of box for failures, the information kind for success.
+bool outcomeIsWarning(TransferOutcome outcome);
+
+// "Chyba otevření  COM" + n + two blanks: the warning when COMn cannot be opened.
+QString portOpenFailed(int portNumber);
+
+QString versionUnknown();                      // "??"
+QString versionCaption(std::uint8_t version);  // "KV " major "." minor: 0x1A gives "KV 1.10"
+
+QString confirmSoundUpload();                  // "Uložit zvuková data ? "
+
+QString fileOpenFailed(const QString &nativePath);
+QString unknownSoundFormat(const QString &nativePath);
+
+// "délka WAV: " + the first four characters of k / 22010 in the locale's
+// general format + " s".
+QString lengthCaption(int finalIndex, const QLocale &locale);
+
+} // namespace Texts
