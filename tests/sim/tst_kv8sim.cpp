@@ -7,6 +7,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QtTest>
 
 #include <cerrno>
@@ -96,14 +97,19 @@ public:
         return got;
     }
 
-    // Sends a frame and times the reply. The clock starts before the write,
-    // so the time can only come out longer than the module's own.
-    Timed timedAsk(const QByteArray &frame, int want, int timeoutMs)
+    // Sends frames (3 ms apart) and times the replies. The clock starts
+    // before the first write, so the time can only come out longer than the
+    // module's own.
+    Timed timedAsk(const QByteArrayList &writes, int want, int timeoutMs)
     {
         Timed r;
         QElapsedTimer clock;
         clock.start();
-        send(frame);
+        for (int i = 0; i < writes.size(); ++i) {
+            if (i)
+                QThread::usleep(3000);
+            send(writes.at(i));
+        }
         while (r.bytes.size() < want && clock.elapsed() < timeoutMs) {
             pollfd p{fd_, POLLIN, 0};
             if (::poll(&p, 1, 5) <= 0)
@@ -117,6 +123,10 @@ public:
         }
         r.ms = clock.nsecsElapsed() / 1e6;
         return r;
+    }
+    Timed timedAsk(const QByteArray &frame, int want, int timeoutMs)
+    {
+        return timedAsk(QByteArrayList{frame}, want, timeoutMs);
     }
 
     // Sends a frame and returns everything the module answers to it.
@@ -307,60 +317,63 @@ void TestKv8Sim::dropAndResync()
 void TestKv8Sim::replyTiming_data()
 {
     QTest::addColumn<QStringList>("args");
-    QTest::addColumn<QByteArray>("frame");
+    QTest::addColumn<QByteArrayList>("writes");
     QTest::addColumn<QByteArray>("reply");
     QTest::addColumn<double>("minMs");
     QTest::addColumn<int>("maxMs");  // generous: the machine may be busy
 
-    const QByteArray version("VK\x1A*");
-    const QByteArray readCfg = bytes({'@', 'R', 16, '0', '0', '0', '*'});
-    const QByteArray block = soundBlock(0x1000, char(0x80));
+    const QByteArrayList version{kVersion};
+    const QByteArrayList erase{kErase};
+    const QByteArrayList readCfg{bytes({'@', 'R', 16, '0', '0', '0', '*'})};
+    const QByteArrayList block{soundBlock(0x1000, char(0x80))};
+    const QByteArray versionReply("VK\x1A*");
+    const QByteArray ack("Y*");
     const QStringList wire{"--baud", "9600", "--reply-delay-ms", "0"};
 
-    QTest::newRow("reply delay, every frame") << QStringList{"--reply-delay-ms", "300"} << kVersion << version
-                                              << 300.0 << 2000;
-    QTest::newRow("delay-at this frame") << QStringList{"--delay-at", "1=300,2=0"} << kVersion << version << 300.0
-                                         << 2000;
-    QTest::newRow("delay-at another frame") << QStringList{"--delay-at", "2=5000"} << kVersion << version << 0.0
-                                            << 1500;
+    QTest::newRow("reply delay, every frame")
+        << QStringList{"--reply-delay-ms", "300"} << version << versionReply << 300.0 << 2000;
+    QTest::newRow("delay-at this frame")
+        << QStringList{"--delay-at", "1=300,2=0"} << version << versionReply << 300.0 << 2000;
+    QTest::newRow("delay-at another frame")
+        << QStringList{"--delay-at", "2=5000"} << version << versionReply << 0.0 << 1500;
     QTest::newRow("delay-at replaces reply delay")
-        << QStringList{"--reply-delay-ms", "5000", "--delay-at", "1=0"} << kVersion << version << 0.0 << 1500;
-    QTest::newRow("erase-ms") << QStringList{"--erase-ms", "300"} << kErase << QByteArray("Y*") << 300.0 << 2000;
+        << QStringList{"--reply-delay-ms", "5000", "--delay-at", "1=0"} << version << versionReply << 0.0 << 1500;
+    QTest::newRow("erase-ms") << QStringList{"--erase-ms", "300"} << erase << ack << 300.0 << 2000;
     QTest::newRow("erase-ms on top of reply delay")
-        << QStringList{"--erase-ms", "200", "--reply-delay-ms", "150"} << kErase << QByteArray("Y*") << 350.0
-        << 2000;
-    QTest::newRow("erase-ms not for a query") << QStringList{"--erase-ms", "5000"} << kVersion << version << 0.0
-                                              << 1500;
-    QTest::newRow("block-ms") << QStringList{"--block-ms", "300"} << block << QByteArray("Y*") << 300.0 << 2000;
-    QTest::newRow("block-ms not for an erase") << QStringList{"--block-ms", "5000"} << kErase << QByteArray("Y*")
-                                               << 0.0 << 1500;
+        << QStringList{"--erase-ms", "200", "--reply-delay-ms", "150"} << erase << ack << 350.0 << 2000;
+    QTest::newRow("erase-ms not for a query")
+        << QStringList{"--erase-ms", "5000"} << version << versionReply << 0.0 << 1500;
+    QTest::newRow("block-ms") << QStringList{"--block-ms", "300"} << block << ack << 300.0 << 2000;
+    QTest::newRow("block-ms not for an erase") << QStringList{"--block-ms", "5000"} << erase << ack << 0.0 << 1500;
     QTest::newRow("9600 Bd, command") << wire << readCfg << bytes({0x00, '*'}) << wireMs(7 + 2, 9600) << 1500;
-    QTest::newRow("9600 Bd, block") << wire << block << QByteArray("Y*") << wireMs(38 + 2, 9600) << 1500;
-    QTest::newRow("9600 Bd plus reply delay") << QStringList{"--baud", "9600", "--reply-delay-ms", "30"}
-                                              << kVersion << version << wireMs(7 + 4, 9600) + 30 << 1500;
-    QTest::newRow("9600 Bd plus erase-ms") << wire + QStringList{"--erase-ms", "100"} << kErase
-                                           << QByteArray("Y*") << wireMs(7 + 2, 9600) + 100 << 1500;
-    // The second frame is on the line only after the first.
-    QTest::newRow("9600 Bd, two frames in one write") << wire << kVersion + kVersion << version + version
-                                                      << wireMs(14 + 4, 9600) << 1500;
+    QTest::newRow("9600 Bd, block") << wire << block << ack << wireMs(38 + 2, 9600) << 1500;
+    QTest::newRow("9600 Bd plus reply delay") << QStringList{"--baud", "9600", "--reply-delay-ms", "30"} << version
+                                              << versionReply << wireMs(7 + 4, 9600) + 30 << 1500;
+    QTest::newRow("9600 Bd plus erase-ms")
+        << wire + QStringList{"--erase-ms", "100"} << erase << ack << wireMs(7 + 2, 9600) + 100 << 1500;
+    // Written while the first is still on the line, the second frame
+    // follows it there: it is in at 14 byte times, not 3 ms + 7.
+    QTest::newRow("9600 Bd, second write behind the first")
+        << wire << QByteArrayList{kVersion, kVersion} << versionReply + versionReply << wireMs(14 + 4, 9600)
+        << 1500;
     // The reply waits for the burst to leave the line.
     QTest::newRow("9600 Bd, reply after a flood")
-        << wire + QStringList{"--flood-at", "1", "--flood-size", "100"} << kVersion
-        << QByteArray(100, char(0xA5)) + version << wireMs(7 + 100 + 4, 9600) << 1500;
-    QTest::newRow("1200 Bd, block") << QStringList{"--baud", "1200", "--reply-delay-ms", "0"} << block
-                                    << QByteArray("Y*") << wireMs(38 + 2, 1200) << 2000;
+        << wire + QStringList{"--flood-at", "1", "--flood-size", "100"} << version
+        << QByteArray(100, char(0xA5)) + versionReply << wireMs(7 + 100 + 4, 9600) << 1500;
+    QTest::newRow("1200 Bd, block")
+        << QStringList{"--baud", "1200", "--reply-delay-ms", "0"} << block << ack << wireMs(38 + 2, 1200) << 2000;
 }
 
 void TestKv8Sim::replyTiming()
 {
     QFETCH(QStringList, args);
-    QFETCH(QByteArray, frame);
+    QFETCH(QByteArrayList, writes);
     QFETCH(QByteArray, reply);
     QFETCH(double, minMs);
     QFETCH(int, maxMs);
     Sim sim(args);
     QVERIFY(sim.ok());
-    const Timed r = sim.timedAsk(frame, int(reply.size()), maxMs);
+    const Timed r = sim.timedAsk(writes, int(reply.size()), maxMs);
     QCOMPARE(r.bytes, reply);
     QVERIFY2(r.ms >= minMs, qPrintable(QStringLiteral("reply after %1 ms, expected at least %2").arg(r.ms).arg(minMs)));
     QVERIFY2(r.ms < maxMs, qPrintable(QStringLiteral("reply after %1 ms").arg(r.ms)));
