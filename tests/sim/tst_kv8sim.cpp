@@ -5,7 +5,9 @@
 
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QtTest>
 
 #include <cerrno>
@@ -20,6 +22,31 @@ QByteArray bytes(std::initializer_list<unsigned char> b)
 {
     return QByteArray(reinterpret_cast<const char *>(b.begin()), int(b.size()));
 }
+
+// A 38-byte sound block of one sample value with a correct checksum.
+QByteArray soundBlock(quint16 address, char sample)
+{
+    QByteArray b = bytes({'$', quint8(address), quint8(address >> 8), quint8(address)});
+    b += QByteArray(32, sample);
+    quint8 sum = 0;
+    for (int i = 1; i < b.size(); ++i)
+        sum += quint8(b.at(i));
+    b += char(quint8(-sum));
+    b += '*';
+    return b;
+}
+
+const QByteArray kVersion("@G0000*");
+const QByteArray kErase = bytes({'@', 'E', 0x00, 0x10, 0x00, '0', '*'});
+
+// Time on the line for this many bytes at this rate, in ms (10 bits a byte).
+double wireMs(int byteCount, int baud) { return byteCount * 10 * 1000.0 / baud; }
+
+struct Timed {
+    QByteArray bytes;
+    double ms = 0;   // from just before the write to the last byte wanted
+    int pieces = 0;  // reads it took
+};
 
 class Sim {
 public:
@@ -70,6 +97,38 @@ public:
         return got;
     }
 
+    // Sends frames (3 ms apart) and times the replies. The clock starts
+    // before the first write, so the time can only come out longer than the
+    // module's own.
+    Timed timedAsk(const QByteArrayList &writes, int want, int timeoutMs)
+    {
+        Timed r;
+        QElapsedTimer clock;
+        clock.start();
+        for (int i = 0; i < writes.size(); ++i) {
+            if (i)
+                QThread::usleep(3000);
+            send(writes.at(i));
+        }
+        while (r.bytes.size() < want && clock.elapsed() < timeoutMs) {
+            pollfd p{fd_, POLLIN, 0};
+            if (::poll(&p, 1, 5) <= 0)
+                continue;
+            char buf[256];
+            const ssize_t n = ::read(fd_, buf, size_t(std::min<qsizetype>(sizeof buf, want - r.bytes.size())));
+            if (n > 0) {
+                r.bytes.append(buf, int(n));
+                ++r.pieces;
+            }
+        }
+        r.ms = clock.nsecsElapsed() / 1e6;
+        return r;
+    }
+    Timed timedAsk(const QByteArray &frame, int want, int timeoutMs)
+    {
+        return timedAsk(QByteArrayList{frame}, want, timeoutMs);
+    }
+
     // Sends a frame and returns everything the module answers to it.
     QByteArray ask(const QByteArray &frame, int want)
     {
@@ -96,6 +155,25 @@ QByteArray readAll(const QString &path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
+struct LogLine {
+    int ms;
+    QString direction;
+    QString rest;
+};
+
+// The traffic log lines of one frame.
+QList<LogLine> framesLog(const QString &path, int frame)
+{
+    static const QRegularExpression re(QStringLiteral(R"(^\s*(\d+) ms (\S+)\s+#(\d+)\s+(.*)$)"));
+    QList<LogLine> out;
+    for (const QByteArray &raw : readAll(path).split('\n')) {
+        const QRegularExpressionMatch m = re.match(QString::fromLatin1(raw));
+        if (m.hasMatch() && m.captured(3).toInt() == frame)
+            out.append(LogLine{m.captured(1).toInt(), m.captured(2), m.captured(4)});
+    }
+    return out;
+}
+
 }
 
 class TestKv8Sim : public QObject {
@@ -106,6 +184,14 @@ private slots:
     void configWriteReadAndDump();
     void eraseBlocksAndWav();
     void dropAndResync();
+    void replyTiming_data();
+    void replyTiming();
+    void slowWireDeliversReplyInPieces();
+    void lostOrDropped_data();
+    void lostOrDropped();
+    void corruptConfig();
+    void repeatedReply();
+    void byteCountsAtExit();
 };
 
 void TestKv8Sim::versionReply_data()
@@ -226,6 +312,195 @@ void TestKv8Sim::dropAndResync()
     QCOMPARE(sim.ask("@G0000*", 4).size(), 4);  // 6
     // A lost end byte costs that frame only.
     QCOMPARE(sim.ask(bytes({'@', 'R', 16, '0', '0', '0', '@', 'G', '0', '0', '0', '0', '*'}), 4).size(), 4);  // 7
+}
+
+void TestKv8Sim::replyTiming_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QByteArrayList>("writes");
+    QTest::addColumn<QByteArray>("reply");
+    QTest::addColumn<double>("minMs");
+    QTest::addColumn<int>("maxMs");  // generous: the machine may be busy
+
+    const QByteArrayList version{kVersion};
+    const QByteArrayList erase{kErase};
+    const QByteArrayList readCfg{bytes({'@', 'R', 16, '0', '0', '0', '*'})};
+    const QByteArrayList block{soundBlock(0x1000, char(0x80))};
+    const QByteArray versionReply("VK\x1A*");
+    const QByteArray ack("Y*");
+    const QStringList wire{"--baud", "9600", "--reply-delay-ms", "0"};
+
+    QTest::newRow("reply delay, every frame")
+        << QStringList{"--reply-delay-ms", "300"} << version << versionReply << 300.0 << 2000;
+    QTest::newRow("delay-at this frame")
+        << QStringList{"--delay-at", "1=300,2=0"} << version << versionReply << 300.0 << 2000;
+    QTest::newRow("delay-at another frame")
+        << QStringList{"--delay-at", "2=5000"} << version << versionReply << 0.0 << 1500;
+    QTest::newRow("delay-at replaces reply delay")
+        << QStringList{"--reply-delay-ms", "5000", "--delay-at", "1=0"} << version << versionReply << 0.0 << 1500;
+    QTest::newRow("erase-ms") << QStringList{"--erase-ms", "300"} << erase << ack << 300.0 << 2000;
+    QTest::newRow("erase-ms on top of reply delay")
+        << QStringList{"--erase-ms", "200", "--reply-delay-ms", "150"} << erase << ack << 350.0 << 2000;
+    QTest::newRow("erase-ms not for a query")
+        << QStringList{"--erase-ms", "5000"} << version << versionReply << 0.0 << 1500;
+    QTest::newRow("block-ms") << QStringList{"--block-ms", "300"} << block << ack << 300.0 << 2000;
+    QTest::newRow("block-ms not for an erase") << QStringList{"--block-ms", "5000"} << erase << ack << 0.0 << 1500;
+    QTest::newRow("9600 Bd, command") << wire << readCfg << bytes({0x00, '*'}) << wireMs(7 + 2, 9600) << 1500;
+    QTest::newRow("9600 Bd, block") << wire << block << ack << wireMs(38 + 2, 9600) << 1500;
+    QTest::newRow("9600 Bd plus reply delay") << QStringList{"--baud", "9600", "--reply-delay-ms", "30"} << version
+                                              << versionReply << wireMs(7 + 4, 9600) + 30 << 1500;
+    QTest::newRow("9600 Bd plus erase-ms")
+        << wire + QStringList{"--erase-ms", "100"} << erase << ack << wireMs(7 + 2, 9600) + 100 << 1500;
+    // Written while the first is still on the line, the second frame
+    // follows it there: it is in at 14 byte times, not 3 ms + 7.
+    QTest::newRow("9600 Bd, second write behind the first")
+        << wire << QByteArrayList{kVersion, kVersion} << versionReply + versionReply << wireMs(14 + 4, 9600)
+        << 1500;
+    // The reply waits for the burst to leave the line.
+    QTest::newRow("9600 Bd, reply after a flood")
+        << wire + QStringList{"--flood-at", "1", "--flood-size", "100"} << version
+        << QByteArray(100, char(0xA5)) + versionReply << wireMs(7 + 100 + 4, 9600) << 1500;
+    QTest::newRow("1200 Bd, block")
+        << QStringList{"--baud", "1200", "--reply-delay-ms", "0"} << block << ack << wireMs(38 + 2, 1200) << 2000;
+}
+
+void TestKv8Sim::replyTiming()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QByteArrayList, writes);
+    QFETCH(QByteArray, reply);
+    QFETCH(double, minMs);
+    QFETCH(int, maxMs);
+    Sim sim(args);
+    QVERIFY(sim.ok());
+    const Timed r = sim.timedAsk(writes, int(reply.size()), maxMs);
+    QCOMPARE(r.bytes, reply);
+    QVERIFY2(r.ms >= minMs, qPrintable(QStringLiteral("reply after %1 ms, expected at least %2").arg(r.ms).arg(minMs)));
+    QVERIFY2(r.ms < maxMs, qPrintable(QStringLiteral("reply after %1 ms").arg(r.ms)));
+    QCOMPARE(sim.receive(64, 150), QByteArray());
+}
+
+void TestKv8Sim::slowWireDeliversReplyInPieces()
+{
+    // At 110 Bd a byte takes 91 ms: the version reply arrives over 364 ms,
+    // which a reader polling every few ms sees as several reads.
+    Sim sim({"--baud", "110", "--reply-delay-ms", "0"});
+    QVERIFY(sim.ok());
+    const Timed r = sim.timedAsk(kVersion, 4, 5000);
+    QCOMPARE(r.bytes, QByteArray("VK\x1A*"));
+    QVERIFY2(r.ms >= wireMs(7 + 4, 110), qPrintable(QString::number(r.ms)));
+    QVERIFY2(r.pieces >= 2, qPrintable(QString::number(r.pieces)));
+}
+
+void TestKv8Sim::lostOrDropped_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("marker");
+    QTest::addColumn<int>("stored");
+    QTest::newRow("dropped: executed, not answered") << QStringList{"--drop", "2"} << "DROP" << 0x06;
+    QTest::newRow("lost: neither executed nor answered") << QStringList{"--lose", "2"} << "LOST" << 0x00;
+}
+
+void TestKv8Sim::lostOrDropped()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QString, marker);
+    QFETCH(int, stored);
+    QTemporaryDir dir;
+    const QString dump = dir.filePath("config.bin");
+    const QString log = dir.filePath("traffic.log");
+    Sim sim(args + QStringList{"--dump-config", dump, "--log", log});
+    QVERIFY(sim.ok());
+    QCOMPARE(sim.ask(bytes({'@', 'W', 16, 0x05, 16, '0', '*'}), 2), QByteArray("Y*"));
+    QCOMPARE(sim.ask(bytes({'@', 'W', 17, 0x06, 17, '0', '*'}), 2), QByteArray());
+    // A lost frame still counts: the next one is frame 3.
+    QCOMPARE(sim.ask(bytes({'@', 'R', 17, '0', '0', '0', '*'}), 2), bytes({quint8(stored), '*'}));
+    QVERIFY(sim.terminate());
+
+    const QByteArray cfg = readAll(dump);
+    QCOMPARE(cfg.size(), 256);
+    QCOMPARE(int(quint8(cfg.at(16))), 0x05);
+    QCOMPARE(int(quint8(cfg.at(17))), stored);
+    const QList<LogLine> second = framesLog(log, 2);
+    QVERIFY(!second.isEmpty());
+    QVERIFY(std::any_of(second.begin(), second.end(), [&](const LogLine &l) { return l.direction == marker; }));
+    QVERIFY(std::none_of(second.begin(), second.end(), [](const LogLine &l) { return l.direction == "TX"; }));
+}
+
+void TestKv8Sim::corruptConfig()
+{
+    QTemporaryDir dir;
+    const QString dump = dir.filePath("config.bin");
+    const QString log = dir.filePath("traffic.log");
+    Sim sim({"--corrupt-config", "20=0x33", "--corrupt-config", "21=0x44", "--dump-config", dump, "--log", log});
+    QVERIFY(sim.ok());
+    QCOMPARE(sim.ask(bytes({'@', 'W', 20, 0x07, 20, '0', '*'}), 2), QByteArray("Y*"));
+    QCOMPARE(sim.ask(bytes({'@', 'R', 20, '0', '0', '0', '*'}), 2), bytes({0x33, '*'}));
+    QCOMPARE(sim.ask(bytes({'@', 'W', 22, 0x07, 22, '0', '*'}), 2), QByteArray("Y*"));
+    QCOMPARE(sim.ask(bytes({'@', 'R', 22, '0', '0', '0', '*'}), 2), bytes({0x07, '*'}));
+    QVERIFY(sim.terminate());
+
+    const QByteArray cfg = readAll(dump);
+    QCOMPARE(cfg.size(), 256);
+    QCOMPARE(int(quint8(cfg.at(20))), 0x33);
+    QCOMPARE(int(quint8(cfg.at(21))), 0x00);  // only a W meets the other value
+    QCOMPARE(int(quint8(cfg.at(22))), 0x07);
+    QVERIFY(framesLog(log, 1).value(0).rest.contains("CORRUPT"));
+    QVERIFY(!framesLog(log, 3).value(0).rest.contains("CORRUPT"));
+}
+
+void TestKv8Sim::repeatedReply()
+{
+    QTemporaryDir dir;
+    const QString log = dir.filePath("traffic.log");
+    Sim sim({"--repeat-reply", "2", "--repeat-after-ms", "400", "--log", log});
+    QVERIFY(sim.ok());
+    const QByteArray version("VK\x1A*");
+
+    QCOMPARE(sim.timedAsk(kVersion, 4, 1000).bytes, version);
+    QCOMPARE(sim.receive(64, 700), QByteArray());
+
+    const Timed twice = sim.timedAsk(bytes({'@', 'R', 16, '0', '0', '0', '*'}), 4, 3000);
+    QCOMPARE(twice.bytes, bytes({0x00, '*', 0x00, '*'}));
+    QVERIFY2(twice.ms >= 400, qPrintable(QString::number(twice.ms)));
+    QCOMPARE(sim.receive(64, 700), QByteArray());
+
+    QCOMPARE(sim.timedAsk(kVersion, 4, 1000).bytes, version);
+    QCOMPARE(sim.receive(64, 700), QByteArray());
+    QVERIFY(sim.terminate());
+
+    // The module's own clock: the copy leaves 400 ms after the reply.
+    QList<LogLine> sent;
+    for (const LogLine &l : framesLog(log, 2))
+        if (l.direction == "TX")
+            sent.append(l);
+    QCOMPARE(sent.size(), 2);
+    QVERIFY(sent.at(1).rest.contains("REPEAT"));
+    QVERIFY2(sent.at(1).ms - sent.at(0).ms >= 400, qPrintable(QString::number(sent.at(1).ms - sent.at(0).ms)));
+}
+
+void TestKv8Sim::byteCountsAtExit()
+{
+    QTemporaryDir dir;
+    const QString log = dir.filePath("traffic.log");
+    Sim sim({"--drop", "2", "--flood-at", "3", "--flood-size", "10", "--log", log});
+    QVERIFY(sim.ok());
+    QCOMPARE(sim.ask(bytes({0x00, 0x01, 0x02}) + kVersion, 4).size(), 4);
+    QCOMPARE(sim.ask(bytes({'@', 'R', 16, '0', '0', '0', '*'}), 2), QByteArray());
+    QCOMPARE(sim.ask(soundBlock(0x1000, 0x11), 12).size(), 12);
+    QVERIFY(sim.terminate());
+
+    const QList<QByteArray> lines = readAll(log).split('\n');
+    // upload-bench reads the frame count from the END line.
+    static const QRegularExpression end(QStringLiteral(R"(END .*, (\d+) frame\(s\))"));
+    int at = -1;
+    for (int i = 0; i < lines.size(); ++i)
+        if (end.match(QString::fromLatin1(lines.at(i))).hasMatch())
+            at = i;
+    QVERIFY(at >= 0);
+    QCOMPARE(end.match(QString::fromLatin1(lines.at(at))).captured(1), QStringLiteral("3"));
+    // In: garbage 3 + 7 + 7 + 38; out: 4, nothing, burst 10 + 2.
+    QCOMPARE(lines.value(at + 1), QByteArray("# bytes rx 55 tx 16"));
 }
 
 QTEST_GUILESS_MAIN(TestKv8Sim)

@@ -199,11 +199,18 @@ Outcome Module::command(const Bytes &f)
         o.reply = {config[p1], kStar};
         o.meaning += fmt(" -> 0x%02X", config[p1]);
         break;
-    case 'W':
-        config[p1] = p2;
+    case 'W': {
+        const auto instead = storedInstead.find(p1);
+        if (instead == storedInstead.end()) {
+            config[p1] = p2;
+        } else {
+            config[p1] = instead->second;
+            o.meaning += fmt(", CORRUPT: stores 0x%02X", instead->second);
+        }
         o.hasReply = true;
         o.reply = kAck;
         break;
+    }
     case 'E': {
         const unsigned a = p1 | (p2 << 8);
         unsigned n = 0;

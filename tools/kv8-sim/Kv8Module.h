@@ -3,6 +3,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -71,6 +72,9 @@ public:
     std::uint8_t versionByte = 0x1A;
     std::uint8_t eraseValue = 0xFF;
     bool flashAnd = false;
+    // Addresses whose W stores this value instead of the one sent (and is
+    // still acknowledged), for verify-after-write.
+    std::map<std::uint8_t, std::uint8_t> storedInstead;
 
     std::array<std::uint8_t, 256> config{};
     std::array<std::uint8_t, kSoundSize> sound{};

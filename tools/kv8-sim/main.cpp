@@ -11,6 +11,7 @@
 #include <cstring>
 #include <deque>
 #include <fcntl.h>
+#include <map>
 #include <poll.h>
 #include <set>
 #include <string>
@@ -33,6 +34,11 @@ const char kUsage[] =
     "\n"
     "Line:\n"
     "  --device PATH        use this serial device (set raw 9600 8N1, no flow control)\n"
+    "  --baud N             model the wire at N baud, 10 bit times a byte (8N1): a frame\n"
+    "                       counts as received only when its last byte has crossed the\n"
+    "                       line; reply bytes are handed over one at a time, each when\n"
+    "                       its 10 bit times end; replies never overlap (default: off,\n"
+    "                       bytes pass at once)\n"
     "\n"
     "Module:\n"
     "  --version-byte N     third byte of the version reply \"VK<N>*\" (default 0x1A)\n"
@@ -44,16 +50,27 @@ const char kUsage[] =
     "  --erase-value N      value an E command leaves in its 64 bytes (default 0xFF)\n"
     "  --flash-and          a block can only clear bits (NOR flash): written without\n"
     "                       an erase before it, it leaves old AND new\n"
-    "  --reply-delay-ms MS  delay from a frame to its reply (default 5)\n"
+    "  --reply-delay-ms MS  delay from a frame to its reply, every frame (default 5)\n"
+    "  --erase-ms MS        the module's time to erase, added before an E reply (default 0)\n"
+    "  --block-ms MS        the module's time to store a sound block, added before its\n"
+    "                       reply (default 0)\n"
     "  --frame-gap-ms MS    a partial frame is dropped after MS without bytes (default 150)\n"
     "\n"
     "Faults:\n"
     "  --drop LIST          no reply to these frames (the frame is still executed)\n"
     "  --drop-every N       no reply to frames N, 2N, 3N, ...\n"
+    "  --lose LIST          these frames are lost on the line: not executed, not answered\n"
+    "  --delay-at N=MS[,N=MS...]\n"
+    "                       reply delay for these frames (instead of --reply-delay-ms)\n"
+    "  --repeat-reply LIST  answer these frames twice: the same reply again later\n"
+    "  --repeat-after-ms MS the repeat leaves MS after the reply went out (default 200)\n"
+    "  --corrupt-config ADDR=VAL[,ADDR=VAL...]\n"
+    "                       a W to ADDR stores VAL whatever it sends, and is acknowledged\n"
     "  --split-reply MS     send each reply byte by byte, MS apart\n"
     "  --stray-bytes HEX    put these bytes (e.g. \"00\" or \"55AA\") in front of replies\n"
     "  --stray-at LIST      only in front of the replies to these frames (default: all)\n"
-    "  --flood-at LIST      on these frames send a garbage burst in one write before the reply\n"
+    "  --flood-at LIST      on these frames send a garbage burst before the reply, in one\n"
+    "                       write (byte by byte with --baud)\n"
     "  --flood-size N       length of the burst (default 150)\n"
     "  --mute-after N       frames after the N-th are neither executed nor answered\n"
     "  --hangup-after N     close the line 200 ms after the N-th frame's reply went out\n"
@@ -62,7 +79,9 @@ const char kUsage[] =
     "                       keeps running without a line until SIGTERM/SIGINT\n"
     "\n"
     "Evidence (dumps are written on SIGTERM, SIGINT or SIGHUP, and at --exit-on-hangup):\n"
-    "  --log FILE           traffic log, one line per frame or reply, '-' for stderr\n"
+    "  --log FILE           traffic log, one line per frame or reply, '-' for stderr; at\n"
+    "                       the end an END line and \"# bytes rx N tx M\" (bytes read from\n"
+    "                       the program, bytes written to it)\n"
     "  --dump-config FILE   the 256 configuration bytes, binary, byte i = address i\n"
     "  --dump-sound FILE    sound memory 0x1000..0x7FFF, raw, 28672 bytes\n"
     "  --dump-wav FILE      sound memory as a 22050 Hz 8-bit unsigned mono WAV\n"
@@ -78,9 +97,17 @@ struct Options {
     std::uint8_t eraseValue = 0xFF;
     bool flashAnd = false;
     unsigned replyDelayMs = 5;
+    unsigned eraseMs = 0;
+    unsigned blockMs = 0;
+    unsigned baud = 0;
     unsigned frameGapMs = 150;
     std::set<unsigned> drop;
     unsigned dropEvery = 0;
+    std::set<unsigned> lose;
+    std::map<unsigned, unsigned> delayAt;
+    std::set<unsigned> repeat;
+    unsigned repeatAfterMs = 200;
+    std::string corruptConfig;
     unsigned splitMs = 0;
     bool split = false;
     Bytes stray;
@@ -132,6 +159,22 @@ void addList(std::set<unsigned> &to, const std::string &s, const char *opt)
         to.insert(unsigned(number(item, 0xFFFFFFFFul, opt)));
 }
 
+// ADDR=VAL[,ADDR=VAL...] style lists.
+std::vector<std::pair<unsigned long, unsigned long>> pairs(const std::string &s, unsigned long maxKey,
+                                                           unsigned long maxValue, const char *opt)
+{
+    std::vector<std::pair<unsigned long, unsigned long>> out;
+    if (s.empty())
+        return out;
+    for (const std::string &item : split(s, ',')) {
+        const std::size_t eq = item.find('=');
+        if (eq == std::string::npos)
+            fail(std::string(opt) + " wants N=VALUE, got \"" + item + "\"");
+        out.emplace_back(number(item.substr(0, eq), maxKey, opt), number(item.substr(eq + 1), maxValue, opt));
+    }
+    return out;
+}
+
 Bytes hexBytes(const std::string &s)
 {
     std::string digits;
@@ -170,6 +213,21 @@ Options parse(int argc, char **argv)
         else if (a == "--flash-and") o.flashAnd = true;
         else if (a == "--reply-delay-ms") o.replyDelayMs = unsigned(num(600000));
         else if (a == "--frame-gap-ms") o.frameGapMs = unsigned(num(600000));
+        else if (a == "--erase-ms") o.eraseMs = unsigned(num(600000));
+        else if (a == "--block-ms") o.blockMs = unsigned(num(600000));
+        else if (a == "--baud") {
+            o.baud = unsigned(num(10000000));
+            if (o.baud == 0)
+                fail("--baud needs a rate above 0");
+        }
+        else if (a == "--lose") addList(o.lose, value(), "--lose");
+        else if (a == "--delay-at") {
+            for (const auto &kv : pairs(value(), 0xFFFFFFFFul, 600000, "--delay-at"))
+                o.delayAt[unsigned(kv.first)] = unsigned(kv.second);
+        }
+        else if (a == "--repeat-reply") addList(o.repeat, value(), "--repeat-reply");
+        else if (a == "--repeat-after-ms") o.repeatAfterMs = unsigned(num(600000));
+        else if (a == "--corrupt-config") o.corruptConfig += (o.corruptConfig.empty() ? "" : ",") + value();
         else if (a == "--drop") addList(o.drop, value(), "--drop");
         else if (a == "--drop-every") o.dropEvery = unsigned(num(0xFFFFFFFFul));
         else if (a == "--split-reply") { o.splitMs = unsigned(num(600000)); o.split = true; }
@@ -240,7 +298,9 @@ Bytes wavImage(const std::uint8_t *samples, std::size_t n)
     return w;
 }
 
-std::uint64_t nowMs()
+// Nanoseconds: at 9600 Bd a byte takes 1041666.7 ns, and whole milliseconds
+// would add up to a visible error over a 38-byte block.
+std::uint64_t nowNs()
 {
     static const timespec start = [] {
         timespec s;
@@ -249,8 +309,13 @@ std::uint64_t nowMs()
     }();
     timespec t;
     clock_gettime(CLOCK_MONOTONIC, &t);
-    return std::uint64_t(t.tv_sec - start.tv_sec) * 1000 + (t.tv_nsec - start.tv_nsec) / 1000000;
+    return std::uint64_t(t.tv_sec - start.tv_sec) * 1000000000ull + std::uint64_t(t.tv_nsec) -
+           std::uint64_t(start.tv_nsec);
 }
+
+std::uint64_t nowMs() { return nowNs() / 1000000; }
+
+constexpr std::uint64_t kNsPerMs = 1000000;
 
 void makeRaw(int fd)
 {
@@ -271,13 +336,25 @@ void makeRaw(int fd)
 volatile std::sig_atomic_t gStop = 0;
 extern "C" void onSignal(int sig) { gStop = sig; }
 
-constexpr std::uint64_t kHangupGraceMs = 200;
+constexpr std::uint64_t kHangupGraceNs = 200 * kNsPerMs;
 
+// Bytes due on the line from `due` (ns). With a modelled wire the chunk's
+// bytes go out one by one from `start`, which may be later than `due` when
+// the line is still busy with the chunk before.
 struct Chunk {
     std::uint64_t due;
     Bytes bytes;
     unsigned frame;
     std::string note;
+    Bytes again;  // the whole reply, to be sent once more after this last piece
+    bool started = false;
+    std::uint64_t start = 0;
+    std::size_t sent = 0;
+};
+
+struct InFlight {
+    std::uint64_t arrival;
+    std::uint8_t byte;
 };
 
 class Simulator {
@@ -290,7 +367,13 @@ public:
 private:
     void logLine(const char *dir, unsigned frame, const Bytes &b, const std::string &meaning);
     void onPiece(const Piece &p);
-    void schedule(std::uint64_t due, Bytes bytes, unsigned frame, std::string note);
+    void schedule(std::uint64_t due, Bytes bytes, unsigned frame, std::string note, bool inOrder,
+                  Bytes again = {});
+    void scheduleReply(std::uint64_t due, const Bytes &reply, unsigned frame, const std::string &note,
+                       bool inOrder, bool repeat);
+    void receive(const std::uint8_t *data, std::size_t n);
+    void feedArrived();
+    std::uint64_t nextWrite() const;
     void flushDue();
     void closeLine();
     void dumpAll();
@@ -307,6 +390,14 @@ private:
     bool lineGone_ = false;
     std::uint64_t quietUntil_ = 0;
     std::deque<Chunk> out_;
+    std::uint64_t lastInOrderDue_ = 0;
+    std::uint64_t byteNs_ = 0;  // 0: no wire model
+    std::uint64_t rxLineFree_ = 0;
+    std::uint64_t txLineFree_ = 0;
+    std::uint64_t writeBlockedUntil_ = 0;
+    std::deque<InFlight> inFlight_;
+    std::uint64_t rxBytes_ = 0;
+    std::uint64_t txBytes_ = 0;
 };
 
 void Simulator::setUp()
@@ -314,6 +405,12 @@ void Simulator::setUp()
     module_.versionByte = opt_.versionByte;
     module_.eraseValue = opt_.eraseValue;
     module_.flashAnd = opt_.flashAnd;
+    for (const auto &kv : pairs(opt_.corruptConfig, 255, 255, "--corrupt-config"))
+        module_.storedInstead[std::uint8_t(kv.first)] = std::uint8_t(kv.second);
+    // 10 bit times (start, 8 data, stop), rounded up so that modelled
+    // bytes are never faster than real ones.
+    if (opt_.baud)
+        byteNs_ = (10 * 1000000000ull + opt_.baud - 1) / opt_.baud;
     module_.sound.fill(opt_.soundInit);
     if (!opt_.configFile.empty()) {
         const Bytes c = readFile(opt_.configFile);
@@ -321,15 +418,8 @@ void Simulator::setUp()
             fail(opt_.configFile + " must hold exactly 256 bytes");
         std::copy(c.begin(), c.end(), module_.config.begin());
     }
-    if (!opt_.configInit.empty()) {
-        for (const std::string &item : split(opt_.configInit, ',')) {
-            const std::size_t eq = item.find('=');
-            if (eq == std::string::npos)
-                fail("--config-init wants ADDR=VAL, got \"" + item + "\"");
-            module_.config[number(item.substr(0, eq), 255, "--config-init")] =
-                std::uint8_t(number(item.substr(eq + 1), 255, "--config-init"));
-        }
-    }
+    for (const auto &kv : pairs(opt_.configInit, 255, 255, "--config-init"))
+        module_.config[kv.first] = std::uint8_t(kv.second);
     if (!opt_.soundFile.empty()) {
         const Bytes s = readFile(opt_.soundFile);
         std::copy_n(s.begin(), std::min(s.size(), module_.sound.size()), module_.sound.begin());
@@ -368,9 +458,14 @@ void Simulator::setUp()
     }
     std::fflush(stdout);
     if (log_) {
-        std::fprintf(log_, "# kv8-sim on %s, version byte 0x%02X, reply delay %u ms\n",
+        std::fprintf(log_, "# kv8-sim on %s, version byte 0x%02X, reply delay %u ms",
                      opt_.device.empty() ? ptsname(line_) : opt_.device.c_str(),
                      opt_.versionByte, opt_.replyDelayMs);
+        if (opt_.baud)
+            std::fprintf(log_, ", wire %u Bd (%.3f ms a byte)", opt_.baud, double(byteNs_) / kNsPerMs);
+        if (opt_.eraseMs || opt_.blockMs)
+            std::fprintf(log_, ", erase %u ms, block %u ms", opt_.eraseMs, opt_.blockMs);
+        std::fputc('\n', log_);
         std::fflush(log_);
     }
 }
@@ -388,12 +483,36 @@ void Simulator::logLine(const char *dir, unsigned frame, const Bytes &b, const s
     std::fflush(log_);
 }
 
-void Simulator::schedule(std::uint64_t due, Bytes bytes, unsigned frame, std::string note)
+void Simulator::schedule(std::uint64_t due, Bytes bytes, unsigned frame, std::string note, bool inOrder,
+                         Bytes again)
 {
-    // Replies leave in the order their frames came, whatever the delays.
-    if (!out_.empty())
-        due = std::max(due, out_.back().due);
-    out_.push_back(Chunk{due, std::move(bytes), frame, std::move(note)});
+    // Replies leave in the order their frames came, whatever the delays; a
+    // repeat is the module's own doing and just takes its turn by time.
+    if (inOrder) {
+        due = std::max(due, lastInOrderDue_);
+        lastInOrderDue_ = due;
+    }
+    auto at = out_.begin();
+    if (at != out_.end() && at->started)
+        ++at;
+    while (at != out_.end() && at->due <= due)
+        ++at;
+    out_.insert(at, Chunk{due, std::move(bytes), frame, std::move(note), std::move(again)});
+}
+
+void Simulator::scheduleReply(std::uint64_t due, const Bytes &reply, unsigned frame, const std::string &note,
+                              bool inOrder, bool repeat)
+{
+    if (!opt_.split) {
+        schedule(due, reply, frame, note, inOrder, repeat ? reply : Bytes{});
+        return;
+    }
+    for (std::size_t i = 0; i < reply.size(); ++i) {
+        const bool last = i + 1 == reply.size();
+        schedule(due + i * opt_.splitMs * kNsPerMs, Bytes{reply[i]}, frame,
+                 note + ", piece " + std::to_string(i + 1) + "/" + std::to_string(reply.size()), inOrder,
+                 repeat && last ? reply : Bytes{});
+    }
 }
 
 void Simulator::onPiece(const Piece &p)
@@ -407,17 +526,36 @@ void Simulator::onPiece(const Piece &p)
         logLine("RX", n, p.bytes, Module::describe(p) + "; line closing, ignored");
         return;
     }
+    if (opt_.lose.count(n)) {
+        logLine("LOST", n, p.bytes, Module::describe(p) + "; lost on the line, not executed");
+        return;
+    }
     if (opt_.muteAfter && n > opt_.muteAfter) {
         logLine("RX", n, p.bytes, Module::describe(p) + "; MUTE, not executed");
         return;
     }
     const Outcome o = module_.handle(p);
-    logLine("RX", n, p.bytes, o.meaning);
-    const std::uint64_t t = nowMs();
+    std::string meaning = o.meaning;
+    const std::uint64_t t = nowNs();
+    std::uint64_t delayMs = opt_.replyDelayMs;
+    if (o.hasReply) {
+        const auto d = opt_.delayAt.find(n);
+        if (d != opt_.delayAt.end()) {
+            delayMs = d->second;
+            meaning += "; DELAY " + std::to_string(d->second) + " ms";
+        }
+        const bool erase = p.kind == Piece::Command && p.bytes[1] == 'E';
+        const unsigned busyMs = erase ? opt_.eraseMs : p.kind == Piece::Block ? opt_.blockMs : 0;
+        if (busyMs) {
+            delayMs += busyMs;
+            meaning += std::string("; ") + (erase ? "erasing " : "storing ") + std::to_string(busyMs) + " ms";
+        }
+    }
+    logLine("RX", n, p.bytes, meaning);
     if (opt_.floodAt.count(n)) {
         // 0xA5 holds neither 'Y' nor '*', so no part of the burst can pass
         // for a reply.
-        schedule(t, Bytes(opt_.floodSize, 0xA5), n, "FLOOD");
+        schedule(t, Bytes(opt_.floodSize, 0xA5), n, "FLOOD", true);
     }
     if (o.hasReply) {
         const bool dropped = opt_.drop.count(n) || (opt_.dropEvery && n % opt_.dropEvery == 0);
@@ -431,47 +569,94 @@ void Simulator::onPiece(const Piece &p)
                 note = "reply after " + std::to_string(opt_.stray.size()) + " stray byte(s)";
             }
             reply.insert(reply.end(), o.reply.begin(), o.reply.end());
-            const std::uint64_t due = t + opt_.replyDelayMs;
-            if (opt_.split) {
-                for (std::size_t i = 0; i < reply.size(); ++i)
-                    schedule(due + i * opt_.splitMs, Bytes{reply[i]}, n,
-                             note + ", piece " + std::to_string(i + 1) + "/" + std::to_string(reply.size()));
-            } else {
-                schedule(due, reply, n, note);
-            }
+            scheduleReply(t + delayMs * kNsPerMs, reply, n, note, true, opt_.repeat.count(n) > 0);
         }
     }
     if (opt_.hangupAfter && n == opt_.hangupAfter)
         hangupPending_ = true;
 }
 
+void Simulator::receive(const std::uint8_t *data, std::size_t n)
+{
+    rxBytes_ += n;
+    const std::uint64_t t = nowNs();
+    if (!byteNs_) {
+        parser_.feed(data, n, t / kNsPerMs);
+        return;
+    }
+    // The pty hands over a whole write at once; on a wire each byte needs
+    // its 10 bit times after the one before it.
+    for (std::size_t i = 0; i < n; ++i) {
+        rxLineFree_ = std::max(t, rxLineFree_) + byteNs_;
+        inFlight_.push_back(InFlight{rxLineFree_, data[i]});
+    }
+}
+
+void Simulator::feedArrived()
+{
+    const std::uint64_t t = nowNs();
+    while (!inFlight_.empty() && inFlight_.front().arrival <= t) {
+        const InFlight b = inFlight_.front();
+        inFlight_.pop_front();
+        parser_.feed(&b.byte, 1, b.arrival / kNsPerMs);
+    }
+}
+
+// When the front chunk has its next byte(s) to write.
+std::uint64_t Simulator::nextWrite() const
+{
+    const Chunk &c = out_.front();
+    std::uint64_t at = c.started ? c.start + (c.sent + 1) * byteNs_ : c.due;
+    return std::max(at, writeBlockedUntil_);
+}
+
 void Simulator::flushDue()
 {
-    const std::uint64_t t = nowMs();
-    while (!out_.empty() && out_.front().due <= t && line_ >= 0) {
+    const std::uint64_t t = nowNs();
+    while (!out_.empty() && line_ >= 0 && t >= writeBlockedUntil_) {
         Chunk &c = out_.front();
-        const ssize_t w = write(line_, c.bytes.data(), c.bytes.size());
-        if (w < 0) {
-            if (errno == EAGAIN || errno == EINTR)
-                return;
-            logLine("ERR", c.frame, c.bytes, std::string("write failed: ") + std::strerror(errno));
-            out_.pop_front();
-            continue;
+        if (!c.started) {
+            if (c.due > t)
+                break;
+            c.started = true;
+            c.start = std::max(c.due, txLineFree_);
         }
-        if (std::size_t(w) < c.bytes.size()) {
-            Bytes sent(c.bytes.begin(), c.bytes.begin() + w);
-            logLine("TX", c.frame, sent, c.note + ", partial write");
-            c.bytes.erase(c.bytes.begin(), c.bytes.begin() + w);
-            return;
+        // On a wire the program's UART has a byte only when its stop bit
+        // is over, so byte i is written at start + (i + 1) byte times.
+        std::size_t ready = c.bytes.size();
+        if (byteNs_)
+            ready = std::min<std::uint64_t>(ready, t > c.start ? (t - c.start) / byteNs_ : 0);
+        if (ready > c.sent) {
+            const ssize_t w = write(line_, c.bytes.data() + c.sent, ready - c.sent);
+            if (w < 0) {
+                if (errno == EAGAIN || errno == EINTR) {
+                    writeBlockedUntil_ = t + kNsPerMs;
+                    break;
+                }
+                logLine("ERR", c.frame, c.bytes, std::string("write failed: ") + std::strerror(errno));
+                txLineFree_ = t;
+                out_.pop_front();
+                continue;
+            }
+            txBytes_ += std::uint64_t(w);
+            c.sent += std::size_t(w);
         }
+        if (c.sent < c.bytes.size())
+            break;
         logLine("TX", c.frame, c.bytes, c.note);
+        if (byteNs_)
+            txLineFree_ = c.start + c.bytes.size() * byteNs_;
+        const unsigned frame = c.frame;
+        const Bytes again = std::move(c.again);
         out_.pop_front();
+        if (!again.empty())
+            scheduleReply(t + opt_.repeatAfterMs * kNsPerMs, again, frame, "REPEAT of the reply", false, false);
     }
     if (out_.empty() && hangupPending_) {
         // A pty flushes the client's unread input when the master closes;
         // waiting a few 70 ms polls lets the last reply reach the client.
         if (hangupAt_ == 0)
-            hangupAt_ = t + kHangupGraceMs;
+            hangupAt_ = t + kHangupGraceNs;
         else if (t >= hangupAt_)
             closeLine();
     }
@@ -489,6 +674,7 @@ void Simulator::closeLine()
         close(line_);
     slaveHold_ = line_ = -1;
     out_.clear();
+    inFlight_.clear();
     logLine("HUP", frames_, {}, "line closed");
     if (opt_.exitOnHangup)
         gStop = -1;
@@ -527,17 +713,19 @@ int Simulator::run()
     std::signal(SIGPIPE, SIG_IGN);
 
     while (!gStop) {
-        const std::uint64_t t = nowMs();
+        const std::uint64_t t = nowNs();
         std::int64_t wait = -1;
         auto until = [&](std::uint64_t at) {
             const std::int64_t d = at > t ? std::int64_t(at - t) : 0;
             if (wait < 0 || d < wait)
                 wait = d;
         };
-        if (!out_.empty())
-            until(out_.front().due);
+        if (!out_.empty() && line_ >= 0)
+            until(nextWrite());
+        if (!inFlight_.empty())
+            until(inFlight_.front().arrival);
         if (const std::uint64_t stale = parser_.staleAt())
-            until(stale);
+            until(stale * kNsPerMs);
         if (hangupAt_ && !lineGone_)
             until(hangupAt_);
         const bool listen = line_ >= 0 && t >= quietUntil_;
@@ -547,8 +735,8 @@ int Simulator::run()
         pollfd p{line_, POLLIN, 0};
         timespec ts{}, *tsp = nullptr;
         if (wait >= 0) {
-            ts.tv_sec = wait / 1000;
-            ts.tv_nsec = (wait % 1000) * 1000000;
+            ts.tv_sec = wait / 1000000000;
+            ts.tv_nsec = wait % 1000000000;
             tsp = &ts;
         }
         const int r = ppoll(&p, listen ? 1 : 0, tsp, &waitMask);
@@ -559,14 +747,17 @@ int Simulator::run()
             std::uint8_t buf[512];
             const ssize_t n = (p.revents & POLLIN) ? read(line_, buf, sizeof buf) : -1;
             if (n > 0) {
-                parser_.feed(buf, std::size_t(n), nowMs());
+                receive(buf, std::size_t(n));
             } else if (p.revents & (POLLHUP | POLLERR) || (n < 0 && errno == EIO)) {
                 // No client holds the other end (or the device dropped out):
                 // look again a little later instead of spinning.
-                quietUntil_ = nowMs() + 20;
+                quietUntil_ = nowNs() + 20 * kNsPerMs;
             }
         }
-        parser_.expire(nowMs());
+        feedArrived();
+        // Bytes still crossing the line keep a partial frame alive.
+        if (inFlight_.empty())
+            parser_.expire(nowMs());
         Piece piece;
         while (parser_.next(piece))
             onPiece(piece);
@@ -575,6 +766,9 @@ int Simulator::run()
     if (log_)
         std::fprintf(log_, "%8llu ms END  %s, %u frame(s)\n", static_cast<unsigned long long>(nowMs()),
                      gStop > 0 ? strsignal(gStop) : "hangup", frames_);
+    if (log_)
+        std::fprintf(log_, "# bytes rx %llu tx %llu\n", static_cast<unsigned long long>(rxBytes_),
+                     static_cast<unsigned long long>(txBytes_));
     dumpAll();
     if (log_ && log_ != stderr)
         std::fclose(log_);
