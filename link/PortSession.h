@@ -20,6 +20,8 @@ public:
     bool open(int portNumber);
     void close();
     bool isOpen() const { return m_channel.isOpen(); }
+    // The device went away while the port was open.
+    bool wasLost() const { return m_channel.wasLost(); }
 
     int portNumber() const { return m_portNumber; }
     QString portName() const;

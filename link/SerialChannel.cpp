@@ -52,6 +52,7 @@ bool SerialChannel::open(const QString &device)
     if (m_port->isOpen())
         close();
     m_portLost = false;
+    m_wasLost = false;
     m_device = device;
     m_failure = PortFailure();
 
@@ -142,6 +143,8 @@ void SerialChannel::onError(QSerialPort::SerialPortError error)
 
 void SerialChannel::closeLostPort()
 {
-    if (m_portLost)
-        close();
+    if (!m_portLost)
+        return;
+    close();
+    m_wasLost = true;
 }

@@ -38,6 +38,9 @@ public:
 
     // False whenever no usable port is open, including once the device has vanished.
     bool isOpen() const;
+    // The port was closed because its device went away (an unplugged
+    // adapter); cleared by the next open.
+    bool wasLost() const { return m_wasLost; }
     QString device() const { return m_device; }
     const PortFailure &lastFailure() const { return m_failure; }
 
@@ -57,4 +60,5 @@ private:
     // Set by the first read or resource error of an open port; the port is
     // closed outside the signal that reported it.
     bool m_portLost = false;
+    bool m_wasLost = false;
 };

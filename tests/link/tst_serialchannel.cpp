@@ -21,6 +21,7 @@ public:
     bool open(int portNumber) { return m_session.open(portNumber); }
     void close() { m_session.close(); }
     bool isOpen() const { return m_session.isOpen(); }
+    bool wasLost() const { return m_session.wasLost(); }
     QString portName() const { return m_session.portName(); }
     void pollReceive() { m_session.channel().pollReceive(); }
     void send(const QByteArray &bytes) { m_session.channel().send(bytes); }
@@ -360,6 +361,7 @@ void SerialChannelTest::vanishedPort()
         break;
     }
     QVERIFY(!channel.isOpen());
+    QVERIFY(channel.wasLost());
     QVERIFY(lossReports >= 1);
 
     channel.pollReceive();
@@ -371,6 +373,7 @@ void SerialChannelTest::vanishedPort()
     // vanished port must not hit the new one.
     channel.device = second.slavePath();
     QVERIFY(channel.open(6));
+    QVERIFY(!channel.wasLost());
     runEventLoop(300);
 
     const qint64 cpuUsed = cpuMicroseconds() - cpuBefore;
