@@ -2,27 +2,34 @@
 
 namespace Replies {
 
-bool versionReply(const QByteArray &rx, std::uint8_t *version)
-{
-    if (rx.size() < 4)
-        return false;
-    if (version)
-        *version = static_cast<std::uint8_t>(rx.at(2));
-    return true;
-}
+namespace {
 
-bool readReply(const QByteArray &rx, std::uint8_t *value)
-{
-    if (rx.size() < 2 || rx.at(1) != '*')
-        return false;
-    if (value)
-        *value = static_cast<std::uint8_t>(rx.at(0));
-    return true;
-}
+constexpr char End = '*';
+constexpr char Yes = 'Y';
 
-bool acknowledgement(const QByteArray &rx)
+} // namespace
+
+Result match(Kind kind, const QByteArray &rx)
 {
-    return rx.size() >= 2 && rx.at(0) == 'Y' && rx.at(1) == '*';
+    Result result;
+    const int expected = size(kind);
+    if (rx.size() > expected) {
+        result.match = Match::Garbage;
+        return result;
+    }
+    if (kind == Kind::Acknowledgement && !rx.isEmpty() && rx.at(0) != Yes) {
+        result.match = Match::Garbage;
+        return result;
+    }
+    if (rx.size() < expected)
+        return result;
+    if (rx.at(expected - 1) != End) {
+        result.match = Match::Garbage;
+        return result;
+    }
+    result.match = Match::Complete;
+    result.byte = static_cast<std::uint8_t>(rx.at(kind == Kind::Version ? 2 : 0));
+    return result;
 }
 
 } // namespace Replies

@@ -9,8 +9,8 @@
 
 #include <QtGlobal>
 
+#include <algorithm>
 #include <cmath>
-#include <cstdint>
 
 // The engine's rules.
 //
@@ -18,14 +18,25 @@
 //   the request is dropped without a word. There is no queue and no cancel.
 // - One frame per tick at most. An item's frame goes out in one tick (the
 //   version query and the sound test send from their starter), and its reply
-//   is looked for at the front of the receive buffer in the following wait
-//   ticks: two for the version query, three for every other item. Each send
-//   first empties the receive buffer, since what came before belongs to an
-//   earlier exchange.
+//   is looked for in the following wait ticks: two for the version query,
+//   three for every other item. Each send first empties the receive buffer.
+// - The module's replies carry no address. A reply is taken only when the
+//   receive buffer holds exactly that reply and nothing else; bytes that
+//   cannot become it spoil the try, which then runs out and is repeated.
 // - An item whose waits all run out is sent again, at most twice; the third
 //   run-out ends the operation with its failure outcome. The version query is
 //   never repeated. An answered item starts the next one with a fresh budget,
 //   but an answered erase shares its budget with the block after it.
+// - An item answered promptly (first try, first wait tick), whole and alone
+//   is followed by the next frame at the next tick. Anything else (a repeat,
+//   a late or split reply, stray bytes, bytes arriving after the reply was
+//   taken) makes the operation doubtful, and the next frame waits for a quiet
+//   line: QuietTicks ticks without a byte, and long enough after the item's
+//   last send for a reply to an earlier try to have come and gone.
+// - A doubtful configuration read or write reads the sixteen bytes back
+//   before it reports success: a write must find what it wrote, a read what
+//   it read. Any difference ends it with its failure outcome instead.
+//   Whatever a read reports as read is what the image holds at the end.
 // - Idle before any box: the engine is idle, and the progress bar in its
 //   final state for success, before operationEnded() is called. That call may
 //   run ticks nested inside it (a modal box); those ticks find the engine idle
@@ -47,36 +58,35 @@ constexpr int BlocksPerErase = 2;
 struct TransferEngine::ItemRules
 {
     int waitTicks;
-    bool (*replyFound)(const QByteArray &rx);
-    void (TransferEngine::*answered)();
+    Replies::Kind reply;
+    void (TransferEngine::*answered)(std::uint8_t byte);
     TransferOutcome failure;
 };
 
-namespace {
-
-bool versionFound(const QByteArray &rx) { return Replies::versionReply(rx); }
-bool valueFound(const QByteArray &rx) { return Replies::readReply(rx); }
-bool acknowledged(const QByteArray &rx) { return Replies::acknowledgement(rx); }
-
-} // namespace
-
 const TransferEngine::ItemRules &TransferEngine::rules() const
 {
-    static const ItemRules version = {2, versionFound, &TransferEngine::versionReceived,
+    using K = Replies::Kind;
+    static const ItemRules version = {2, K::Version, &TransferEngine::versionReceived,
                                       TransferOutcome::VersionUnanswered};
-    static const ItemRules read = {3, valueFound, &TransferEngine::byteRead,
-                                   TransferOutcome::ConfigReadFailed};
-    static const ItemRules write = {3, acknowledged, &TransferEngine::byteWritten,
+    static const ItemRules read = {3, K::Value, &TransferEngine::byteRead, TransferOutcome::ConfigReadFailed};
+    static const ItemRules write = {3, K::Acknowledgement, &TransferEngine::byteWritten,
                                     TransferOutcome::ConfigWriteFailed};
-    static const ItemRules erase = {3, acknowledged, &TransferEngine::eraseAcknowledged,
+    static const ItemRules readBackRead = {3, K::Value, &TransferEngine::byteReadBack,
+                                           TransferOutcome::ConfigReadFailed};
+    static const ItemRules readBackWrite = {3, K::Value, &TransferEngine::byteReadBack,
+                                            TransferOutcome::ConfigWriteFailed};
+    static const ItemRules erase = {3, K::Acknowledgement, &TransferEngine::eraseAcknowledged,
                                     TransferOutcome::SoundEraseFailed};
-    static const ItemRules block = {3, acknowledged, &TransferEngine::blockAcknowledged,
+    static const ItemRules block = {3, K::Acknowledgement, &TransferEngine::blockAcknowledged,
                                     TransferOutcome::SoundBlockFailed};
+    const bool reading = m_state.operation == Operation::ConfigRead;
     switch (m_state.item) {
     case Item::Version:
         return version;
     case Item::ConfigByte:
-        return m_state.operation == Operation::ConfigRead ? read : write;
+        if (m_state.pass == Pass::ReadBack)
+            return reading ? readBackRead : readBackWrite;
+        return reading ? read : write;
     case Item::Erase:
         return erase;
     case Item::Block:
@@ -94,6 +104,7 @@ TransferEngine::TransferEngine(LinkChannel &channel, EngineView &view, ConfigIma
 
 void TransferEngine::tick()
 {
+    ++m_state.tick;
     m_channel.pollReceive();
     step();
 }
@@ -102,15 +113,33 @@ void TransferEngine::step()
 {
     if (isIdle())
         return;
-    if (m_state.phase == Phase::Send)
+    switch (m_state.phase) {
+    case Phase::Send:
         sendStep();
-    else
+        break;
+    case Phase::Wait:
         waitStep();
+        break;
+    case Phase::Settle:
+        settleStep();
+        break;
+    }
 }
 
 void TransferEngine::sendStep()
 {
+    // Bytes that came after the last reply was taken answer nothing asked
+    // for: a repeated or late reply. What follows them may be more of it.
+    if (m_state.replyTaken && !m_channel.rxBuffer().isEmpty()) {
+        m_state.doubtful = true;
+        settle(m_state.tick);
+        return;
+    }
     send(frameForItem());
+    if (m_state.tries == 0)
+        m_state.firstSendTick = m_state.tick;
+    ++m_state.tries;
+    m_state.lastSendTick = m_state.tick;
     m_state.phase = Phase::Wait;
     m_state.waitTicks = 0;
 }
@@ -119,26 +148,90 @@ void TransferEngine::waitStep()
 {
     ++m_state.waitTicks;
     const ItemRules &item = rules();
-    if (item.replyFound(m_channel.rxBuffer()))
-        (this->*item.answered)();
-    else if (m_state.waitTicks >= item.waitTicks)
+    const Replies::Result reply = Replies::match(item.reply, m_channel.rxBuffer());
+    if (reply.match == Replies::Match::Complete) {
+        if (m_state.waitTicks > 1 || m_state.tries > 1)
+            m_state.itemDoubtful = true;
+        replyTaken(reply.byte);
+        return;
+    }
+    if (reply.match == Replies::Match::Garbage)
+        m_state.itemDoubtful = true;
+    if (m_state.waitTicks >= item.waitTicks)
         timeoutStep();
+}
+
+void TransferEngine::settleStep()
+{
+    if (!m_channel.rxBuffer().isEmpty()) {
+        m_channel.rxBuffer().clear();
+        m_state.quietTicks = 0;
+        return;
+    }
+    ++m_state.quietTicks;
+    if (m_state.quietTicks < QuietTicks || m_state.tick < m_state.settleUntilTick)
+        return;
+    m_state.replyTaken = false;
+    m_state.phase = Phase::Send;
+    sendStep();
+}
+
+void TransferEngine::settle(int untilTick)
+{
+    m_channel.rxBuffer().clear();
+    m_state.phase = Phase::Settle;
+    m_state.quietTicks = 0;
+    m_state.settleUntilTick = untilTick;
 }
 
 void TransferEngine::timeoutStep()
 {
-    const TransferOutcome failure = rules().failure;
     if (m_state.item == Item::Version) {
-        finish(failure);
+        finish(TransferOutcome::VersionUnanswered);
         return;
     }
+    m_state.itemDoubtful = true;
+    m_state.doubtful = true;
     ++m_state.retries;
     if (m_state.retries < MaxTries) {
         m_state.phase = Phase::Send;
+        m_state.replyTaken = false;
         return;
     }
-    finish(failure);
+    fail();
+}
+
+void TransferEngine::fail()
+{
+    finish(rules().failure);
     m_view.setProgressVisible(false);
+}
+
+// The reply leaves the buffer as it is taken, so that anything found there
+// at the next send came after it.
+void TransferEngine::replyTaken(std::uint8_t byte)
+{
+    m_channel.rxBuffer().clear();
+    m_state.replyTaken = true;
+    if (m_state.itemDoubtful)
+        m_state.doubtful = true;
+    (this->*rules().answered)(byte);
+}
+
+// After an item that was not answered cleanly, replies to its earlier tries
+// may still be on their way: wait for a quiet line, and at least as long
+// after the last try as the answer took after the first.
+void TransferEngine::nextItem()
+{
+    const bool quietFirst = m_state.itemDoubtful;
+    const int untilTick = m_state.lastSendTick + (m_state.tick - m_state.firstSendTick) + 1;
+    m_state.tries = 0;
+    m_state.itemDoubtful = false;
+    m_state.waitTicks = 0;
+    if (quietFirst)
+        settle(untilTick);
+    else
+        m_state.phase = Phase::Send;
 }
 
 void TransferEngine::becomeIdle()
@@ -146,7 +239,11 @@ void TransferEngine::becomeIdle()
     m_state.operation = Operation::None;
     m_state.item = Item::None;
     m_state.phase = Phase::Send;
+    m_state.pass = Pass::Transfer;
     m_state.waitTicks = 0;
+    m_state.tries = 0;
+    m_state.itemDoubtful = false;
+    m_state.replyTaken = false;
 }
 
 void TransferEngine::finish(TransferOutcome outcome)
@@ -156,57 +253,99 @@ void TransferEngine::finish(TransferOutcome outcome)
     m_view.operationEnded(outcome);
 }
 
-void TransferEngine::versionReceived()
+void TransferEngine::versionReceived(std::uint8_t version)
 {
-    std::uint8_t version = 0;
-    Replies::versionReply(m_channel.rxBuffer(), &version);
     becomeIdle();
     m_view.versionReceived(version);
 }
 
-void TransferEngine::byteRead()
+void TransferEngine::byteRead(std::uint8_t value)
 {
-    std::uint8_t value = 0;
-    Replies::readReply(m_channel.rxBuffer(), &value);
     m_config[m_state.address] = value;
+    m_readValues[static_cast<std::size_t>(m_state.address - ConfigImage::FirstExchanged)] = value;
     if (!advance(1)) {
-        m_state.phase = Phase::Send;
+        nextItem();
         return;
     }
-    becomeIdle();
-    m_view.setProgressVisible(false);
-    m_view.configurationReceived();
-    finish(TransferOutcome::ConfigRead);
+    configurationDone();
 }
 
-void TransferEngine::byteWritten()
+void TransferEngine::byteWritten(std::uint8_t)
 {
     if (!advance(1)) {
-        m_state.phase = Phase::Send;
+        nextItem();
         return;
     }
+    configurationDone();
+}
+
+void TransferEngine::byteReadBack(std::uint8_t value)
+{
+    const auto index = static_cast<std::size_t>(m_state.address - ConfigImage::FirstExchanged);
+    const std::uint8_t expected = m_state.operation == Operation::ConfigRead ? m_readValues[index]
+                                                                             : m_config[m_state.address];
+    if (value != expected) {
+        fail();
+        return;
+    }
+    m_state.retries = 0;
+    ++m_state.address;
+    if (m_state.address <= m_state.endAddress) {
+        nextItem();
+        return;
+    }
+    configurationDone();
+}
+
+void TransferEngine::configurationDone()
+{
+    if (m_state.doubtful && m_state.pass == Pass::Transfer) {
+        startReadBack();
+        return;
+    }
+    const bool reading = m_state.operation == Operation::ConfigRead;
     becomeIdle();
     m_view.setProgressVisible(false);
+    if (reading) {
+        // The window shows what the module holds, whatever was copied into
+        // the image while the read ran.
+        for (int a = ConfigImage::FirstExchanged; a <= ConfigImage::LastExchanged; ++a)
+            m_config[a] = m_readValues[static_cast<std::size_t>(a - ConfigImage::FirstExchanged)];
+        m_view.configurationReceived();
+        finish(TransferOutcome::ConfigRead);
+        return;
+    }
     finish(TransferOutcome::ConfigWritten);
     // The finish frame follows the box, once the user has closed it.
     m_channel.send(Frames::finish());
 }
 
-void TransferEngine::eraseAcknowledged()
+void TransferEngine::startReadBack()
+{
+    m_state.pass = Pass::ReadBack;
+    m_state.address = ConfigImage::FirstExchanged;
+    m_state.retries = 0;
+    nextItem();
+    // Whatever is still on its way belongs to the pass before.
+    if (m_state.phase != Phase::Settle)
+        settle(m_state.tick);
+}
+
+void TransferEngine::eraseAcknowledged(std::uint8_t)
 {
     // The erase shares its retry budget with the block after it.
     m_state.blocksUntilErase = BlocksPerErase;
     m_state.item = Item::Block;
-    m_state.phase = Phase::Send;
+    nextItem();
 }
 
-void TransferEngine::blockAcknowledged()
+void TransferEngine::blockAcknowledged(std::uint8_t)
 {
     const bool last = advance(Frames::SoundBlockSamples);
     --m_state.blocksUntilErase;
     if (!last) {
         m_state.item = m_state.blocksUntilErase == 0 ? Item::Erase : Item::Block;
-        m_state.phase = Phase::Send;
+        nextItem();
         return;
     }
     becomeIdle();
@@ -219,7 +358,7 @@ QByteArray TransferEngine::frameForItem() const
     const int address = m_state.address;
     switch (m_state.item) {
     case Item::ConfigByte:
-        if (m_state.operation == Operation::ConfigRead)
+        if (m_state.operation == Operation::ConfigRead || m_state.pass == Pass::ReadBack)
             return Frames::readByte(static_cast<std::uint8_t>(address));
         return Frames::writeByte(static_cast<std::uint8_t>(address), m_config[address]);
     case Item::Erase:
@@ -265,7 +404,12 @@ void TransferEngine::startTransfer(Operation operation, Item firstItem, int firs
     m_state.operation = operation;
     m_state.item = firstItem;
     m_state.phase = Phase::Send;
+    m_state.pass = Pass::Transfer;
     m_state.waitTicks = 0;
+    m_state.tries = 0;
+    m_state.doubtful = false;
+    m_state.itemDoubtful = false;
+    m_state.replyTaken = false;
 }
 
 void TransferEngine::startVersionQuery()
@@ -278,6 +422,8 @@ void TransferEngine::startVersionQuery()
     m_state.item = Item::Version;
     m_state.phase = Phase::Wait;
     m_state.waitTicks = 0;
+    m_state.tries = 1;
+    m_state.firstSendTick = m_state.lastSendTick = m_state.tick;
 }
 
 void TransferEngine::testSound()

@@ -4,6 +4,9 @@
 
 #include <QByteArray>
 
+#include <array>
+#include <cstdint>
+
 class LinkChannel;
 class EngineView;
 class ConfigImage;
@@ -15,22 +18,39 @@ class TransferEngine
 {
 public:
     static constexpr int TickIntervalMs = 70;
+    // Ticks without a received byte that end a quiet gap.
+    static constexpr int QuietTicks = 3;
 
     enum class Operation { None, VersionQuery, ConfigRead, ConfigWrite, SoundUpload };
     // What is being exchanged now; a sound upload alternates erases and blocks.
     enum class Item { None, Version, ConfigByte, Erase, Block };
-    enum class Phase { Send, Wait };
+    // Send the item's frame; wait for its reply; or wait for a quiet line
+    // before the next frame, after something unusual.
+    enum class Phase { Send, Wait, Settle };
+    // A configuration read or write in which something unusual happened is
+    // read back before it may report success.
+    enum class Pass { Transfer, ReadBack };
 
     struct Status
     {
         Operation operation = Operation::None;
         Item item = Item::None;
         Phase phase = Phase::Send;
-        int waitTicks = 0;          // wait ticks run since the item was sent
+        Pass pass = Pass::Transfer;
+        int waitTicks = 0;          // wait ticks run since the item was last sent
         int address = 0;            // of the current item
         int endAddress = 0;         // of the operation's last item, inclusive
         int retries = 0;            // waits run out since the last answered item
         int blocksUntilErase = 0;   // sound upload: blocks before the next erase
+        bool doubtful = false;      // the operation saw a late, repeated, stray or missing reply
+        int tick = 0;               // ticks run so far
+        int tries = 0;              // sends of the current item
+        bool itemDoubtful = false;  // the current item was not answered promptly, whole and alone
+        int firstSendTick = 0;      // of the current item
+        int lastSendTick = 0;
+        bool replyTaken = false;    // a reply was taken and no frame has gone out since
+        int quietTicks = 0;         // Settle: ticks without a byte so far
+        int settleUntilTick = 0;    // Settle: the next frame not before this tick
     };
 
     TransferEngine(LinkChannel &channel, EngineView &view, ConfigImage &config, SoundImage &sound);
@@ -55,17 +75,24 @@ private:
     void step();
     void sendStep();
     void waitStep();
+    void settleStep();
     void timeoutStep();
-    void itemAnswered();
+    void replyTaken(std::uint8_t byte);
+    void nextItem();
+    void settle(int untilTick);
+    void startReadBack();
     void becomeIdle();
     // Idle first, then the outcome: the only way an operation ends.
     void finish(TransferOutcome outcome);
+    void fail();
 
-    void versionReceived();
-    void byteRead();
-    void byteWritten();
-    void eraseAcknowledged();
-    void blockAcknowledged();
+    void versionReceived(std::uint8_t version);
+    void byteRead(std::uint8_t value);
+    void byteWritten(std::uint8_t);
+    void byteReadBack(std::uint8_t value);
+    void eraseAcknowledged(std::uint8_t);
+    void blockAcknowledged(std::uint8_t);
+    void configurationDone();
 
     QByteArray frameForItem() const;
     void send(const QByteArray &frame);
@@ -77,4 +104,6 @@ private:
     ConfigImage &m_config;
     SoundImage &m_sound;
     Status m_state;
+    // What a configuration read has brought, for its read-back to compare.
+    std::array<std::uint8_t, 16> m_readValues{};
 };

@@ -273,8 +273,13 @@ void TestE2e::readRecovers()
         if (a < 18 || a > 20)
             QCOMPARE(rig.program->configuration()[a], held[a - 17]);
     }
+    // After a fault the sixteen bytes are read back before "Data načteny ".
     for (int a : retried)
-        QCOMPARE(rig.sim.countReceived(Read(a)), sends);
+        QCOMPARE(rig.sim.countReceived(Read(a)), sends + 1);
+    if (!retried.isEmpty()) {
+        for (int a = 16; a <= 31; ++a)
+            QVERIFY(rig.sim.countReceived(Read(a)) >= 2);
+    }
     // More than 100 waiting bytes are thrown away, never taken into RxBuffer.
     QVERIFY2(probe.largestRxBuffer <= 100, qPrintable(QString::number(probe.largestRxBuffer)));
     QCOMPARE(rig.watcher.unexpected, 0);

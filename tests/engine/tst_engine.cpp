@@ -22,6 +22,8 @@ struct Piece
 // What the module answers to the frame with a given send number instead of
 // its own answer one tick later. An empty list: the frame never arrived.
 using Script = QMap<int, QList<Piece>>;
+// Send number -> ticks after its answer at which the module answers again.
+using Repeats = QMap<int, int>;
 
 QByteArray bytes(std::initializer_list<int> values)
 {
@@ -222,7 +224,9 @@ public:
             for (const Piece &p : script[index])
                 m_channel.deliver(m_channel.tick + p.delay, p.bytes);
         } else if (!answer.isEmpty()) {
-            m_channel.deliver(m_channel.tick + 1, answer);
+            m_channel.deliver(m_channel.tick + replyDelay, answer);
+            if (repeatAfter.contains(index))
+                m_channel.deliver(m_channel.tick + replyDelay + repeatAfter[index], answer);
         }
     }
 
@@ -230,6 +234,10 @@ public:
     std::array<std::uint8_t, 0x8000> memory{};
     std::array<bool, 0x8000> erased{};
     int version = 0x1A;
+    // Ticks from a frame to the module's own answer, and for some frames
+    // (by send number) the ticks after which it answers once more.
+    int replyDelay = 1;
+    QMap<int, int> repeatAfter;
     int erases = 0;
     int blocks = 0;
     Script script;
@@ -406,6 +414,8 @@ private slots:
     void writeWhileReadRuns();
     void operationStartedInsideBox_data();
     void operationStartedInsideBox();
+    void faultsNeverGiveWrongValues_data();
+    void faultsNeverGiveWrongValues();
     void wholeUpload_data();
     void wholeUpload();
     void uploadRetryBudget_data();
@@ -417,7 +427,8 @@ void TestTransferEngine::configTransfer_data()
     QTest::addColumn<bool>("write");
     QTest::addColumn<Script>("script");
     QTest::addColumn<QStringList>("firstSends");
-    QTest::addColumn<int>("sendCount");
+    QTest::addColumn<int>("sendCount");    // X not counted
+    QTest::addColumn<bool>("readBack");
     QTest::addColumn<QString>("box");
     QTest::addColumn<int>("boxTick");
     QTest::addColumn<int>("itemsDone");
@@ -429,65 +440,74 @@ void TestTransferEngine::configTransfer_data()
     const QString readFailed = QStringLiteral("warning: Chyba čtení dat !");
     const QString writeFailed = QStringLiteral("warning: Chyba zapisu dat !");
 
+    // Rows of one clean exchange keep their ticks; after anything unusual the
+    // next frame waits for a quiet line, and a read-back of the sixteen bytes
+    // (R10 to R1F, not moving the bar) comes before success.
     QTest::newRow("read, every reply at once")
-        << false << Script{} << QStringList{"1:R10", "3:R11", "5:R12"} << 16 << readDone
+        << false << Script{} << QStringList{"1:R10", "3:R11", "5:R12"} << 16 << false << readDone
         << 32 << 16 << 0x00;
-    QTest::newRow("read, reply in the third wait tick counts")
-        << false << Script{{0, {{3, bytes({0x00, '*'})}}}} << QStringList{"1:R10", "5:R11", "7:R12"}
-        << 16 << readDone << 34 << 16 << 0x00;
+    QTest::newRow("read, reply in the third wait tick counts, then a quiet gap")
+        << false << Script{{0, {{3, bytes({0x00, '*'})}}}} << QStringList{"1:R10", "7:R11", "9:R12"}
+        << 32 << true << readDone << 70 << 16 << 0x00;
     QTest::newRow("read, none looked for in a fourth tick")
         << false << Script{{0, {{4, bytes({0x77, '*'})}}}}
-        << QStringList{"1:R10", "5:R10", "7:R11"} << 17 << readDone << 36 << 16 << 0x00;
+        << QStringList{"1:R10", "5:R10", "11:R11"} << 33 << true << readDone << 74 << 16 << 0x00;
     QTest::newRow("read, two time-outs per address, each address a fresh budget")
         << false << Script{{0, lost}, {1, lost}, {3, lost}, {4, lost}}
-        << QStringList{"1:R10", "5:R10", "9:R10", "11:R11", "15:R11", "19:R11", "21:R12"} << 20
-        << readDone << 48 << 16 << 0x00;
+        << QStringList{"1:R10", "5:R10", "9:R10", "19:R11", "23:R11", "27:R11", "37:R12"} << 36 << true
+        << readDone << 98 << 16 << 0x00;
     QTest::newRow("read, third time-out fails after 12 ticks")
         << false << Script{{0, lost}, {1, lost}, {2, lost}} << QStringList{"1:R10", "5:R10", "9:R10"}
-        << 3 << readFailed << 12 << 0 << 0xFF;
+        << 3 << false << readFailed << 12 << 0 << 0xFF;
     QTest::newRow("read, failure at the second address keeps the first byte")
         << false << Script{{1, lost}, {2, lost}, {3, lost}}
-        << QStringList{"1:R10", "3:R11", "7:R11", "11:R11"} << 4 << readFailed << 14 << 1 << 0x00;
+        << QStringList{"1:R10", "3:R11", "7:R11", "11:R11"} << 4 << false << readFailed << 14 << 1 << 0x00;
     QTest::newRow("read, stray byte in front spoils the try, the repeat recovers")
         << false << Script{{0, {{1, bytes({0x55, 0x00, '*'})}}}}
-        << QStringList{"1:R10", "5:R10", "7:R11"} << 17 << readDone << 36 << 16 << 0x00;
-    QTest::newRow("read, reply in pieces over three ticks")
+        << QStringList{"1:R10", "5:R10", "11:R11"} << 33 << true << readDone << 74 << 16 << 0x00;
+    QTest::newRow("read, reply in pieces over two ticks")
+        << false << Script{{0, {{1, bytes({0x00})}, {2, bytes({'*'})}}}}
+        << QStringList{"1:R10", "6:R11"} << 32 << true << readDone << 69 << 16 << 0x00;
+    QTest::newRow("read, a late value the module does not hold fails the read-back")
         << false << Script{{0, {{1, bytes({0x33})}, {3, bytes({'*'})}}}}
-        << QStringList{"1:R10", "5:R11"} << 16 << readDone << 34 << 16 << 0x33;
+        << QStringList{"1:R10", "7:R11"} << 17 << true << readFailed << 40 << 16 << 0x33;
     QTest::newRow("read, garbage three times")
         << false
         << Script{{0, {{1, "garbage!"}}}, {1, {{2, bytes({0xFF, 0xFE, 0xFD})}}}, {2, {{1, "*"}, {2, "Y"}}}}
-        << QStringList{"1:R10", "5:R10", "9:R10"} << 3 << readFailed << 12 << 0 << 0xFF;
+        << QStringList{"1:R10", "5:R10", "9:R10"} << 3 << false << readFailed << 12 << 0 << 0xFF;
     QTest::newRow("read, acknowledgement taken as the value 0x59")
-        << false << Script{{0, {{1, "Y*"}}}} << QStringList{"1:R10", "3:R11"} << 16 << readDone << 32
+        << false << Script{{0, {{1, "Y*"}}}} << QStringList{"1:R10", "3:R11"} << 16 << false << readDone << 32
         << 16 << 0x59;
     QTest::newRow("read, value '*' arrives as two stars")
-        << false << Script{{0, {{1, "**"}}}} << QStringList{"1:R10", "3:R11"} << 16 << readDone << 32
+        << false << Script{{0, {{1, "**"}}}} << QStringList{"1:R10", "3:R11"} << 16 << false << readDone << 32
         << 16 << 0x2A;
+    QTest::newRow("read, a second reply after the taken one: quiet gap, read-back")
+        << false << Script{{0, {{1, bytes({0x00, '*'})}, {2, bytes({0x00, '*'})}}}}
+        << QStringList{"1:R10", "6:R11", "8:R12"} << 32 << true << readDone << 69 << 16 << 0x00;
 
     QTest::newRow("write, every write acknowledged")
-        << true << Script{} << QStringList{"1:W10", "3:W11", "5:W12"} << 16 << writeDone << 32 << 16
+        << true << Script{} << QStringList{"1:W10", "3:W11", "5:W12"} << 16 << false << writeDone << 32 << 16
         << -1;
     QTest::newRow("write, acknowledgement in the third wait tick counts")
-        << true << Script{{0, {{3, "Y*"}}}} << QStringList{"1:W10", "5:W11"} << 16 << writeDone << 34
+        << true << Script{{0, {{3, "Y*"}}}} << QStringList{"1:W10", "7:W11"} << 32 << true << writeDone << 70
         << 16 << -1;
     QTest::newRow("write, late acknowledgement is not looked for")
-        << true << Script{{0, {{4, "Y*"}}}} << QStringList{"1:W10", "5:W10", "7:W11"} << 17
-        << writeDone << 36 << 16 << -1;
+        << true << Script{{0, {{4, "Y*"}}}} << QStringList{"1:W10", "5:W10", "11:W11"} << 33 << true
+        << writeDone << 74 << 16 << -1;
     QTest::newRow("write, two time-outs then success, next address a fresh budget")
         << true << Script{{0, lost}, {1, lost}, {3, lost}, {4, lost}}
-        << QStringList{"1:W10", "5:W10", "9:W10", "11:W11", "15:W11", "19:W11", "21:W12"} << 20
-        << writeDone << 48 << 16 << -1;
+        << QStringList{"1:W10", "5:W10", "9:W10", "19:W11", "23:W11", "27:W11", "37:W12"} << 36 << true
+        << writeDone << 98 << 16 << -1;
     QTest::newRow("write, stray byte in front spoils the try")
         << true << Script{{0, {{1, bytes({0x00, 'Y', '*'})}}}}
-        << QStringList{"1:W10", "5:W10", "7:W11"} << 17 << writeDone << 36 << 16 << -1;
+        << QStringList{"1:W10", "5:W10", "11:W11"} << 33 << true << writeDone << 74 << 16 << -1;
     QTest::newRow("write, acknowledgement in two pieces")
-        << true << Script{{0, {{1, "Y"}, {2, "*"}}}} << QStringList{"1:W10", "4:W11"} << 16
-        << writeDone << 33 << 16 << -1;
+        << true << Script{{0, {{1, "Y"}, {2, "*"}}}} << QStringList{"1:W10", "6:W11"} << 32 << true
+        << writeDone << 69 << 16 << -1;
     QTest::newRow("write, third time-out fails after 12 ticks")
         << true << Script{{5, lost}, {6, lost}, {7, {{1, "*Y"}}}}
         << QStringList{"1:W10", "3:W11", "5:W12", "7:W13", "9:W14", "11:W15", "15:W15", "19:W15"}
-        << 8 << writeFailed << 22 << 5 << -1;
+        << 8 << false << writeFailed << 22 << 5 << -1;
 }
 
 void TestTransferEngine::configTransfer()
@@ -496,6 +516,7 @@ void TestTransferEngine::configTransfer()
     QFETCH(Script, script);
     QFETCH(QStringList, firstSends);
     QFETCH(int, sendCount);
+    QFETCH(bool, readBack);
     QFETCH(QString, box);
     QFETCH(int, boxTick);
     QFETCH(int, itemsDone);
@@ -522,7 +543,16 @@ void TestTransferEngine::configTransfer()
     QVERIFY(sends.size() >= sendCount);
     // Every completed row answers its last item in the tick after the send.
     if (success)
-        QCOMPARE(sends[sendCount - 1], QString::number(boxTick - 1) + (write ? ":W1F" : ":R1F"));
+        QCOMPARE(sends[sendCount - 1], QString::number(boxTick - 1) + (write && !readBack ? ":W1F" : ":R1F"));
+    if (readBack && success) {
+        QStringList pass;
+        for (int a = 0x10; a <= 0x1F; ++a)
+            pass << QStringLiteral("R%1").arg(a, 2, 16).toUpper();
+        QStringList last;
+        for (const QString &x : sends.mid(sendCount - 16, 16))
+            last << x.section(QLatin1Char(':'), 1);
+        QCOMPARE(last, pass);
+    }
     QCOMPARE(r.module.errors, QStringList());
     QCOMPARE(r.nestedTrouble, QStringList());
 
@@ -625,7 +655,11 @@ void TestTransferEngine::versionQuery_data()
     QTest::newRow("0x1A gives KV 1.10")
         << QByteArray() << QList<Piece>{{1, bytes({'V', 0, 0x1A, '*'})}} << QStringLiteral("KV 1.10");
     QTest::newRow("0xF0 in the second wait tick")
-        << QByteArray() << QList<Piece>{{2, bytes({0, 0, 0xF0, 0})}} << QStringLiteral("KV 15.0");
+        << QByteArray() << QList<Piece>{{2, bytes({'V', 'K', 0xF0, '*'})}} << QStringLiteral("KV 15.0");
+    QTest::newRow("a stray zero in front shows no version")
+        << QByteArray() << QList<Piece>{{1, bytes({0, 'V', 'K', 0x1A, '*'})}} << QStringLiteral("??");
+    QTest::newRow("four bytes not ending in '*' are no reply")
+        << QByteArray() << QList<Piece>{{1, bytes({0, 0, 0xF0, 0})}} << QStringLiteral("??");
     QTest::newRow("reply in two pieces")
         << QByteArray() << QList<Piece>{{1, "V"}, {2, bytes({0, 0x27, '*'})}} << QStringLiteral("KV 2.7");
     QTest::newRow("reply in the third tick is too late")
@@ -740,8 +774,9 @@ void TestTransferEngine::busyRequestsDropped()
 }
 
 // "Uložit data do modulu" during a read: the window copies its controls into
-// the image at once, the write itself is dropped, and the read goes on
-// storing into the same image.
+// the image at once and the write itself is dropped. The read goes on, and
+// what it reports as read is what the image holds at its end: the module's
+// bytes, not the controls copied in meanwhile.
 void TestTransferEngine::writeWhileReadRuns()
 {
     Rig r;
@@ -760,8 +795,7 @@ void TestTransferEngine::writeWhileReadRuns()
     for (const auto &s : r.channel.sent)
         QVERIFY(describe(s.frame).startsWith(QLatin1Char('R')));
     QCOMPARE(r.channel.sent.size(), 16);
-    QCOMPARE(int(r.config[16]), 0xF9);
-    for (int a = 17; a <= 31; ++a)
+    for (int a = 16; a <= 31; ++a)
         QCOMPARE(r.config[a], r.module.config[a]);
     QCOMPARE(r.view.boxes.size(), 1);
     QCOMPARE(r.view.boxes[0].text, QStringLiteral("Data načteny "));
@@ -822,6 +856,76 @@ void TestTransferEngine::operationStartedInsideBox()
     QCOMPARE(reads.last(), QStringLiteral("R1F"));
     for (int a = 16; a <= 31; ++a)
         QCOMPARE(r.config[a], r.module.config[a]);
+}
+
+void TestTransferEngine::faultsNeverGiveWrongValues_data()
+{
+    QTest::addColumn<bool>("write");
+    QTest::addColumn<int>("replyDelay");
+    QTest::addColumn<Script>("script");
+    QTest::addColumn<Repeats>("repeatAfter");
+    QTest::addColumn<QString>("box");
+
+    const QString readDone = QStringLiteral("Data načteny ");
+    const QString writeDone = QStringLiteral("Data uloženy ");
+    const QString writeFailed = QStringLiteral("Chyba zapisu dat !");
+    const QList<Piece> lost;
+
+    // A reply 300 ms late arrives in the wait of the item's repeat, and the
+    // repeat's own reply would land on the next address.
+    QTest::newRow("read, every reply 300 ms late") << false << 5 << Script{} << Repeats{} << readDone;
+    QTest::newRow("write, every acknowledgement 300 ms late") << true << 5 << Script{} << Repeats{}
+                                                              << writeDone;
+    // The acknowledgement of W10 comes again 200 ms later, and W11 never
+    // reaches the module: the second "Y*" must not pass for W11's.
+    QTest::newRow("write, acknowledgement repeated 200 ms later, next frame lost")
+        << true << 1 << Script{{1, lost}} << Repeats{{0, 3}} << writeFailed;
+    QTest::newRow("write, acknowledgement repeated 100 ms later")
+        << true << 1 << Script{} << Repeats{{0, 1}} << writeDone;
+    QTest::newRow("read, a reply repeated 200 ms later")
+        << false << 1 << Script{} << Repeats{{2, 3}} << readDone;
+    QTest::newRow("read, a stray byte in front of a reply")
+        << false << 1 << Script{{0, {{1, bytes({0x55, 0x00, '*'})}}}} << Repeats{} << readDone;
+}
+
+// Whatever the line does, "Data načteny " means the image holds the module's
+// bytes, and "Data uloženy " that the module holds the image's.
+void TestTransferEngine::faultsNeverGiveWrongValues()
+{
+    QFETCH(bool, write);
+    QFETCH(int, replyDelay);
+    QFETCH(Script, script);
+    QFETCH(Repeats, repeatAfter);
+    QFETCH(QString, box);
+
+    Rig r;
+    const std::uint8_t moduleBytes[] = {0xFD, 0x11, 8, 3, 45};
+    for (int i = 0; i < 5; ++i)
+        r.module.config[16 + i] = moduleBytes[i];
+    r.module.replyDelay = replyDelay;
+    r.module.script = script;
+    r.module.repeatAfter = repeatAfter;
+    if (write) {
+        for (int a = 16; a <= 31; ++a)
+            r.config[a] = static_cast<std::uint8_t>(0x40 + a);
+        r.engine.startConfigWrite();
+    } else {
+        r.engine.startConfigRead();
+    }
+    r.runUntilIdle(2000);
+
+    QCOMPARE(r.module.errors, QStringList());
+    QCOMPARE(r.nestedTrouble, QStringList());
+    QCOMPARE(r.view.boxes.size(), 1);
+    QCOMPARE(r.view.boxes[0].text, box);
+    const bool success = r.view.boxes[0].kind == QLatin1String("information");
+    if (success) {
+        for (int a = 16; a <= 31; ++a)
+            QCOMPARE(int(r.config[a]), int(r.module.config[a]));
+    } else {
+        QVERIFY(r.module.config[17] != r.config[17]);
+    }
+    QCOMPARE(r.events.contains(QStringLiteral("send X")), write && success);
 }
 
 void TestTransferEngine::wholeUpload_data()
@@ -915,21 +1019,23 @@ void TestTransferEngine::uploadRetryBudget_data()
     const QList<Piece> lost;
     const QString done = QStringLiteral("information: Zvuková data uložena ");
 
+    // After a repeated or late item the next frame waits for a quiet line,
+    // as long after the last try as the answer took after the first.
     QTest::newRow("erase times out once, then all normal")
-        << Script{{0, lost}} << QStringList{"1:E1000", "5:E1000", "7:B1000", "9:B1020", "11:E1040"} << true
-        << done << 2648;
+        << Script{{0, lost}} << QStringList{"1:E1000", "5:E1000", "11:B1000", "13:B1020", "15:E1040"} << true
+        << done << 2652;
     QTest::newRow("erase answered at its third send, block times out once")
         << Script{{0, lost}, {1, lost}, {3, lost}}
-        << QStringList{"1:E1000", "5:E1000", "9:E1000", "11:B1000"} << true
-        << QStringLiteral("warning: Chyba zapisu dat !") << 14;
+        << QStringList{"1:E1000", "5:E1000", "9:E1000", "19:B1000"} << true
+        << QStringLiteral("warning: Chyba zapisu dat !") << 22;
     QTest::newRow("erase answered at its third send, block answered: budget back")
         << Script{{0, lost}, {1, lost}, {4, lost}, {5, lost}}
-        << QStringList{"1:E1000", "5:E1000", "9:E1000", "11:B1000", "13:B1020", "17:B1020",
-                       "21:B1020", "23:E1040"} << true
-        << done << 2660;
+        << QStringList{"1:E1000", "5:E1000", "9:E1000", "19:B1000", "21:B1020", "25:B1020",
+                       "29:B1020", "39:E1040"} << true
+        << done << 2676;
     QTest::newRow("block answered in its third wait tick")
-        << Script{{1, {{3, "Y*"}}}} << QStringList{"1:E1000", "3:B1000", "7:B1020", "9:E1040"} << true << done
-        << 2646;
+        << Script{{1, {{3, "Y*"}}}} << QStringList{"1:E1000", "3:B1000", "9:B1020", "11:E1040"} << true << done
+        << 2648;
     QTest::newRow("second erase never answered")
         << Script{{3, lost}, {4, lost}, {5, lost}}
         << QStringList{"1:E1000", "3:B1000", "5:B1020", "7:E1040", "11:E1040", "15:E1040"} << true

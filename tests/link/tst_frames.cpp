@@ -110,53 +110,51 @@ void FramesTest::soundBlockFrames()
 
 void FramesTest::replies_data()
 {
+    using M = Replies::Match;
     QTest::addColumn<QByteArray>("rx");
-    QTest::addColumn<bool>("isVersion");
-    QTest::addColumn<int>("version");
-    QTest::addColumn<bool>("isRead");
-    QTest::addColumn<int>("readValue");
-    QTest::addColumn<bool>("isAck");
+    QTest::addColumn<Replies::Match>("version");
+    QTest::addColumn<Replies::Match>("value");
+    QTest::addColumn<Replies::Match>("ack");
+    QTest::addColumn<int>("versionByte");  // -1: not complete
+    QTest::addColumn<int>("valueByte");
 
-    QTest::newRow("empty") << QByteArray() << false << -1 << false << -1 << false;
-    QTest::newRow("'*' alone") << QByteArray("*") << false << -1 << false << -1 << false;
-    QTest::newRow("'Y' alone") << QByteArray("Y") << false << -1 << false << -1 << false;
-    QTest::newRow("three bytes") << QByteArray("Y*x") << false << -1 << true << 0x59 << true;
-    QTest::newRow("value '*' as \"**\"") << QByteArray("**") << false << -1 << true << 0x2A << false;
-    QTest::newRow("\"Y*\" read as 0x59") << QByteArray("Y*") << false << -1 << true << 0x59 << true;
-    QTest::newRow("value 0x00") << bytes({0x00, 0x2A}) << false << -1 << true << 0x00 << false;
-    QTest::newRow("value 0xFF") << bytes({0xFF, 0x2A}) << false << -1 << true << 0xFF << false;
-    QTest::newRow("'*' first") << QByteArray("*Y") << false << -1 << false << -1 << false;
-    QTest::newRow("lower-case y") << QByteArray("y*") << false << -1 << true << 0x79 << false;
-    QTest::newRow("\"Y*\" not at the front") << QByteArray("xY*") << false << -1 << false << -1 << false;
-    QTest::newRow("version 0x1A") << bytes({0x00, 0x00, 0x1A, 0x00}) << true << 0x1A << false << -1 << false;
-    QTest::newRow("any four bytes") << QByteArray("@G\x1A*") << true << 0x1A << false << -1 << false;
-    QTest::newRow("version byte 0x00") << bytes({0x2A, 0x2A, 0x00, 0x2A}) << true << 0x00 << true << 0x2A << false;
-    QTest::newRow("read reply, then more") << QByteArray("**Y*") << true << 0x59 << true << 0x2A << false;
-    QTest::newRow("ack, then zeros") << bytes({0x59, 0x2A, 0x00, 0x00, 0x00}) << true << 0x00 << true << 0x59 << true;
+    const M I = M::Incomplete, C = M::Complete, G = M::Garbage;
+    QTest::newRow("empty") << QByteArray() << I << I << I << -1 << -1;
+    QTest::newRow("'*' alone") << QByteArray("*") << I << I << G << -1 << -1;
+    QTest::newRow("'Y' alone") << QByteArray("Y") << I << I << I << -1 << -1;
+    QTest::newRow("Y* is also the value 0x59") << QByteArray("Y*") << I << C << C << -1 << 0x59;
+    QTest::newRow("value '*' as **") << QByteArray("**") << I << C << G << -1 << 0x2A;
+    QTest::newRow("value 0x00") << bytes({0x00, 0x2A}) << I << C << G << -1 << 0x00;
+    QTest::newRow("value 0xFF") << bytes({0xFF, 0x2A}) << I << C << G << -1 << 0xFF;
+    QTest::newRow("lower-case y") << QByteArray("y*") << I << C << G << -1 << 0x79;
+    QTest::newRow("'*' first") << QByteArray("*Y") << I << G << G << -1 << -1;
+    QTest::newRow("stray byte before Y*") << QByteArray("xY*") << I << G << G << -1 << -1;
+    QTest::newRow("two acknowledgements: only the version shape fits") << QByteArray("Y*Y*") << C << G << G << 0x59 << -1;
+    QTest::newRow("version 0x1A") << QByteArray("VK\x1A*") << C << G << G << 0x1A << -1;
+    QTest::newRow("version byte 0x00") << bytes({0x2A, 0x2A, 0x00, 0x2A}) << C << G << G << 0x00 << -1;
+    QTest::newRow("version, three bytes so far") << QByteArray("VK\x1A") << I << G << G << -1 << -1;
+    QTest::newRow("stray zero before the version") << QByteArray("\0VK\x1A", 4) << G << G << G << -1 << -1;
+    QTest::newRow("stray zero, whole version behind it") << QByteArray("\0VK\x1A*", 5) << G << G << G << -1 << -1;
 }
 
 void FramesTest::replies()
 {
     QFETCH(QByteArray, rx);
-    QFETCH(bool, isVersion);
-    QFETCH(int, version);
-    QFETCH(bool, isRead);
-    QFETCH(int, readValue);
-    QFETCH(bool, isAck);
+    QFETCH(Replies::Match, version);
+    QFETCH(Replies::Match, value);
+    QFETCH(Replies::Match, ack);
+    QFETCH(int, versionByte);
+    QFETCH(int, valueByte);
 
-    std::uint8_t v = 0xEE;
-    QCOMPARE(Replies::versionReply(rx, &v), isVersion);
-    QCOMPARE(Replies::versionReply(rx), isVersion);
-    if (isVersion)
-        QCOMPARE(int(v), version);
-
-    std::uint8_t value = 0xEE;
-    QCOMPARE(Replies::readReply(rx, &value), isRead);
-    QCOMPARE(Replies::readReply(rx), isRead);
-    if (isRead)
-        QCOMPARE(int(value), readValue);
-
-    QCOMPARE(Replies::acknowledgement(rx), isAck);
+    const Replies::Result v = Replies::match(Replies::Kind::Version, rx);
+    QCOMPARE(v.match, version);
+    if (versionByte >= 0)
+        QCOMPARE(int(v.byte), versionByte);
+    const Replies::Result r = Replies::match(Replies::Kind::Value, rx);
+    QCOMPARE(r.match, value);
+    if (valueByte >= 0)
+        QCOMPARE(int(r.byte), valueByte);
+    QCOMPARE(Replies::match(Replies::Kind::Acknowledgement, rx).match, ack);
 }
 
 QTEST_GUILESS_MAIN(FramesTest)
