@@ -1,11 +1,26 @@
+#include "NaveloVersion.h"
 #include "Program.h"
 #include "naveloMain.h"
 
 #include <QApplication>
+#include <QCommandLineParser>
 
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
+    // The executable's name for --version; SetUpApplication() then gives the
+    // windows their title.
+    QApplication::setApplicationName(QStringLiteral("navelo-cfg"));
+    QApplication::setApplicationVersion(QStringLiteral(NAVELO_VERSION));
+    // Lets Wayland desktops match the window to the installed menu entry.
+    QGuiApplication::setDesktopFileName(QStringLiteral("cz.navelo.NaveloCfg"));
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        QStringLiteral("Configurator for the KV8 level-crossing signalling module (RS-232)."));
+    parser.addHelpOption();
+    parser.addVersionOption();
+    parser.process(app);
+
     SetUpApplication();
     NaveloProgram program;
     program.mainForm->show();
