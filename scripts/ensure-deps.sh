@@ -3,7 +3,7 @@
 # "ensure-deps.sh screenshot" also installs what packaging/take-screenshot.sh needs.
 set -euo pipefail
 packages=(cmake g++ make qt6-base-dev qt6-serialport-dev
-  dpkg-dev file desktop-file-utils appstream librsvg2-bin imagemagick)
+  dpkg-dev desktop-file-utils appstream librsvg2-bin imagemagick)
 if [ "${1:-}" = "screenshot" ]; then
   packages+=(xvfb xauth xdotool)
 fi
