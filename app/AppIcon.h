@@ -2,6 +2,6 @@
 
 #include <QIcon>
 
-// The level-crossing signal shown on the task bar button and the title bar:
-// 32 x 32, a handful of colours on a transparent ground.
+// The level-crossing signal shown on the task bar button and the title bar,
+// from the program's resources; null where an executable links none.
 QIcon appIcon();

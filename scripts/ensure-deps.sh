@@ -1,7 +1,12 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build and the tests need, only those that are missing.
+# "ensure-deps.sh screenshot" also installs what packaging/take-screenshot.sh needs.
 set -euo pipefail
-packages=(cmake g++ make qt6-base-dev qt6-serialport-dev)
+packages=(cmake g++ make qt6-base-dev qt6-serialport-dev
+  dpkg-dev desktop-file-utils appstream librsvg2-bin imagemagick)
+if [ "${1:-}" = "screenshot" ]; then
+  packages+=(xvfb xauth xdotool)
+fi
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

@@ -238,6 +238,8 @@ void TestApp::windowSettings()
     QVERIFY(!portDialog(form).isVisible());
 
     QCOMPARE(form.windowTitle(), QStringLiteral("Přejezdová signalizace KV8- konfig"));
+    // The window's icon is the installed icons' drawing.
+    QVERIFY(QApplication::windowIcon().availableSizes().contains(QSize(32, 32)));
     // The offscreen platform draws no frame: the window's size is its outer size.
     QCOMPARE(form.frameGeometry(), QRect(289, 212, 475, 207));
     QCOMPARE(form.centralWidget()->mapTo(&form, QPoint(0, 0)).y(), child<QMenuBar>(form, "MainMenu1")->height());

@@ -85,7 +85,8 @@ const char kUsage[] =
     "  --dump-config FILE   the 256 configuration bytes, binary, byte i = address i\n"
     "  --dump-sound FILE    sound memory 0x1000..0x7FFF, raw, 28672 bytes\n"
     "  --dump-wav FILE      sound memory as a 22050 Hz 8-bit unsigned mono WAV\n"
-    "  --help               this text\n";
+    "  --help               this text\n"
+    "  --version            the version of Navelo CFG this simulator belongs to\n";
 
 struct Options {
     std::string device;
@@ -202,6 +203,9 @@ Options parse(int argc, char **argv)
         auto num = [&](unsigned long max) { return number(value(), max, a.c_str()); };
         if (a == "--help" || a == "-h") {
             std::fputs(kUsage, stdout);
+            std::exit(0);
+        } else if (a == "--version") {
+            std::fputs("kv8-sim (Navelo CFG) " NAVELO_VERSION "\n", stdout);
             std::exit(0);
         } else if (a == "--device") o.device = value();
         else if (a == "--version-byte") o.versionByte = std::uint8_t(num(0xFF));
