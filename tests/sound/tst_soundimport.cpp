@@ -119,7 +119,7 @@ void TestSoundImport::sineSurvives_data()
     QTest::addColumn<int>("rate");
     QTest::addColumn<int>("channels");
     QTest::addColumn<bool>("firstChannelOnly");
-    QTest::addColumn<double>("sourceSlack");  // lossy codecs pad or trim a little
+    QTest::addColumn<double>("sourceSlack");  // lossy codecs and ADPCM blocks pad or trim a little
 
     QTest::newRow("wav 44.1 kHz 16-bit stereo")
         << "wav" << (SF_FORMAT_WAV | SF_FORMAT_PCM_16) << 44100 << 2 << false << 0.0;
@@ -145,6 +145,18 @@ void TestSoundImport::sineSurvives_data()
         << "mp3" << (SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III) << 44100 << 2 << false << 0.06;
     QTest::newRow("aiff 32 kHz 16-bit mono")
         << "aiff" << (SF_FORMAT_AIFF | SF_FORMAT_PCM_16) << 32000 << 1 << false << 0.0;
+    QTest::newRow("au 16 kHz 16-bit mono")
+        << "au" << (SF_FORMAT_AU | SF_FORMAT_PCM_16) << 16000 << 1 << false << 0.0;
+    QTest::newRow("caf 44.1 kHz ALAC stereo")
+        << "caf" << (SF_FORMAT_CAF | SF_FORMAT_ALAC_16) << 44100 << 2 << false << 0.0;
+    QTest::newRow("w64 96 kHz double stereo")
+        << "w64" << (SF_FORMAT_W64 | SF_FORMAT_DOUBLE) << 96000 << 2 << false << 0.0;
+    QTest::newRow("rf64 11025 Hz 24-bit mono")
+        << "rf64" << (SF_FORMAT_RF64 | SF_FORMAT_PCM_24) << 11025 << 1 << false << 0.0;
+    QTest::newRow("wav 8 kHz a-law mono")
+        << "wav" << (SF_FORMAT_WAV | SF_FORMAT_ALAW) << 8000 << 1 << false << 0.0;
+    QTest::newRow("wav 22050 Hz IMA ADPCM mono")
+        << "wav" << (SF_FORMAT_WAV | SF_FORMAT_IMA_ADPCM) << 22050 << 1 << false << 0.03;
     QTest::newRow("stereo with the sound on the left only: mixed, so half the level")
         << "wav" << (SF_FORMAT_WAV | SF_FORMAT_PCM_16) << 44100 << 2 << true << 0.0;
 }
@@ -162,7 +174,8 @@ void TestSoundImport::sineSurvives()
     const double amplitude = 0.5;
     const QString path = newPath(extension);
     const Signal tone = sine(1000, rate, amplitude);
-    QVERIFY(writeSound(path, format, rate, channels, rate * 3 / 2,
+    const int frames = rate * 3 / 2;
+    QVERIFY(writeSound(path, format, rate, channels, frames,
                        [&](long long frame, int channel) {
                            return firstChannelOnly && channel > 0 ? 0.0f : tone(frame, channel);
                        }));
@@ -178,7 +191,7 @@ void TestSoundImport::sineSurvives()
     QCOMPARE(r.uploadedSeconds, Uploaded / 22050.0);
     QVERIFY(r.cut);
     QVERIFY(!r.silent);
-    QVERIFY2(std::fabs(r.sourceSeconds - 1.5) <= sourceSlack + 1e-9,
+    QVERIFY2(std::fabs(r.sourceSeconds - double(frames) / rate) <= sourceSlack + 1e-9,
              qPrintable(QString::number(r.sourceSeconds)));
     QVERIFY(isAllSilence(image, Uploaded));
 
