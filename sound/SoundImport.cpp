@@ -214,10 +214,10 @@ Result decode(SNDFILE *sf, const SF_INFO &info, FileSource &source, SoundImage &
     const bool resample = info.samplerate != Result::SampleRate;
     Resampler resampler;
     if (resample) {
-        const soxr_io_spec_t io = soxr_io_spec(SOXR_FLOAT32_I, SOXR_FLOAT32_I);
-        const soxr_quality_spec_t quality = soxr_quality_spec(SOXR_HQ, 0);
+        // Left at soxr's documented defaults, which are what this needs:
+        // interleaved float in and out, SOXR_HQ quality, one thread.
         soxr_error_t err = nullptr;
-        resampler.reset(soxr_create(info.samplerate, Result::SampleRate, 1, &err, &io, &quality,
+        resampler.reset(soxr_create(info.samplerate, Result::SampleRate, 1, &err, nullptr, nullptr,
                                     nullptr));
         if (!resampler)
             return failure(Result::ReadFailed, QString::fromUtf8(err ? err : "soxr_create failed"));

@@ -15,7 +15,7 @@
 // Runs in one of two worlds, chosen by NAVELO_AUDIO before Qt Multimedia looks
 // for outputs: "none" points the sound server at nothing, as on a machine
 // without audio; "pulse" starts a private PulseAudio with a null sink, a real
-// output nobody hears.
+// output nobody hears. Should the test die, the server quits once idle.
 class TestSoundPreview : public QObject
 {
     Q_OBJECT
@@ -26,18 +26,19 @@ private:
     QProcess server;
     QString pactl;
 
-    // The server's view of our streams: their sample specifications.
+    // The server's view of our streams: the sample format of each, as
+    // "u8 1ch 22050Hz".
     QStringList streamFormats()
     {
         QProcess p;
-        p.start(pactl, {QStringLiteral("list"), QStringLiteral("sink-inputs")});
+        p.start(pactl, {QStringLiteral("list"), QStringLiteral("short"), QStringLiteral("sink-inputs")});
         if (!p.waitForFinished(5000))
             return {QStringLiteral("pactl hung")};
         QStringList formats;
         const QStringList lines = QString::fromLocal8Bit(p.readAllStandardOutput()).split('\n');
         for (const QString &line : lines) {
-            if (line.trimmed().startsWith(QLatin1String("Sample Specification:")))
-                formats << line.section(':', 1).trimmed();
+            if (!line.trimmed().isEmpty())
+                formats << line.section('\t', -1).trimmed();
         }
         return formats;
     }
@@ -82,7 +83,7 @@ void TestSoundPreview::initTestCase()
     server.setProcessEnvironment(env);
     server.setProcessChannelMode(QProcess::MergedChannels);
     server.start(daemon, {QStringLiteral("-n"), QStringLiteral("--daemonize=no"),
-                          QStringLiteral("--exit-idle-time=-1"), QStringLiteral("--use-pid-file=no"),
+                          QStringLiteral("--exit-idle-time=10"), QStringLiteral("--use-pid-file=no"),
                           QStringLiteral("-L"), QStringLiteral("module-null-sink sink_name=preview"),
                           QStringLiteral("-L"),
                           QStringLiteral("module-native-protocol-unix auth-anonymous=1 socket=") + socket});
