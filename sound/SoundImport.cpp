@@ -138,6 +138,16 @@ bool knownFrameCount(sf_count_t frames)
     return frames > 0 && frames < SF_COUNT_MAX;
 }
 
+// An MP3 without a Xing/Info frame states its length as an estimate from the
+// file size, so only a clear shortfall counts there; other formats give
+// their length exactly.
+sf_count_t truncationSlack(const SF_INFO &info)
+{
+    if ((info.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_MPEG)
+        return info.frames / 20;
+    return 0;
+}
+
 bool isModuleNative(const SF_INFO &info)
 {
     return (info.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_WAV
@@ -326,7 +336,7 @@ Result decode(SNDFILE *sf, const SF_INFO &info, FileSource &source, SoundImage &
     if (atEnd) {
         if (r.framesRead == 0)
             return failure(Result::Empty, QString());
-        if (knownFrameCount(info.frames) && r.framesRead < info.frames) {
+        if (knownFrameCount(info.frames) && r.framesRead < info.frames - truncationSlack(info)) {
             return failure(Result::Truncated,
                            QStringLiteral("The file ends after %1 of its %2 frames")
                                .arg(r.framesRead)
