@@ -7,6 +7,7 @@
 #include "PortDialog.h"
 #include "SettingsFile.h"
 #include "SoundLoader.h"
+#include "SoundPreview.h"
 #include "Texts.h"
 #include "WidgetPlacing.h"
 
@@ -67,6 +68,7 @@ MainWindow::MainWindow(QWidget *parent)
     resize(DesignWidth, DesignHeight);
 
     m_soundLoader = std::make_unique<SoundLoader>(this);
+    m_preview = new SoundPreview(this);
 
     m_timer = new QTimer(this);
     m_timer->setObjectName(QStringLiteral("Timer1"));
@@ -138,6 +140,7 @@ void MainWindow::createMenu()
 
     QMenu *file = menu(bar, "File1", QStringLiteral("Soubor       "));
     bind(item(file, "Nast1", QStringLiteral("Načíst zvuková data")), &MainWindow::loadSound);
+    bind(item(file, "Prehratzvuk1", Texts::playSound()), &MainWindow::playSound);
     separator(file, "N2");
     bind(item(file, "Exit1", QStringLiteral("Exit")), &MainWindow::exitProgram);
 
@@ -229,6 +232,25 @@ void MainWindow::loadSound()
 {
     if (const std::optional<QString> caption = m_soundLoader->load(m_sound))
         setCaption(m_lengthLabel, *caption);
+}
+
+// Plays the image as the module will: the uploaded part, 22050 Hz, 8-bit
+// mono. Playing again starts it over.
+void MainWindow::playSound()
+{
+    if (m_preview->play(m_sound))
+        return;
+    switch (m_preview->error()) {
+    case SoundPreview::Error::NoDevice:
+        MessageBoxes::showWarning(Texts::noAudioOutput());
+        break;
+    case SoundPreview::Error::FormatNotSupported:
+        MessageBoxes::showWarning(Texts::audioFormatNotSupported());
+        break;
+    default:
+        MessageBoxes::showWarning(Texts::audioOutputFailed(m_preview->errorString()));
+        break;
+    }
 }
 
 void MainWindow::exitProgram()

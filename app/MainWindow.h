@@ -17,6 +17,7 @@ class QProgressBar;
 class QPushButton;
 class QTimer;
 class SoundLoader;
+class SoundPreview;
 
 // The main window: the configuration panel, the progress of a transfer, the
 // module's version and the loaded sound's length, and the menu of commands.
@@ -58,6 +59,7 @@ private:
     void tick();
 
     void loadSound();
+    void playSound();
     void exitProgram();
     void choosePort();
     void readConfiguration();
@@ -87,6 +89,7 @@ private:
     QProgressBar *m_progressBar = nullptr;
     QTimer *m_timer = nullptr;
     std::unique_ptr<SoundLoader> m_soundLoader;
+    SoundPreview *m_preview = nullptr;
     PortDialog *m_portDialog = nullptr;
     bool m_outerSizeFitted = false;
 };

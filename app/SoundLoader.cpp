@@ -2,15 +2,16 @@
 
 #include "MessageBoxes.h"
 #include "PlatformError.h"
+#include "SoundImport.h"
 #include "Texts.h"
-#include "WavImport.h"
 
 #include <QComboBox>
 #include <QDir>
-#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QLocale>
+#include <QTimer>
 
 SoundLoader::SoundLoader(QWidget *parent) : m_dialog(new QFileDialog(parent))
 {
@@ -20,7 +21,7 @@ SoundLoader::SoundLoader(QWidget *parent) : m_dialog(new QFileDialog(parent))
     // A typed name need not exist: opening it then gives the program's own warning.
     m_dialog->setFileMode(QFileDialog::AnyFile);
     const QStringList filters = {QStringLiteral("WAV files  22050Hz, 8bit,Mono (*.wav)"),
-                                 QStringLiteral("All files  (*.*)")};
+                                 QStringLiteral("All files  (*.*)"), Texts::soundFilesFilter()};
     m_dialog->setNameFilters(filters);
     // Qt folds the double blanks of the filter captions; the list of file
     // types shows them as the module's tool always has.
@@ -33,8 +34,14 @@ SoundLoader::SoundLoader(QWidget *parent) : m_dialog(new QFileDialog(parent))
 
 std::optional<QString> SoundLoader::load(SoundImage &image)
 {
-    if (!m_lastName.isEmpty())
+    if (!m_lastName.isEmpty()) {
         m_dialog->selectFile(m_lastName);
+        // Offered again and selected, so that a typed name replaces it.
+        QTimer::singleShot(0, m_dialog, [this] {
+            if (auto *name = m_dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")))
+                name->selectAll();
+        });
+    }
     if (m_dialog->exec() != QDialog::Accepted)
         return std::nullopt;
     const QStringList chosen = m_dialog->selectedFiles();
@@ -43,22 +50,27 @@ std::optional<QString> SoundLoader::load(SoundImage &image)
     m_lastName = chosen.first();
     const QString path = QDir::toNativeSeparators(QFileInfo(m_lastName).absoluteFilePath());
 
-    QFile file(m_lastName);
-    // A folder is no file to read, as on Windows, where opening one fails.
-    if (QFileInfo(m_lastName).isDir() || !file.open(QIODevice::ReadOnly)) {
+    const SoundImportResult result = importSoundFile(m_lastName, image);
+    switch (result.status) {
+    case SoundImportResult::Loaded:
+        if (result.legacy)
+            return Texts::lengthCaption(result.legacyFinalIndex, QLocale());
+        return Texts::decodedLengthCaption(result.uploadedSeconds, result.sourceSeconds, result.cut, QLocale());
+    case SoundImportResult::OpenFailed:
         MessageBoxes::showWarning(Texts::fileOpenFailed(path));
         return std::nullopt;
-    }
-    const WavImportResult result = importWav(file, image);
-    file.close();
-
-    switch (result.status) {
-    case WavImportResult::Loaded:
-        return Texts::lengthCaption(result.finalIndex, QLocale());
-    case WavImportResult::UnknownFormat:
+    case SoundImportResult::UnknownFormat:
         MessageBoxes::showWarning(Texts::unknownSoundFormat(path));
         return std::nullopt;
-    case WavImportResult::ReadFailed:
+    case SoundImportResult::Truncated:
+        MessageBoxes::showWarning(Texts::soundFileIncomplete(path));
+        return std::nullopt;
+    case SoundImportResult::Empty:
+        MessageBoxes::showWarning(Texts::soundFileEmpty(path));
+        return std::nullopt;
+    case SoundImportResult::Cancelled:
+        return std::nullopt;
+    case SoundImportResult::ReadFailed:
         break;
     }
     throw PlatformError(result.errorMessage);

@@ -2,6 +2,8 @@
 
 #include <QLocale>
 
+#include <cmath>
+
 namespace Texts {
 
 namespace {
@@ -112,6 +114,55 @@ QString lengthCaption(int finalIndex, const QLocale &locale)
     QString number = generalFormat(finalIndex / CaptionRate);
     number.replace(QLatin1Char('.'), locale.decimalPoint());
     return QStringLiteral("délka WAV: ") + number.left(4) + QStringLiteral(" s");
+}
+
+QString decodedLengthCaption(double uploadedSeconds, double sourceSeconds, bool cut, const QLocale &locale)
+{
+    // Cut, not rounded, to the same four characters as the caption always had.
+    QString uploaded = generalFormat(uploadedSeconds).left(4);
+    uploaded.replace(QLatin1Char('.'), locale.decimalPoint());
+    QString caption = QStringLiteral("délka WAV: ") + uploaded + QStringLiteral(" s");
+    if (cut && sourceSeconds > 0) {
+        const QString source = locale.toString(std::floor(sourceSeconds * 10) / 10, 'f', 1);
+        caption += QStringLiteral("\n(zkráceno, zdroj %1 s)").arg(source);
+    }
+    return caption;
+}
+
+QString soundFilesFilter()
+{
+    return QStringLiteral("Zvukové soubory (*.wav *.flac *.ogg *.oga *.opus *.mp3 *.aif *.aiff *.au *.snd "
+                          "*.caf *.w64 *.rf64)");
+}
+
+QString soundFileIncomplete(const QString &nativePath)
+{
+    return QStringLiteral("Soubor je neúplný nebo poškozený: ") + nativePath;
+}
+
+QString soundFileEmpty(const QString &nativePath)
+{
+    return QStringLiteral("Soubor neobsahuje žádný zvuk: ") + nativePath;
+}
+
+QString playSound()
+{
+    return QStringLiteral("Přehrát zvuk");
+}
+
+QString noAudioOutput()
+{
+    return QStringLiteral("Nebylo nalezeno žádné zvukové výstupní zařízení, zvuk nelze přehrát.");
+}
+
+QString audioFormatNotSupported()
+{
+    return QStringLiteral("Zvukový výstup nepodporuje přehrávání 22050 Hz mono.");
+}
+
+QString audioOutputFailed(const QString &reason)
+{
+    return QStringLiteral("Zvukový výstup se nepodařilo spustit: ") + reason;
 }
 
 } // namespace Texts

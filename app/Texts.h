@@ -32,5 +32,17 @@ QString unknownSoundFormat(const QString &nativePath);
 // "délka WAV: " + the first four characters of k / 22010 in the locale's
 // general format + " s".
 QString lengthCaption(int finalIndex, const QLocale &locale);
+// The same form for a decoded sound: the seconds the upload sends, and on a
+// second line the source's own length when the module's memory cut it.
+QString decodedLengthCaption(double uploadedSeconds, double sourceSeconds, bool cut, const QLocale &locale);
+
+QString soundFilesFilter();                     // the open dialog's third entry
+QString soundFileIncomplete(const QString &nativePath);
+QString soundFileEmpty(const QString &nativePath);
+
+QString playSound();                            // "Přehrát zvuk"
+QString noAudioOutput();
+QString audioFormatNotSupported();
+QString audioOutputFailed(const QString &reason);
 
 } // namespace Texts

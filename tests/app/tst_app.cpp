@@ -29,6 +29,7 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <cmath>
 #include <functional>
 #include <stdexcept>
 
@@ -48,6 +49,29 @@ T *child(QObject &parent, const char *name)
 
 QAction *action(MainWindow &window, const char *name) { return child<QAction>(window, name); }
 PortDialog &portDialog(MainWindow &window) { return *child<PortDialog>(window, "OKcommDlg"); }
+
+// A 1 kHz tone as a 16-bit PCM WAV file, as phones and editors save one.
+QByteArray toneWav(int rate, int channels, double seconds)
+{
+    const int frames = int(rate * seconds);
+    QByteArray data;
+    for (int i = 0; i < frames; ++i) {
+        const auto v = static_cast<qint16>(12000 * std::sin(2 * M_PI * 1000.0 * i / rate));
+        for (int c = 0; c < channels; ++c) {
+            data.append(char(v & 0xFF));
+            data.append(char((v >> 8) & 0xFF));
+        }
+    }
+    auto le = [](quint32 v, int n) {
+        QByteArray b;
+        for (int i = 0; i < n; ++i)
+            b.append(char((v >> (8 * i)) & 0xFF));
+        return b;
+    };
+    return "RIFF" + le(quint32(36 + data.size()), 4) + "WAVEfmt " + le(16, 4) + le(1, 2) + le(quint32(channels), 2)
+        + le(quint32(rate), 4) + le(quint32(rate * channels * 2), 4) + le(quint32(channels * 2), 2) + le(16, 2)
+        + "data" + le(quint32(data.size()), 4) + data;
+}
 
 QByteArray wavFile(int samples)
 {
@@ -198,7 +222,8 @@ void TestApp::menu()
     // Object name, then caption; an empty caption marks a separator.
     const QList<QPair<QString, QStringList>> expected = {
         {QStringLiteral("File1|Soubor       "),
-         {QStringLiteral("Nast1|Načíst zvuková data"), QStringLiteral("N2|"), QStringLiteral("Exit1|Exit")}},
+         {QStringLiteral("Nast1|Načíst zvuková data"), QStringLiteral("Prehratzvuk1|Přehrát zvuk"),
+          QStringLiteral("N2|"), QStringLiteral("Exit1|Exit")}},
         {QStringLiteral("Transfer1|Přenos       "),
          {QStringLiteral("KomunikaceRS2321|Nastavení RS232"), QStringLiteral("N3|"),
           QStringLiteral("Nastdatazmodulu1|Načíst data z modulu"),
@@ -285,13 +310,16 @@ void TestApp::windowSettings()
                                   QStringLiteral("All files  (*.*)")};
     auto *types = open->findChild<QComboBox *>(QStringLiteral("fileTypeCombo"));
     QVERIFY(types);
-    QCOMPARE(types->count(), 2);
+    // The two filters the tool always had, then every sound file the import reads.
+    QCOMPARE(types->count(), 3);
     QCOMPARE(types->itemText(0), captions[0]);
     QCOMPARE(types->itemText(1), captions[1]);
+    QVERIFY(types->itemText(2).startsWith(QStringLiteral("Zvukové soubory (*.wav *.flac *.ogg")));
     QCOMPARE(types->currentIndex(), 0);
-    QCOMPARE(open->nameFilters().size(), 2);
+    QCOMPARE(open->nameFilters().size(), 3);
     QVERIFY(open->nameFilters().at(0).endsWith(QStringLiteral("(*.wav)")));
     QVERIFY(open->nameFilters().at(1).endsWith(QStringLiteral("(*.*)")));
+    QVERIFY(open->nameFilters().at(2).contains(QStringLiteral("*.mp3")));
     QCOMPARE(open->defaultSuffix(), QStringLiteral("wav"));
     QCOMPARE(open->fileMode(), QFileDialog::AnyFile);
     QCOMPARE(open->acceptMode(), QFileDialog::AcceptOpen);
@@ -547,6 +575,11 @@ void TestApp::loadData_data()
     const QString noBox;
     QTest::newRow("loaded") << wavFile(22009) << QStringLiteral("a.wav") << noBox << 0
                             << QStringLiteral("délka WAV: 1 s");
+    QTest::newRow("44.1 kHz 16-bit stereo, longer than the memory")
+        << toneWav(44100, 2, 3.0) << QStringLiteral("phone.wav") << noBox << 0
+        << QStringLiteral("délka WAV: 1.27 s\n(zkráceno, zdroj 3.0 s)");
+    QTest::newRow("44.1 kHz 16-bit stereo, half a second")
+        << toneWav(44100, 2, 0.5) << QStringLiteral("short.wav") << noBox << 0 << QStringLiteral("délka WAV: 0.5 s");
     QTest::newRow("default suffix added") << wavFile(22009) << QStringLiteral("b") << noBox << 0
                                           << QStringLiteral("délka WAV: 1 s");
     QTest::newRow("missing file") << QByteArray() << QStringLiteral("nosuch")
@@ -606,14 +639,23 @@ void TestApp::loadData()
     QCOMPARE(child<QLabel>(form, "LBdelka")->text(), caption);
     QVERIFY(child<QLabel>(form, "LBdelka")->width() >= child<QLabel>(form, "LBdelka")->sizeHint().width());
 
-    // The dialog offers the last chosen name again.
+    // The dialog offers the last chosen name again, selected, so that a typed
+    // name replaces it.
     QString offered;
+    QString nameText;
+    QString nameSelected;
     ModalWatcher again({[&](QWidget *w) {
         offered = qobject_cast<QFileDialog *>(w)->selectedFiles().value(0);
+        if (auto *name = w->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))) {
+            nameText = name->text();
+            nameSelected = name->selectedText();
+        }
         PressEscape(w);
     }});
     action(form, "Nast1")->trigger();
     QCOMPARE(offered, fullPath);
+    QVERIFY(!nameText.isEmpty());
+    QCOMPARE(nameSelected, nameText);
     QCOMPARE(child<QLabel>(form, "LBdelka")->text(), caption);
 }
 
