@@ -1,5 +1,7 @@
 #include "SerialChannel.h"
 
+#include <QFileInfo>
+
 #include <cerrno>
 #include <cstring>
 
@@ -11,9 +13,15 @@
 #define WIN32_LEAN_AND_MEAN
 #endif
 #include <windows.h>
+#else
+#include <poll.h>
 #endif
 
 namespace {
+
+// Qt's own buffer of received bytes, well above what a tick may take
+// (PurgeAbove): a flood waits in the driver, where the purge drops it.
+constexpr qint64 ReadBufferSize = 1024;
 
 PortFailure failureOf(const QSerialPort &port, const QString &device)
 {
@@ -62,6 +70,7 @@ bool SerialChannel::open(const QString &device)
     m_port->setParity(QSerialPort::NoParity);
     m_port->setStopBits(QSerialPort::OneStop);
     m_port->setFlowControl(QSerialPort::NoFlowControl);
+    m_port->setReadBufferSize(ReadBufferSize);
     errno = 0;
     if (!m_port->open(QIODevice::ReadWrite)) {
         m_failure = failureOf(*m_port, device);
@@ -128,12 +137,34 @@ void SerialChannel::send(const QByteArray &bytes)
     closeLostPort();
 }
 
+// QSerialPort reports a ReadError for a wake-up that found nothing to read,
+// with whatever errno an earlier call left: under steady noise that happens
+// while the adapter is well. Only a device that is gone, or a line that has
+// hung up, closes the port.
+bool SerialChannel::deviceGone() const
+{
+    if (!QFileInfo::exists(m_device))
+        return true;
+#ifdef Q_OS_WIN
+    return m_port->error() == QSerialPort::ResourceError;
+#else
+    pollfd line{static_cast<int>(m_port->handle()), POLLIN, 0};
+    if (::poll(&line, 1, 0) < 0)
+        return errno != EINTR;
+    return (line.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
+#endif
+}
+
 void SerialChannel::onError(QSerialPort::SerialPortError error)
 {
     if (error != QSerialPort::ReadError && error != QSerialPort::ResourceError)
         return;
     if (m_portLost || !m_port->isOpen())
         return;
+    if (!deviceGone()) {
+        m_port->clearError();
+        return;
+    }
     // Once the device is gone, Qt repeats the error for every wake-up of the
     // port's notifier until the port is closed. Closing here, inside the
     // port's own notification, would delete the notifier under its feet.

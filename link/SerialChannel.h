@@ -51,6 +51,7 @@ public:
 
 private:
     void onError(QSerialPort::SerialPortError error);
+    bool deviceGone() const;
     void closeLostPort();
 
     QSerialPort *m_port = nullptr;

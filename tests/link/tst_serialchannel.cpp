@@ -6,6 +6,10 @@
 #include <QSerialPort>
 #include <QtTest>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 #include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -101,6 +105,8 @@ private slots:
     void reopenWhileOpenReleasesOldPort();
     void vanishedPort_data();
     void vanishedPort();
+    void noiseKeepsPortOpen_data();
+    void noiseKeepsPortOpen();
 };
 
 void SerialChannelTest::portNames_data()
@@ -389,6 +395,63 @@ void SerialChannelTest::vanishedPort()
     QCOMPARE(channel.rxBuffer(), QByteArray("abY*"));
     channel.send("@X0000*");
     QCOMPARE(second.receive(7, 2000), QByteArray("@X0000*"));
+}
+
+void SerialChannelTest::noiseKeepsPortOpen_data()
+{
+    QTest::addColumn<int>("bytesPerBurst");
+    QTest::addColumn<int>("burstEveryMs");
+
+    QTest::newRow("full speed") << 4096 << 1;
+    QTest::newRow("about 2000 bytes a second") << 20 << 10;
+}
+
+// Steady noise on an idle line makes QSerialPort report read errors although
+// the adapter is well; the port must stay open and usable.
+void SerialChannelTest::noiseKeepsPortOpen()
+{
+    QFETCH(int, bytesPerBurst);
+    QFETCH(int, burstEveryMs);
+
+    Pty pty;
+    QVERIFY(pty.isValid());
+    Line channel;
+    channel.device = pty.slavePath();
+    QVERIFY(channel.open(1));
+
+    // The noise comes from another thread, as from the line: bytes arrive
+    // whenever they do, not only between the event loop's turns.
+    std::atomic<bool> noisy{true};
+    std::thread noise([&] {
+        const QByteArray burst = pattern(bytesPerBurst, 7);
+        while (noisy) {
+            pty.send(burst);
+            std::this_thread::sleep_for(std::chrono::milliseconds(burstEveryMs));
+        }
+    });
+    QTimer tick;
+    connect(&tick, &QTimer::timeout, this, [&] { channel.pollReceive(); });
+    tick.start(70);
+    runEventLoop(3000);
+    noisy = false;
+    noise.join();
+    runEventLoop(300);
+    tick.stop();
+
+    QVERIFY(channel.isOpen());
+    QVERIFY(!channel.wasLost());
+    channel.rxBuffer().clear();
+    QVERIFY(pty.send("Y*"));
+    QCOMPARE(waitForDriverQueue(channel, 2), 2);
+    channel.pollReceive();
+    QCOMPARE(channel.rxBuffer(), QByteArray("Y*"));
+    channel.send("@G0000*");
+    QByteArray got;
+    QElapsedTimer clock;
+    clock.start();
+    while (!got.endsWith("@G0000*") && clock.elapsed() < 2000)
+        got += pty.receive(1, 100);
+    QVERIFY(got.endsWith("@G0000*"));
 }
 
 QTEST_GUILESS_MAIN(SerialChannelTest)
