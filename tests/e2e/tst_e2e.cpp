@@ -100,6 +100,8 @@ private slots:
     void versionQuery_data();
     void versionQuery();
     void configurationRoundTrip();
+    void neverDoneWithWrongValues_data();
+    void neverDoneWithWrongValues();
     void readRecovers_data();
     void readRecovers();
     void thirdLostReplyFails_data();
@@ -218,6 +220,77 @@ void TestE2e::configurationRoundTrip()
     QCOMPARE(Folded(rig.sim.received()), frames);
     QCOMPARE(rig.sim.received().last(), Finish);
     QCOMPARE(rig.sim.countReceived(Finish), 1);
+    QCOMPARE(rig.watcher.unexpected, 0);
+}
+
+void TestE2e::neverDoneWithWrongValues_data()
+{
+    QTest::addColumn<QStringList>("simOptions");
+    QTest::addColumn<int>("command");    // 0 version, 1 read, 2 write
+    QTest::addColumn<QString>("box");    // empty: none expected
+    QTest::addColumn<QString>("caption");
+
+    const QStringList init{QStringLiteral("--config-init"), QStringLiteral("16=0xFD,17=0x11,18=8,19=3,20=45")};
+    // Every reply comes after its try has run out: without care, each value
+    // lands one address further on.
+    QTest::newRow("read, every reply 300 ms late")
+        << init + QStringList{QStringLiteral("--reply-delay-ms"), QStringLiteral("300")} << 1
+        << QStringLiteral("Data načteny ") << QString();
+    // W16's "Y*" comes again 200 ms later, and W17 never reaches the module.
+    QTest::newRow("write, an acknowledgement repeated, the next frame lost")
+        << init + QStringList{QStringLiteral("--repeat-reply"), QStringLiteral("1"), QStringLiteral("--lose"),
+                              QStringLiteral("2")}
+        << 2 << QStringLiteral("Chyba zapisu dat !") << QString();
+    QTest::newRow("version, a stray zero in front of the reply")
+        << QStringList{QStringLiteral("--stray-bytes"), QStringLiteral("00"), QStringLiteral("--stray-at"),
+                       QStringLiteral("1")}
+        << 0 << QString() << QStringLiteral("??");
+}
+
+// "Data načteny " only when the window shows what the module holds, "Data
+// uloženy " only when the module holds what the window shows.
+void TestE2e::neverDoneWithWrongValues()
+{
+    QFETCH(QStringList, simOptions);
+    QFETCH(int, command);
+    QFETCH(QString, box);
+    QFETCH(QString, caption);
+
+    Rig rig(simOptions);
+    START_RIG(rig);
+    MainWindow &form = *rig.form;
+    TickProbe probe(*rig.program);
+
+    if (command == 0) {
+        Child<QPushButton>(form, "BTtest1")->click();
+        QVERIFY(WaitFor([&] { return rig.engine().isIdle() && probe.ticks >= 4; }, 5000));
+        QCOMPARE(Child<QLabel>(form, "LBverze1")->text(), caption);
+        QCOMPARE(rig.watcher.boxes.size(), 0);
+        return;
+    }
+    rig.watcher.expectAction(Answers::click(QMessageBox::Ok));
+    Child<QAction>(form, command == 1 ? "Nastdatazmodulu1" : "Uloitdatadomodulu1")->trigger();
+    QVERIFY(WaitFor([&] { return rig.boxesAnswered(1); }, 90000));
+    QCOMPARE(rig.watcher.boxes[0].text, box);
+    QVERIFY(WaitFor([&] { return probe.ticks >= 6; }, 2000));
+    QVERIFY(rig.sim.stop());
+    const QByteArray memory = rig.sim.configDump();
+    const bool success = rig.watcher.boxes[0].icon == QMessageBox::Information;
+    if (success) {
+        for (int a = 16; a <= 31; ++a)
+            QCOMPARE(rig.program->configuration()[a], quint8(memory[a]));
+    }
+    if (command == 1) {
+        QVERIFY(Child<QCheckBox>(form, "CBmechanika")->isChecked());
+        QVERIFY(!Child<QCheckBox>(form, "CBpolovinaDIR")->isChecked());
+        QCOMPARE(Child<SpinEdit>(form, "SEpredzvaneni")->currentValue(), 8);
+        QCOMPARE(Child<SpinEdit>(form, "SEpoklesCas")->currentValue(), 3);
+        QCOMPARE(Child<SpinEdit>(form, "SEreset1")->currentValue(), 45);
+    } else {
+        // The module kept its own byte 17; no finish frame follows a failure.
+        QCOMPARE(quint8(memory[17]), quint8(0x11));
+        QCOMPARE(rig.sim.countReceived(Finish), success ? 1 : 0);
+    }
     QCOMPARE(rig.watcher.unexpected, 0);
 }
 
