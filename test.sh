@@ -1,8 +1,19 @@
 #!/usr/bin/env bash
-# Builds everything and runs every test through CTest.
+# Builds everything and runs every test through CTest; then builds the suite
+# again under AddressSanitizer and UndefinedBehaviorSanitizer and runs it
+# (without the three-minute upload and the package build), halting on the
+# first report. NAVELO_SKIP_SANITIZERS=1 leaves that second run out.
 set -euo pipefail
 cd "$(dirname "$0")"
 scripts/ensure-deps.sh
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Debug "$@"
-cmake --build build -j"$(nproc)"
-QT_QPA_PLATFORM=offscreen ctest --test-dir build --output-on-failure -j"$(nproc)"
+jobs=$(nproc)
+cmake -S . -B build -DCMAKE_BUILD_TYPE=Debug -DCMAKE_EXPORT_COMPILE_COMMANDS=ON "$@"
+cmake --build build -j"$jobs"
+QT_QPA_PLATFORM=offscreen ctest --test-dir build --output-on-failure -j"$jobs"
+
+if [ "${NAVELO_SKIP_SANITIZERS:-0}" != 1 ]; then
+  cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DNAVELO_SANITIZE=ON "$@"
+  cmake --build build-sanitize -j"$jobs"
+  ASAN_OPTIONS=halt_on_error=1:abort_on_error=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+    QT_QPA_PLATFORM=offscreen ctest --test-dir build-sanitize --output-on-failure -j"$jobs" -LE 'slow|package'
+fi
