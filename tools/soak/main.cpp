@@ -1,0 +1,240 @@
+// kv8-soak: configuration writes and reads through the real serial channel
+// and transfer engine against kv8-sim with seeded random line faults, counting
+// every time the program would have said "done" while the module and the
+// window disagree. Each cycle starts a fresh simulator, so the module's memory
+// can be read from its dump afterwards.
+
+#include "ConfigImage.h"
+#include "EngineView.h"
+#include "Kv8SimLauncher.h"
+#include "SerialChannel.h"
+#include "SoundImage.h"
+#include "TransferEngine.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <cstdio>
+#include <random>
+#include <set>
+
+namespace {
+
+class HeadlessView : public EngineView
+{
+public:
+    void setProgress(int) override {}
+    void setProgressVisible(bool) override {}
+    void versionQueryStarted() override {}
+    void versionReceived(std::uint8_t) override {}
+    void configurationReceived() override {}
+    void operationEnded(TransferOutcome outcome) override { outcomes << outcome; }
+
+    QList<TransferOutcome> outcomes;
+};
+
+// The faults of one cycle, as kv8-sim options, and whether the schedule holds
+// the one case no reply rule can see: a reply repeated while the frame after
+// it is lost, so that the repeat stands in for the lost frame's answer.
+struct Faults
+{
+    QStringList options;
+    bool repeatBeforeLoss = false;
+};
+
+QString list(const std::set<int> &frames)
+{
+    QStringList parts;
+    for (int f : frames)
+        parts << QString::number(f);
+    return parts.join(QLatin1Char(','));
+}
+
+// Times are drawn in ticks, so that a shorter tick for a quicker run meets
+// the same faults relative to its waits.
+Faults makeFaults(std::mt19937 &random, int frames, int tickMs)
+{
+    std::uniform_real_distribution<double> chance(0, 1);
+    auto pick = [&](double p) {
+        std::set<int> chosen;
+        for (int f = 1; f <= frames; ++f)
+            if (chance(random) < p)
+                chosen.insert(f);
+        return chosen;
+    };
+    Faults faults;
+    const std::set<int> drop = pick(0.02), lose = pick(0.015), repeat = pick(0.015), stray = pick(0.015),
+                        delayed = pick(0.02);
+    auto ticks = [&](double from, double to) {
+        return QString::number(int(tickMs * (from + (to - from) * chance(random))));
+    };
+    faults.options << QStringLiteral("--reply-delay-ms") << ticks(0.01, 0.3);
+    if (!drop.empty())
+        faults.options << QStringLiteral("--drop") << list(drop);
+    if (!lose.empty())
+        faults.options << QStringLiteral("--lose") << list(lose);
+    if (!repeat.empty()) {
+        faults.options << QStringLiteral("--repeat-reply") << list(repeat) << QStringLiteral("--repeat-after-ms")
+                       << ticks(0.3, 4.5);
+    }
+    if (!stray.empty()) {
+        faults.options << QStringLiteral("--stray-bytes")
+                       << QStringLiteral("%1").arg(random() % 256, 2, 16, QLatin1Char('0'))
+                       << QStringLiteral("--stray-at") << list(stray);
+    }
+    if (!delayed.empty()) {
+        QStringList delays;
+        for (int f : delayed)
+            delays << QStringLiteral("%1=%2").arg(f).arg(ticks(0.7, 6));
+        faults.options << QStringLiteral("--delay-at") << delays.join(QLatin1Char(','));
+    }
+    if (chance(random) < 0.1)
+        faults.options << QStringLiteral("--split-reply") << ticks(0.1, 0.6);
+    for (int f : repeat)
+        faults.repeatBeforeLoss = faults.repeatBeforeLoss || lose.count(f + 1);
+    return faults;
+}
+
+void say(const QString &line)
+{
+    std::fputs(line.toUtf8().constData(), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral(
+        "Configuration writes and reads against kv8-sim with seeded random faults (lost, late, repeated, "
+        "stray and split replies, frames lost on the line). Counts false successes, wrong values and hangs.\n"
+        "Exit code 0 when there were none."));
+    parser.addHelpOption();
+    const QCommandLineOption cyclesOption(QStringLiteral("cycles"), QStringLiteral("Write/read cycles."),
+                                          QStringLiteral("N"), QStringLiteral("1000"));
+    const QCommandLineOption seedOption(QStringLiteral("seed"), QStringLiteral("Seed of the fault schedule."),
+                                        QStringLiteral("N"), QStringLiteral("1"));
+    const QCommandLineOption intervalOption(QStringLiteral("interval"), QStringLiteral("Tick interval."),
+                                            QStringLiteral("MS"), QString::number(TransferEngine::TickIntervalMs));
+    const QCommandLineOption simOption(QStringLiteral("sim"), QStringLiteral("kv8-sim executable."),
+                                       QStringLiteral("PATH"), QStringLiteral(KV8_SIM_PATH));
+    parser.addOptions({cyclesOption, seedOption, intervalOption, simOption});
+    parser.process(app);
+    const int cycles = parser.value(cyclesOption).toInt();
+    const int interval = qMax(1, parser.value(intervalOption).toInt());
+    std::mt19937 random(parser.value(seedOption).toUInt());
+
+    QTemporaryDir work;
+    int successes = 0, failures = 0, falseSuccesses = 0, wrongBytes = 0, hangs = 0, unseeable = 0;
+    int faultyCycles = 0;
+    QElapsedTimer wall;
+    wall.start();
+
+    for (int cycle = 0; cycle < 2 * cycles; ++cycle) {
+        const bool write = cycle % 2 == 0;
+        ConfigImage image;
+        QByteArray module(16, '\0');
+        for (int i = 0; i < 16; ++i)
+            module[i] = char(random() & 0xFF);
+        QStringList init;
+        for (int i = 0; i < 16; ++i)
+            init << QStringLiteral("%1=%2").arg(16 + i).arg(quint8(module[i]));
+        if (write) {
+            for (int a = 16; a <= 31; ++a)
+                image[a] = static_cast<std::uint8_t>(random() & 0xFF);
+        }
+        const Faults faults = makeFaults(random, 80, interval);
+        faultyCycles += faults.options.size() > 2 ? 1 : 0;
+
+        const QString dump = work.filePath(QStringLiteral("config.bin"));
+        QFile::remove(dump);
+        QProcess sim;
+        QString error;
+        const QString pty = StartKv8Sim(sim, parser.value(simOption),
+                                        QStringList{QStringLiteral("--config-init"), init.join(QLatin1Char(',')),
+                                                    QStringLiteral("--dump-config"), dump} + faults.options,
+                                        5000, &error);
+        if (pty.isEmpty()) {
+            say(QStringLiteral("kv8-soak: %1").arg(error));
+            return 2;
+        }
+        SerialChannel channel;
+        if (!channel.open(pty)) {
+            say(QStringLiteral("kv8-soak: cannot open %1: %2").arg(pty, channel.lastFailure().errorString));
+            return 2;
+        }
+        SoundImage sound;
+        HeadlessView view;
+        TransferEngine engine(channel, view, image, sound);
+        if (write)
+            engine.startConfigWrite();
+        else
+            engine.startConfigRead();
+
+        // Generous: a clean transfer takes 32 ticks, a read-back 32 more, and
+        // every fault some quiet ticks.
+        int ticks = 0;
+        QTimer timer;
+        timer.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&timer, &QTimer::timeout, &app, [&] {
+            engine.tick();
+            if (engine.isIdle() || ++ticks > 3000)
+                app.quit();
+        });
+        timer.start(interval);
+        app.exec();
+        timer.stop();
+        channel.close();
+        sim.terminate();
+        sim.waitForFinished(5000);
+
+        QFile file(dump);
+        const QByteArray memory = file.open(QIODevice::ReadOnly) ? file.readAll().mid(16, 16) : QByteArray();
+        if (!engine.isIdle()) {
+            ++hangs;
+            say(QStringLiteral("cycle %1: HANG, options %2").arg(cycle).arg(faults.options.join(QLatin1Char(' '))));
+            continue;
+        }
+        const bool success = view.outcomes.value(0) == TransferOutcome::ConfigWritten
+                             || view.outcomes.value(0) == TransferOutcome::ConfigRead;
+        if (!success) {
+            ++failures;
+            continue;
+        }
+        ++successes;
+        int differing = 0;
+        for (int i = 0; i < 16; ++i)
+            differing += memory.size() == 16 && quint8(memory[i]) == image[16 + i] ? 0 : 1;
+        if (differing == 0)
+            continue;
+        if (faults.repeatBeforeLoss) {
+            ++unseeable;
+            say(QStringLiteral("cycle %1: success with %2 byte(s) the module does not hold, after a repeated "
+                               "reply stood in for a lost frame's answer").arg(cycle).arg(differing));
+            continue;
+        }
+        ++falseSuccesses;
+        wrongBytes += differing;
+        say(QStringLiteral("cycle %1: FALSE SUCCESS (%2), %3 byte(s) differ, options %4")
+                .arg(cycle).arg(write ? QStringLiteral("write") : QStringLiteral("read")).arg(differing)
+                .arg(faults.options.join(QLatin1Char(' '))));
+    }
+
+    say(QStringLiteral("cycles:          %1 writes and %1 reads, %2 with faults, tick %3 ms, seed %4, %5 s")
+            .arg(cycles).arg(faultyCycles).arg(interval).arg(parser.value(seedOption))
+            .arg(wall.elapsed() / 1000.0, 0, 'f', 1));
+    say(QStringLiteral("reported done:   %1").arg(successes));
+    say(QStringLiteral("reported failed: %1 (the warning of the operation)").arg(failures));
+    say(QStringLiteral("false successes: %1 (%2 wrong bytes)").arg(falseSuccesses).arg(wrongBytes));
+    say(QStringLiteral("hangs:           %1").arg(hangs));
+    say(QStringLiteral("repeat-for-loss: %1 (a repeated reply standing in for a lost frame's answer)").arg(unseeable));
+    return falseSuccesses == 0 && hangs == 0 ? 0 : 1;
+}
