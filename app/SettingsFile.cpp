@@ -254,6 +254,42 @@ public:
         }
     }
 
+    // A run of units without a line end. Once the rest of a line can only
+    // move its last non-blank unit (a comment, a value already cut or held
+    // as far as it counts, a name too long to match before its "="), the run
+    // is skipped over rather than taken unit by unit.
+    template<typename Unit>
+    void addSpan(const Unit *units, qsizetype count)
+    {
+        qsizetype i = 0;
+        while (i < count) {
+            if (m_comment) {
+                m_length += count - i;
+                return;
+            }
+            const bool nameRun = m_phase == Name && m_key.tooLong();
+            const bool valueRun = m_phase == Value && (m_cut || m_value.size() >= ValueHeadLimit);
+            if (!m_bracket && (nameRun || valueRun)) {
+                // Up to the next unit that matters: the "=" after a name, the
+                // NUL that cuts a value.
+                qsizetype end = count;
+                if (nameRun || !m_cut) {
+                    const char16_t stop = nameRun ? u'=' : 0;
+                    end = i;
+                    while (end < count && units[end] != stop)
+                        ++end;
+                    if (!nameRun && end > i)
+                        m_valueLastBeforeCut = units[end - 1];
+                }
+                skip(units + i, end - i);
+                i = end;
+                if (i == count)
+                    return;
+            }
+            add(units[i++]);
+        }
+    }
+
     void finish(Line &line)
     {
         line.length = m_length;
@@ -289,6 +325,19 @@ public:
 private:
     enum Phase { Name, Lead, Value };
 
+    template<typename Unit>
+    void skip(const Unit *units, qsizetype count)
+    {
+        for (qsizetype j = count - 1; j >= 0; --j) {
+            if (!isBlank(units[j])) {
+                m_lastNonBlank = m_length + j;
+                m_lastNonBlankUnit = units[j];
+                break;
+            }
+        }
+        m_length += count;
+    }
+
     qint64 m_length = 0;
     qint64 m_lastNonBlank = -1;
     char16_t m_lastNonBlankUnit = 0;
@@ -322,36 +371,47 @@ public:
           m_unit(encoding.unitSize()),
           m_bigEndian(encoding.kind == Encoding::Utf16BE),
           m_nameLimit(nameLimit),
-          m_position(encoding.bomSize),
+          m_bufferOffset(encoding.bomSize),
           m_end(encoding.bomSize + (size - encoding.bomSize) / m_unit * m_unit)
     {
-        m_bufferOffset = m_position;
-        if (!m_device.seek(m_position))
+        if (!m_device.seek(m_bufferOffset))
             m_failed = true;
     }
 
     bool next(Line &line)
     {
-        char16_t c = 0;
-        if (!peek(c))
+        if (m_at == m_count && !fill())
             return false;
         line = Line();
-        line.offset = m_position;
+        line.offset = position();
         LineParser parser(m_nameLimit);
-        while (peek(c)) {
-            advance();
-            if (c == u'\n' || c == u'\r') {
-                line.ending = QChar(c);
-                line.endingUnits = 1;
-                char16_t after = 0;
-                if (c == u'\r' && peek(after) && after == u'\n') {
-                    advance();
-                    line.ending += QChar(after);
-                    line.endingUnits = 2;
-                }
+        for (;;) {
+            if (m_at == m_count && !fill())
                 break;
+            qsizetype end = m_at;
+            if (m_unit == 1) {
+                const auto *units = reinterpret_cast<const uchar *>(m_bytes.constData());
+                while (end < m_count && units[end] != '\n' && units[end] != '\r')
+                    ++end;
+                parser.addSpan(units + m_at, end - m_at);
+            } else {
+                const char16_t *units = m_wide.data();
+                while (end < m_count && units[end] != u'\n' && units[end] != u'\r')
+                    ++end;
+                parser.addSpan(units + m_at, end - m_at);
             }
-            parser.add(c);
+            m_at = end;
+            if (end == m_count)
+                continue;
+            const char16_t c = unitAt(m_at++);
+            line.ending = QChar(c);
+            line.endingUnits = 1;
+            if (c == u'\r' && (m_at < m_count || fill()) && unitAt(m_at) == u'\n') {
+                ++m_at;
+                line.ending += QLatin1Char('\n');
+                line.endingUnits = 2;
+            }
+            break;
         }
         parser.finish(line);
         return true;
@@ -361,41 +421,38 @@ public:
     qint64 textEnd() const { return m_end; }
 
 private:
-    bool peek(char16_t &c)
-    {
-        qsizetype at = static_cast<qsizetype>(m_position - m_bufferOffset);
-        if (at + m_unit > m_buffer.size()) {
-            if (!fill())
-                return false;
-            at = 0;
-        }
-        const auto *data = reinterpret_cast<const unsigned char *>(m_buffer.constData()) + at;
-        if (m_unit == 1)
-            c = data[0];
-        else
-            c = m_bigEndian ? char16_t(data[0] << 8 | data[1]) : char16_t(data[1] << 8 | data[0]);
-        return true;
-    }
+    qint64 position() const { return m_bufferOffset + m_at * m_unit; }
 
-    void advance() { m_position += m_unit; }
+    char16_t unitAt(qsizetype i) const
+    {
+        return m_unit == 1 ? char16_t(uchar(m_bytes.at(i))) : m_wide.at(i);
+    }
 
     bool fill()
     {
-        if (m_failed || m_position >= m_end)
+        const qint64 start = position();
+        if (m_failed || start >= m_end)
             return false;
-        const qint64 want = qMin(m_end - m_position, ReadChunk);
-        m_buffer.resize(static_cast<qsizetype>(want));
+        const qint64 want = qMin(m_end - start, ReadChunk);
+        m_bytes.resize(static_cast<qsizetype>(want));
         qint64 got = 0;
         while (got < want) {
-            const qint64 n = m_device.read(m_buffer.data() + got, want - got);
+            const qint64 n = m_device.read(m_bytes.data() + got, want - got);
             if (n <= 0) {
                 m_failed = true;
-                m_buffer.clear();
                 return false;
             }
             got += n;
         }
-        m_bufferOffset = m_position;
+        m_bufferOffset = start;
+        m_at = 0;
+        m_count = static_cast<qsizetype>(want / m_unit);
+        if (m_unit == 2) {
+            m_wide.resize(m_count);
+            const auto *data = reinterpret_cast<const uchar *>(m_bytes.constData());
+            for (qsizetype i = 0; i < m_count; ++i, data += 2)
+                m_wide[i] = m_bigEndian ? char16_t(data[0] << 8 | data[1]) : char16_t(data[1] << 8 | data[0]);
+        }
         return true;
     }
 
@@ -403,10 +460,12 @@ private:
     qint64 m_unit;
     bool m_bigEndian;
     qsizetype m_nameLimit;
-    qint64 m_position;
+    qint64 m_bufferOffset;
     qint64 m_end;
-    qint64 m_bufferOffset = 0;
-    QByteArray m_buffer;
+    QByteArray m_bytes;
+    QList<char16_t> m_wide;
+    qsizetype m_at = 0;
+    qsizetype m_count = 0;
     bool m_failed = false;
 };
 
