@@ -331,7 +331,7 @@ void TestSettings::reading_data()
         << (QByteArray("[Options]\nCOMserial=") + QByteArray(3000, '1') + '\n')
         << QString(2047, QLatin1Char('1')) << 0;
     QTest::newRow("quotes judged on the value cut at its NUL")
-        << ("[Options]\nCOMserial=\"" + QByteArray(3000, '1') + QByteArray("\"\0junk\"\n", 8))
+        << ("[Options]\nCOMserial=\"" + QByteArray(3000, '1') + QByteArray("\"\0junk\n", 7))
         << QString(2047, QLatin1Char('1')) << 0;
     QTest::newRow("NUL bytes before the section")
         << (QByteArray("\0\0\xff\n", 4) + "[Options]\nCOMserial=3\n") << "3" << 3;
