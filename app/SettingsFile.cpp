@@ -28,6 +28,7 @@
 #endif
 
 #include <algorithm>
+#include <cstring>
 #include <utility>
 
 namespace {
@@ -390,10 +391,8 @@ public:
                 break;
             qsizetype end = m_at;
             if (m_unit == 1) {
-                const auto *units = reinterpret_cast<const uchar *>(m_bytes.constData());
-                while (end < m_count && units[end] != '\n' && units[end] != '\r')
-                    ++end;
-                parser.addSpan(units + m_at, end - m_at);
+                end = nextByteLineEnd();
+                parser.addSpan(reinterpret_cast<const uchar *>(m_bytes.constData()) + m_at, end - m_at);
             } else {
                 const char16_t *units = m_wide.data();
                 while (end < m_count && units[end] != u'\n' && units[end] != u'\r')
@@ -423,6 +422,23 @@ public:
 private:
     qint64 position() const { return m_bufferOffset + m_at * m_unit; }
 
+    // The next "\n" or "\r" from m_at, or m_count. Where each of the two
+    // next lies is kept, so that a buffer of short lines is searched once,
+    // not once per line.
+    qsizetype nextByteLineEnd()
+    {
+        auto find = [this](char c) {
+            const char *data = m_bytes.constData();
+            const void *hit = std::memchr(data + m_at, c, static_cast<size_t>(m_count - m_at));
+            return hit ? static_cast<const char *>(hit) - data : m_count;
+        };
+        if (m_nextLf < m_at)
+            m_nextLf = find('\n');
+        if (m_nextCr < m_at)
+            m_nextCr = find('\r');
+        return qMin(m_nextLf, m_nextCr);
+    }
+
     char16_t unitAt(qsizetype i) const
     {
         return m_unit == 1 ? char16_t(uchar(m_bytes.at(i))) : m_wide.at(i);
@@ -446,6 +462,7 @@ private:
         }
         m_bufferOffset = start;
         m_at = 0;
+        m_nextLf = m_nextCr = -1;
         m_count = static_cast<qsizetype>(want / m_unit);
         if (m_unit == 2) {
             m_wide.resize(m_count);
@@ -466,6 +483,8 @@ private:
     QList<char16_t> m_wide;
     qsizetype m_at = 0;
     qsizetype m_count = 0;
+    qsizetype m_nextLf = -1;
+    qsizetype m_nextCr = -1;
     bool m_failed = false;
 };
 
