@@ -73,7 +73,7 @@ QByteArray utf16(const char *utf8, bool bigEndian)
 
 #ifdef Q_OS_UNIX
 // What stands at the settings path in a case of the situations table.
-enum class Place { File, ReadOnlyFile, Nothing, Fifo, Socket };
+enum class Place { File, ReadOnlyFile, Nothing, Fifo, Socket, DeviceLink };
 
 constexpr uid_t Nobody = 65534;
 
@@ -88,6 +88,8 @@ QString kindAt(const QString &path)
         return QStringLiteral("fifo");
     if (S_ISSOCK(status.st_mode))
         return QStringLiteral("socket");
+    if (S_ISLNK(status.st_mode))
+        return QStringLiteral("symlink");
     return QStringLiteral("other");
 }
 
@@ -682,6 +684,8 @@ void TestSettings::situations_data()
         << file << false << qint64(limited.size()) << limited << 3 << 12 << limited << failed;
 
     QTest::newRow("FIFO") << int(Place::Fifo) << false << qint64(0) << QByteArray() << 0 << 4 << QByteArray() << failed;
+    QTest::newRow("symlink to a device")
+        << int(Place::DeviceLink) << false << qint64(0) << QByteArray() << 0 << 4 << QByteArray() << failed;
     QTest::newRow("socket") << int(Place::Socket) << false << qint64(0) << QByteArray() << 0 << 4 << QByteArray() << failed;
 #endif
 }
@@ -732,6 +736,9 @@ void TestSettings::situations()
         QCOMPARE(bound, 0);
         break;
     }
+    case Place::DeviceLink:
+        QVERIFY(QFile::link(QStringLiteral("/dev/null"), path));
+        break;
     case Place::Nothing:
         break;
     }
@@ -747,7 +754,8 @@ void TestSettings::situations()
         ~FolderGuard() { ::chmod(folder.toLocal8Bit().constData(), 0755); }
     } guard{folder};
 
-    const bool needsUnprivileged = readOnlyFolder || Place(place) == Place::ReadOnlyFile;
+    // As root a wrong write could replace /dev/null: the device case runs as nobody or not at all.
+    const bool needsUnprivileged = readOnlyFolder || Place(place) == Place::ReadOnlyFile || Place(place) == Place::DeviceLink;
     const ChildResult child = runInChild(path, port, rlim_t(sizeLimit), needsUnprivileged);
     QVERIFY2(child.died.isEmpty(), qPrintable(child.died));
     if (child.lines.value(0).startsWith("skip "))
@@ -776,6 +784,13 @@ void TestSettings::situations()
     case Place::Nothing:
         QCOMPARE(kindAt(path), QStringLiteral("nothing"));
         break;
+    case Place::DeviceLink: {
+        QCOMPARE(kindAt(path), QStringLiteral("symlink"));
+        struct stat device;
+        QCOMPARE(::stat("/dev/null", &device), 0);
+        QVERIFY(S_ISCHR(device.st_mode));
+        break;
+    }
     }
     // Nothing left behind: no temporary file of a failed replace.
     const QStringList expectedEntries = Place(place) == Place::Nothing ? QStringList() : QStringList{QStringLiteral("brodelCFG.ini")};
