@@ -2,16 +2,25 @@
 // settings file's bytes (the rest). Writing the number into a regular file
 // must succeed; the number must read back; the file must keep its byte order
 // mark and every line outside the value; and writing the same number again
-// must change nothing.
+// must change nothing. The same write into a read-only folder, done in
+// place, must give the same bytes.
 #include "FuzzCheck.h"
 #include "PlatformError.h"
 #include "SettingsFile.h"
 #include "SettingsFuzz.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -69,6 +78,66 @@ void checkOnlyValueChanged(const QByteArray &before, const QByteArray &after)
         FUZZ_CHECK(allowed.find(now.units[i]) != std::u16string::npos);
 }
 
+// A file in a folder no new file can go in, so that writing it takes the
+// in-place path. Root may create files anywhere: root's writes run as
+// nobody (effective ids only, so libFuzzer can still save its findings).
+class ReadOnlyFolder
+{
+public:
+    ReadOnlyFolder()
+        : m_folder(fuzzPath("read-only")), m_path(m_folder + QStringLiteral("/brodelCFG.ini"))
+    {
+        if (!QDir().mkpath(m_folder))
+            std::abort();
+        writeFile(m_path, QByteArray());
+        // The temporary directory around it is root's alone.
+        if (::chmod(QFile::encodeName(QFileInfo(m_folder).path()).constData(), 0755) != 0)
+            std::abort();
+        if (::geteuid() == 0) {
+            if (::chown(QFile::encodeName(m_folder).constData(), Nobody, Nobody) != 0
+                || ::chown(QFile::encodeName(m_path).constData(), Nobody, Nobody) != 0)
+                std::abort();
+        }
+        if (::chmod(QFile::encodeName(m_folder).constData(), 0555) != 0)
+            std::abort();
+    }
+    ~ReadOnlyFolder() { ::chmod(QFile::encodeName(m_folder).constData(), 0755); }
+
+    const QString &path() const { return m_path; }
+
+    // Runs write with nobody's rights where we are root.
+    template<typename Write>
+    void asNobody(Write write) const
+    {
+        const bool root = ::geteuid() == 0;
+        if (root && (::setegid(Nobody) != 0 || ::seteuid(Nobody) != 0)) {
+            static bool told = false;
+            if (!told)
+                std::fprintf(stderr, "cannot act as nobody: the in-place write goes untested\n");
+            told = true;
+        }
+        try {
+            write();
+        } catch (...) {
+            restore(root);
+            throw;
+        }
+        restore(root);
+    }
+
+private:
+    static constexpr uid_t Nobody = 65534;
+
+    static void restore(bool root)
+    {
+        if (root && (::seteuid(0) != 0 || ::setegid(0) != 0))
+            std::abort();
+    }
+
+    QString m_folder;
+    QString m_path;
+};
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
@@ -98,5 +167,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         FUZZ_CHECK(!"writing a regular file in a writable folder failed");
     }
     FUZZ_CHECK(readFile(path) == after);
+
+    static const ReadOnlyFolder readOnly;
+    writeFile(readOnly.path(), before);
+    readOnly.asNobody([&] {
+        try {
+            SettingsFile(readOnly.path()).writePortNumber(port);
+        } catch (const PlatformError &) {
+            FUZZ_CHECK(!"writing a writable file in a read-only folder failed");
+        }
+    });
+    FUZZ_CHECK(readFile(readOnly.path()) == after);
     return 0;
 }
