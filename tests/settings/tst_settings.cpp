@@ -52,11 +52,9 @@ QString errorOf(Write write)
     return QStringLiteral("<no error>");
 }
 
-#ifdef Q_OS_WIN
-const QByteArray NewLine("\r\n");
-#else
+#ifdef Q_OS_UNIX
+// The line ending of lines added to a file that has none yet.
 const QByteArray NewLine("\n");
-#endif
 
 // The text in UTF-16 with its byte order mark, as Windows editors save it.
 QByteArray utf16(const char *utf8, bool bigEndian)
@@ -71,7 +69,6 @@ QByteArray utf16(const char *utf8, bool bigEndian)
     return bytes;
 }
 
-#ifdef Q_OS_UNIX
 // What stands at the settings path in a case of the situations table.
 enum class Place { File, ReadOnlyFile, Nothing, Fifo, Socket, DeviceLink };
 
@@ -125,6 +122,12 @@ ChildResult runInChild(const QString &path, int port, rlim_t sizeLimit, bool nee
         return result;
     }
     const pid_t pid = ::fork();
+    if (pid < 0) {
+        ::close(fds[0]);
+        ::close(fds[1]);
+        result.died = QStringLiteral("fork failed: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
+        return result;
+    }
     if (pid == 0) {
         ::close(fds[0]);
         QByteArray out;
