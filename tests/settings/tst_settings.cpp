@@ -52,10 +52,6 @@ QString errorOf(Write write)
     return QStringLiteral("<no error>");
 }
 
-#ifdef Q_OS_UNIX
-// The line ending of lines added to a file that has none yet.
-const QByteArray NewLine("\n");
-
 // The text in UTF-16 with its byte order mark, as Windows editors save it.
 QByteArray utf16(const char *utf8, bool bigEndian)
 {
@@ -68,6 +64,10 @@ QByteArray utf16(const char *utf8, bool bigEndian)
     }
     return bytes;
 }
+
+#ifdef Q_OS_UNIX
+// The line ending of lines added to a file that has none yet.
+const QByteArray NewLine("\n");
 
 // What stands at the settings path in a case of the situations table.
 enum class Place { File, ReadOnlyFile, Nothing, Fifo, Socket, DeviceLink };
@@ -841,6 +841,11 @@ void TestSettings::portsSection()
 #else
     QCOMPARE(settings.deviceForPort(1), QStringLiteral("COM1"));
 #endif
+
+    // A UTF-16 file with CR-only lines, as some Windows editors save it.
+    writeBytes(path, utf16("[Ports]\rCOM1 = /dev/serial/by-id/usb-Čech-if00 \rCOM2=\"/dev/pts/7\"\r", true));
+    QCOMPARE(settings.portDevice(1), QString::fromUtf8("/dev/serial/by-id/usb-Čech-if00"));
+    QCOMPARE(settings.portDevice(2), QStringLiteral("/dev/pts/7"));
 }
 
 QTEST_GUILESS_MAIN(TestSettings)
