@@ -30,7 +30,9 @@ nice cmake --build "$build" -j2 --target "${targets[@]/#/fuzz_}"
 
 # The settings targets sync a file per input: a RAM disk keeps that cheap.
 scratch=$(mktemp -d "$( [ -w /dev/shm ] && echo /dev/shm || echo "${TMPDIR:-/tmp}" )/navelo-fuzz.XXXXXX")
-trap 'rm -rf "$scratch"' EXIT
+trap 'chmod -R u+w "$scratch"; rm -rf "$scratch"' EXIT
+# settings_write writes as nobody into a folder in here.
+chmod 755 "$scratch"
 
 status=0
 summary=()
@@ -40,6 +42,8 @@ for t in "${targets[@]}"; do
   findings="$build/findings/$t"
   mkdir -p "$work" "$findings"
   rm -f "$findings"/*
+  # settings_write runs its in-place write as nobody: a crash there is saved by nobody.
+  chmod 1777 "$findings"
   log="$build/findings/$t.log"
   echo "== $t: ${seconds}s"
   set +e

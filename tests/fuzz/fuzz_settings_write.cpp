@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -100,10 +101,15 @@ public:
         }
         if (::chmod(QFile::encodeName(m_folder).constData(), 0555) != 0)
             std::abort();
+        asNobody([this] { m_reachable = ::faccessat(AT_FDCWD, QFile::encodeName(m_path).constData(), W_OK, AT_EACCESS) == 0; });
+        if (!m_reachable)
+            std::fprintf(stderr, "nobody cannot reach %s (a folder above it is closed): the in-place write goes untested\n",
+                         qPrintable(m_path));
     }
     ~ReadOnlyFolder() { ::chmod(QFile::encodeName(m_folder).constData(), 0755); }
 
     const QString &path() const { return m_path; }
+    bool reachable() const { return m_reachable; }
 
     // Runs write with nobody's rights where we are root.
     template<typename Write>
@@ -136,6 +142,7 @@ private:
 
     QString m_folder;
     QString m_path;
+    bool m_reachable = false;
 };
 
 } // namespace
@@ -169,14 +176,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     FUZZ_CHECK(readFile(path) == after);
 
     static const ReadOnlyFolder readOnly;
+    if (!readOnly.reachable())
+        return 0;
     writeFile(readOnly.path(), before);
+    // Checked back as root: libFuzzer saves the input with our rights.
+    bool failed = false;
     readOnly.asNobody([&] {
         try {
             SettingsFile(readOnly.path()).writePortNumber(port);
         } catch (const PlatformError &) {
-            FUZZ_CHECK(!"writing a writable file in a read-only folder failed");
+            failed = true;
         }
     });
+    FUZZ_CHECK(!failed && "writing a writable file in a read-only folder failed");
     FUZZ_CHECK(readFile(readOnly.path()) == after);
     return 0;
 }
