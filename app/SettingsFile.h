@@ -3,7 +3,11 @@
 #include <QString>
 
 // "brodelCFG.ini": read and written the way the Windows profile functions do
-// it, touching nothing in the file but the one value written.
+// it, touching nothing in the file but the one value written. A file that
+// starts with a UTF-16 (or UTF-8) byte order mark is read and written in that
+// encoding; lines end at "\r\n", "\n" or a lone "\r"; a NUL ends a value.
+// Anything at the path that is not a regular file (a FIFO, a device, a
+// directory) reads as a missing file and is never written.
 class SettingsFile
 {
 public:
@@ -25,6 +29,8 @@ public:
     void writePortNumber(int portNumber) const;
     // Replaces the first value of section/key, or adds it; nothing else in the file changes.
     // Throws PlatformError like writePortNumber; the old file then stays as it was.
+    // The file is replaced atomically, or rewritten in place where its folder
+    // allows no new file.
     void writeString(const QString &section, const QString &key, const QString &value) const;
 
     // The device of [Ports] COMn, or "" when the file names none.

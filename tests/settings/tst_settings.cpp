@@ -10,9 +10,16 @@
 
 #include <climits>
 
-#ifdef Q_OS_LINUX
-#include <csignal>
+#ifdef Q_OS_UNIX
+#include <cerrno>
+#include <cstring>
+#include <grp.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #endif
 
 namespace {
@@ -44,6 +51,126 @@ QString errorOf(Write write)
     }
     return QStringLiteral("<no error>");
 }
+
+// The text in UTF-16 with its byte order mark, as Windows editors save it.
+QByteArray utf16(const char *utf8, bool bigEndian)
+{
+    QByteArray bytes = bigEndian ? QByteArray("\xfe\xff") : QByteArray("\xff\xfe");
+    for (const QChar c : QString::fromUtf8(utf8)) {
+        const char high = static_cast<char>(c.unicode() >> 8);
+        const char low = static_cast<char>(c.unicode() & 0xFF);
+        bytes.append(bigEndian ? high : low);
+        bytes.append(bigEndian ? low : high);
+    }
+    return bytes;
+}
+
+#ifdef Q_OS_UNIX
+// The line ending of lines added to a file that has none yet.
+const QByteArray NewLine("\n");
+
+// What stands at the settings path in a case of the situations table.
+enum class Place { File, ReadOnlyFile, Nothing, Fifo, Socket, DeviceLink };
+
+constexpr uid_t Nobody = 65534;
+
+QString kindAt(const QString &path)
+{
+    struct stat status;
+    if (::lstat(QFile::encodeName(path).constData(), &status) != 0)
+        return QStringLiteral("nothing");
+    if (S_ISREG(status.st_mode))
+        return QStringLiteral("file");
+    if (S_ISFIFO(status.st_mode))
+        return QStringLiteral("fifo");
+    if (S_ISSOCK(status.st_mode))
+        return QStringLiteral("socket");
+    if (S_ISLNK(status.st_mode))
+        return QStringLiteral("symlink");
+    return QStringLiteral("other");
+}
+
+// Read, write, read again, write the same number again, each result on a
+// line: the second write must leave the bytes of the first.
+QByteArray runCase(const QString &path, int port)
+{
+    const SettingsFile settings(path);
+    QByteArray out = QByteArray::number(settings.readPortNumber()) + '\n';
+    out += errorOf([&] { settings.writePortNumber(port); }).toUtf8() + '\n';
+    out += QByteArray::number(settings.readPortNumber()) + '\n';
+    out += errorOf([&] { settings.writePortNumber(port); }).toUtf8() + '\n';
+    return out;
+}
+
+// Runs the case in a child process: as nobody where we are root (root writes
+// into read-only folders), under the file size limit, and with an alarm, so
+// that an open that blocks fails the case rather than hanging the suite and
+// a SIGXFSZ kills only the child. The child's lines come back through a pipe;
+// a first line "skip ..." says why the case could not run.
+struct ChildResult
+{
+    QList<QByteArray> lines;
+    QString died;
+};
+
+ChildResult runInChild(const QString &path, int port, rlim_t sizeLimit, bool needsUnprivileged)
+{
+    ChildResult result;
+    int fds[2];
+    if (::pipe(fds) != 0) {
+        result.died = QStringLiteral("pipe failed");
+        return result;
+    }
+    const pid_t pid = ::fork();
+    if (pid < 0) {
+        ::close(fds[0]);
+        ::close(fds[1]);
+        result.died = QStringLiteral("fork failed: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
+        return result;
+    }
+    if (pid == 0) {
+        ::close(fds[0]);
+        QByteArray out;
+        ::alarm(20);
+        if (::geteuid() == 0
+            && (::setgroups(0, nullptr) != 0 || ::setgid(Nobody) != 0 || ::setuid(Nobody) != 0)
+            && needsUnprivileged) {
+            out = QByteArray("skip cannot become nobody (uid 65534) to give up root's rights: ") + std::strerror(errno) + '\n';
+        } else {
+            if (sizeLimit != 0) {
+                struct rlimit limit;
+                ::getrlimit(RLIMIT_FSIZE, &limit);
+                limit.rlim_cur = sizeLimit;
+                ::setrlimit(RLIMIT_FSIZE, &limit);
+            }
+            out = runCase(path, port);
+        }
+        qint64 done = 0;
+        while (done < out.size()) {
+            const ssize_t n = ::write(fds[1], out.constData() + done, static_cast<size_t>(out.size() - done));
+            if (n <= 0)
+                break;
+            done += n;
+        }
+        ::_exit(0);
+    }
+    ::close(fds[1]);
+    QByteArray all;
+    char buffer[4096];
+    ssize_t n;
+    while ((n = ::read(fds[0], buffer, sizeof buffer)) > 0)
+        all.append(buffer, n);
+    ::close(fds[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    if (WIFSIGNALED(status))
+        result.died = QStringLiteral("the case died of signal %1 (%2)").arg(WTERMSIG(status)).arg(QString::fromLocal8Bit(strsignal(WTERMSIG(status))));
+    else if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        result.died = QStringLiteral("the case exited with status %1").arg(WEXITSTATUS(status));
+    result.lines = all.split('\n');
+    return result;
+}
+#endif
 
 class EnvironmentGuard
 {
@@ -86,9 +213,11 @@ private slots:
     void locationFollowsXdgConfigHome();
     void locationWithoutXdgConfigHome();
 
+    void situations_data();
+    void situations();
+
     void unwritablePathThrows_data();
     void unwritablePathThrows();
-    void failedWriteLeavesOldFile();
     void replacedFileKeepsItsPermissions();
 
     void portsSection();
@@ -205,6 +334,9 @@ void TestSettings::reading_data()
         << QByteArray("[Options]\nCOMserial2=4\n") << "" << 0;
     QTest::newRow("value cut at 2047 characters")
         << (QByteArray("[Options]\nCOMserial=") + QByteArray(3000, '1') + '\n')
+        << QString(2047, QLatin1Char('1')) << 0;
+    QTest::newRow("quotes judged on the value cut at its NUL")
+        << ("[Options]\nCOMserial=\"" + QByteArray(3000, '1') + QByteArray("\"\0junk\n", 7))
         << QString(2047, QLatin1Char('1')) << 0;
     QTest::newRow("NUL bytes before the section")
         << (QByteArray("\0\0\xff\n", 4) + "[Options]\nCOMserial=3\n") << "3" << 3;
@@ -460,34 +592,212 @@ void TestSettings::unwritablePathThrows()
     QCOMPARE(readBytes(untouched), bytes);
 }
 
-void TestSettings::failedWriteLeavesOldFile()
+void TestSettings::situations_data()
 {
-#ifndef Q_OS_LINUX
-    QSKIP("needs a file size limit to make the write fail");
-#else
-    // A file size limit stands in for a full disk; it holds for root too.
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("brodelCFG.ini"));
+#ifdef Q_OS_UNIX
+    QTest::addColumn<int>("place");             // Place
+    QTest::addColumn<bool>("readOnlyFolder");
+    QTest::addColumn<qint64>("sizeLimit");      // RLIMIT_FSIZE in bytes, 0 for none
+    QTest::addColumn<QByteArray>("before");     // the file's bytes, for File and ReadOnlyFile
+    QTest::addColumn<int>("expectedRead");
+    QTest::addColumn<int>("port");              // the number written
+    QTest::addColumn<QByteArray>("after");      // the file's bytes after the write
+    QTest::addColumn<QString>("error");         // what the write throws, "" for nothing
+
+    const QString failed = QStringLiteral("Unable to write to brodelCFG.ini");
+    const int file = int(Place::File);
+    const QByteArray eol = NewLine;
+
+    QTest::newRow("UTF-16LE: the value replaced in UTF-16, the rest byte for byte")
+        << file << false << qint64(0)
+        << utf16("; Nastavení portu\r\n[Options]\r\nCOMserial=3\r\n[Ports]\r\nCOM1=/dev/ttyUSB0\r\n", false)
+        << 3 << 12
+        << utf16("; Nastavení portu\r\n[Options]\r\nCOMserial=12\r\n[Ports]\r\nCOM1=/dev/ttyUSB0\r\n", false) << "";
+    QTest::newRow("UTF-16BE: a missing key added in UTF-16BE")
+        << file << false << qint64(0) << utf16("[options]\r\n  Foo = ž \r\n[Other]\r\n", true)
+        << 0 << 7 << utf16("[options]\r\n  Foo = ž \r\nCOMserial=7\r\n[Other]\r\n", true) << "";
+    QTest::newRow("UTF-16LE: missing section after a last line without ending")
+        << file << false << qint64(0) << utf16("[Other]\r\nA=1", false)
+        << 0 << 7 << utf16("[Other]\r\nA=1\r\n[Options]\r\nCOMserial=7\r\n", false) << "";
+    QTest::newRow("UTF-16LE: an odd last byte stays last")
+        << file << false << qint64(0) << utf16("[Other]\n", false) + 'x'
+        << 0 << 7 << utf16("[Other]\n[Options]\nCOMserial=7\n", false) + 'x' << "";
+    QTest::newRow("UTF-16LE: nothing but the byte order mark")
+        << file << false << qint64(0) << QByteArray("\xff\xfe")
+        << 0 << 7 << utf16("[Options]" + eol + "COMserial=7" + eol, false) << "";
+    QTest::newRow("UTF-8 with byte order mark")
+        << file << false << qint64(0) << QByteArray("\xef\xbb\xbf[Options]\nCOMserial=3\n")
+        << 3 << 5 << QByteArray("\xef\xbb\xbf[Options]\nCOMserial=5\n") << "";
+    QTest::newRow("CR-only lines")
+        << file << false << qint64(0) << QByteArray("[Other]\rA=1\r[Options]\rCOMserial=3\rB=2\r")
+        << 3 << 4 << QByteArray("[Other]\rA=1\r[Options]\rCOMserial=4\rB=2\r") << "";
+    QTest::newRow("CR-only lines: the key added with CR")
+        << file << false << qint64(0) << QByteArray("[Options]\rFoo=1\r[Other]\r")
+        << 0 << 7 << QByteArray("[Options]\rFoo=1\rCOMserial=7\r[Other]\r") << "";
+    QTest::newRow("NUL bytes end the value")
+        << file << false << qint64(0) << QByteArray("[Options]\nCOMserial=3\0\0\0\0\n[Next]\n", 33)
+        << 3 << 5 << QByteArray("[Options]\nCOMserial=5\n[Next]\n") << "";
+    QTest::newRow("value followed by 80,000 blanks")
+        << file << false << qint64(0) << "[Options]\nCOMserial=4" + QByteArray(80000, ' ') + "\n[Next]\n"
+        << 4 << 6 << "[Options]\nCOMserial=6" + QByteArray(80000, ' ') + "\n[Next]\n" << "";
+    QTest::newRow("the '=' past 64 KiB of leading blanks")
+        << file << false << qint64(0) << "[Options]\n" + QByteArray(65527, ' ') + "COMserial=1\n"
+        << 1 << 2 << "[Options]\n" + QByteArray(65527, ' ') + "COMserial=2\n" << "";
+    QTest::newRow("the '=' past 70,000 blanks after the key")
+        << file << false << qint64(0) << "[Options]\nCOMserial" + QByteArray(70000, '\t') + "=5\n"
+        << 5 << 2 << "[Options]\nCOMserial" + QByteArray(70000, '\t') + "=2\n" << "";
+    QTest::newRow("the key split by the 64 KiB read chunk")
+        << file << false << qint64(0) << QByteArray(65521, 'z') + "\n[Options]\nCOMserial=3\n"
+        << 3 << 9 << QByteArray(65521, 'z') + "\n[Options]\nCOMserial=9\n" << "";
+    QTest::newRow("CRLF split by the 64 KiB read chunk: added lines end in CRLF")
+        << file << false << qint64(0) << QByteArray(65535, 'z') + "\r\n[Options]\r\nFoo=1\r\n"
+        << 0 << 9 << QByteArray(65535, 'z') + "\r\n[Options]\r\nFoo=1\r\nCOMserial=9\r\n" << "";
+    QTest::newRow("UTF-16LE: the key split by the 64 KiB read chunk")
+        << file << false << qint64(0) << utf16(QByteArray(32757, 'z') + "\n[Options]\nCOMserial=3\n", false)
+        << 3 << 9 << utf16(QByteArray(32757, 'z') + "\n[Options]\nCOMserial=9\n", false) << "";
+    QTest::newRow("section name between 100,000 blanks each side")
+        << file << false << qint64(0) << "[" + QByteArray(100000, ' ') + "Options" + QByteArray(100000, ' ') + "]\nCOMserial=3\n"
+        << 3 << 8 << "[" + QByteArray(100000, ' ') + "Options" + QByteArray(100000, ' ') + "]\nCOMserial=8\n" << "";
+
+    const QByteArray bigTail = QByteArray("[Big]\n") + QByteArray(150000, 'b') + "\nend\n";
+    QTest::newRow("read-only folder: the value grows in place")
+        << file << true << qint64(0) << "[Options]\nCOMserial=3\n" + bigTail
+        << 3 << -123456 << "[Options]\nCOMserial=-123456\n" + bigTail << "";
+    QTest::newRow("read-only folder: the value shrinks in place")
+        << file << true << qint64(0) << "[Options]\nCOMserial=-123456\n" + bigTail
+        << -123456 << 3 << "[Options]\nCOMserial=3\n" + bigTail << "";
+    QTest::newRow("read-only folder: the section added at the end")
+        << file << true << qint64(0) << QByteArray("[Other]\r\nA=1")
+        << 0 << 7 << QByteArray("[Other]\r\nA=1\r\n[Options]\r\nCOMserial=7\r\n") << "";
+    QTest::newRow("read-only folder: UTF-16 in place")
+        << file << true << qint64(0) << utf16("[Options]\r\nCOMserial=3\r\n", false)
+        << 3 << 10 << utf16("[Options]\r\nCOMserial=10\r\n", false) << "";
+    QTest::newRow("read-only folder, read-only file")
+        << int(Place::ReadOnlyFile) << true << qint64(0) << QByteArray("[Options]\nCOMserial=3\n")
+        << 3 << 4 << QByteArray("[Options]\nCOMserial=3\n") << failed;
+    QTest::newRow("read-only folder without the file")
+        << int(Place::Nothing) << true << qint64(0) << QByteArray() << 0 << 4 << QByteArray() << failed;
+    const QByteArray limited = "[Options]\nCOMserial=3\n" + QByteArray(4073, 'b') + '\n';
+    QTest::newRow("read-only folder: growing past the size limit")
+        << file << true << qint64(limited.size()) << limited << 3 << 12 << limited << failed;
     const QByteArray old = QByteArray("; comment\n[Options]\nCOMserial=3\n[Big]\n") + QByteArray(8000, 'b') + '\n';
-    writeBytes(path, old);
+    QTest::newRow("size limit below the file's size")
+        << file << false << qint64(4096) << old << 3 << 9 << old << failed;
+    QTest::newRow("size limit: the old file stays when the write fails")
+        << file << false << qint64(limited.size()) << limited << 3 << 12 << limited << failed;
 
-    struct rlimit saved;
-    QCOMPARE(getrlimit(RLIMIT_FSIZE, &saved), 0);
-    const auto savedSignal = std::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit limited = saved;
-    limited.rlim_cur = 4096;
-    QCOMPARE(setrlimit(RLIMIT_FSIZE, &limited), 0);
+    QTest::newRow("FIFO") << int(Place::Fifo) << false << qint64(0) << QByteArray() << 0 << 4 << QByteArray() << failed;
+    QTest::newRow("symlink to a device")
+        << int(Place::DeviceLink) << false << qint64(0) << QByteArray() << 0 << 4 << QByteArray() << failed;
+    QTest::newRow("socket") << int(Place::Socket) << false << qint64(0) << QByteArray() << 0 << 4 << QByteArray() << failed;
+#endif
+}
 
-    const SettingsFile settings(path);
-    const QString message = errorOf([&] { settings.writePortNumber(9); });
+void TestSettings::situations()
+{
+#ifndef Q_OS_UNIX
+    QSKIP("needs fork, FIFOs and a file size limit");
+#else
+    QFETCH(int, place);
+    QFETCH(bool, readOnlyFolder);
+    QFETCH(qint64, sizeLimit);
+    QFETCH(QByteArray, before);
+    QFETCH(int, expectedRead);
+    QFETCH(int, port);
+    QFETCH(QByteArray, after);
+    QFETCH(QString, error);
 
-    setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, savedSignal);
+    const bool root = ::geteuid() == 0;
+    const auto open = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner | QFileDevice::ReadGroup
+                      | QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::ExeOther;
+    QTemporaryDir base;
+    QVERIFY(base.isValid());
+    QVERIFY(QFile::setPermissions(base.path(), open));
+    const QString folder = base.filePath(QStringLiteral("folder"));
+    QVERIFY(QDir().mkdir(folder));
+    const QString path = folder + QStringLiteral("/brodelCFG.ini");
+    const QByteArray native = QFile::encodeName(path);
 
-    QCOMPARE(message, QStringLiteral("Unable to write to brodelCFG.ini"));
-    QCOMPARE(readBytes(path), old);
-    QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
-             QStringList{QStringLiteral("brodelCFG.ini")});
+    switch (Place(place)) {
+    case Place::File:
+    case Place::ReadOnlyFile:
+        writeBytes(path, before);
+        QCOMPARE(::chmod(native.constData(), Place(place) == Place::File ? 0644 : 0444), 0);
+        break;
+    case Place::Fifo:
+        QCOMPARE(::mkfifo(native.constData(), 0666), 0);
+        break;
+    case Place::Socket: {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        QVERIFY(fd >= 0);
+        struct sockaddr_un address = {};
+        address.sun_family = AF_UNIX;
+        QVERIFY(size_t(native.size()) < sizeof address.sun_path);
+        std::memcpy(address.sun_path, native.constData(), size_t(native.size()));
+        const int bound = ::bind(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address);
+        ::close(fd);
+        QCOMPARE(bound, 0);
+        break;
+    }
+    case Place::DeviceLink:
+        QVERIFY(QFile::link(QStringLiteral("/dev/null"), path));
+        break;
+    case Place::Nothing:
+        break;
+    }
+    if (root) {
+        QCOMPARE(::chown(folder.toLocal8Bit().constData(), Nobody, Nobody), 0);
+        if (Place(place) != Place::Nothing)
+            QCOMPARE(::lchown(native.constData(), Nobody, Nobody), 0);
+    }
+    QCOMPARE(::chmod(folder.toLocal8Bit().constData(), readOnlyFolder ? 0555 : 0755), 0);
+    struct FolderGuard
+    {
+        QString folder;
+        ~FolderGuard() { ::chmod(folder.toLocal8Bit().constData(), 0755); }
+    } guard{folder};
+
+    // As root a wrong write could replace /dev/null: the device case runs as nobody or not at all.
+    const bool needsUnprivileged = readOnlyFolder || Place(place) == Place::ReadOnlyFile || Place(place) == Place::DeviceLink;
+    const ChildResult child = runInChild(path, port, rlim_t(sizeLimit), needsUnprivileged);
+    QVERIFY2(child.died.isEmpty(), qPrintable(child.died));
+    if (child.lines.value(0).startsWith("skip "))
+        QSKIP(child.lines.value(0).mid(5).constData());
+    QCOMPARE(child.lines.size(), 5);
+
+    const QString noError = QStringLiteral("<no error>");
+    QCOMPARE(child.lines[0].toInt(), expectedRead);
+    QCOMPARE(QString::fromUtf8(child.lines[1]), error.isEmpty() ? noError : error);
+    if (error.isEmpty())
+        QCOMPARE(child.lines[2].toInt(), port);
+    QCOMPARE(QString::fromUtf8(child.lines[3]), error.isEmpty() ? noError : error);
+
+    switch (Place(place)) {
+    case Place::File:
+    case Place::ReadOnlyFile:
+        QCOMPARE(kindAt(path), QStringLiteral("file"));
+        QCOMPARE(readBytes(path), after);
+        break;
+    case Place::Fifo:
+        QCOMPARE(kindAt(path), QStringLiteral("fifo"));
+        break;
+    case Place::Socket:
+        QCOMPARE(kindAt(path), QStringLiteral("socket"));
+        break;
+    case Place::Nothing:
+        QCOMPARE(kindAt(path), QStringLiteral("nothing"));
+        break;
+    case Place::DeviceLink: {
+        QCOMPARE(kindAt(path), QStringLiteral("symlink"));
+        struct stat device;
+        QCOMPARE(::stat("/dev/null", &device), 0);
+        QVERIFY(S_ISCHR(device.st_mode));
+        break;
+    }
+    }
+    // Nothing left behind: no temporary file of a failed replace.
+    const QStringList expectedEntries = Place(place) == Place::Nothing ? QStringList() : QStringList{QStringLiteral("brodelCFG.ini")};
+    QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot), expectedEntries);
 #endif
 }
 
@@ -531,6 +841,11 @@ void TestSettings::portsSection()
 #else
     QCOMPARE(settings.deviceForPort(1), QStringLiteral("COM1"));
 #endif
+
+    // A UTF-16 file with CR-only lines, as some Windows editors save it.
+    writeBytes(path, utf16("[Ports]\rCOM1 = /dev/serial/by-id/usb-Čech-if00 \rCOM2=\"/dev/pts/7\"\r", true));
+    QCOMPARE(settings.portDevice(1), QString::fromUtf8("/dev/serial/by-id/usb-Čech-if00"));
+    QCOMPARE(settings.portDevice(2), QStringLiteral("/dev/pts/7"));
 }
 
 QTEST_GUILESS_MAIN(TestSettings)
