@@ -57,8 +57,6 @@ PortDialog::PortDialog(DeviceResolver resolver, QWidget *parent)
     m_path->setObjectName(QStringLiteral("EDpath"));
     m_path->setGeometry(8, 168, Width - 16, 22);
     m_path->setToolTip(Texts::portPathToolTip());
-    // Room for a name one over the limit, so that the limit is told, not hit silently.
-    m_path->setMaxLength(MaxDeviceNameLength + 1);
     pathLabel->setBuddy(m_path);
 
     auto *label = new QLabel(QStringLiteral("port COM"), this);

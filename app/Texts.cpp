@@ -117,7 +117,8 @@ QString portOpenFailed(const QString &portName, const PortDiagnosis &diagnosis)
     }
     case Cause::NotPresent:
         text += QStringLiteral("Zařízení %1 neexistuje: převodník není připojený, nebo je zvolené špatné "
-                               "číslo portu.\nPřipojte převodník, nebo ").arg(diagnosis.device) + again;
+                               "číslo portu.\nPřipojte převodník, nebo zvolte jiný port v nabídce "
+                               "Přenos → Nastavení RS232.").arg(diagnosis.device);
         break;
     case Cause::Other:
         text += QStringLiteral("Systém hlásí: ") + diagnosis.systemText;
@@ -158,8 +159,7 @@ QString deviceNameRefused(DeviceNameProblem problem, const QString &device)
     case DeviceNameProblem::Empty:
         return QStringLiteral("Zadejte cestu k zařízení, např. /dev/ttyUSB0, nebo vyberte port ze seznamu.");
     case DeviceNameProblem::TooLong:
-        return QStringLiteral("Cesta k zařízení je příliš dlouhá (%1 znaků, nejvýše %2).")
-            .arg(device.size()).arg(MaxDeviceNameLength);
+        return QStringLiteral("Cesta k zařízení je příliš dlouhá (nejvýše %1 znaků).").arg(MaxDeviceNameLength);
     case DeviceNameProblem::Malformed:
         return QStringLiteral("„%1“ není platná cesta k zařízení. Zadejte celou cestu, např. /dev/ttyUSB0.").arg(shown);
     case DeviceNameProblem::Directory:

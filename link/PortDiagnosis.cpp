@@ -118,18 +118,21 @@ PortDiagnosis diagnosePortFailure(const PortFailure &failure, const DiagnosisPla
         d.cause = Cause::Other;
 #else
     const LockHolder holder = findLockHolder(failure.device, places);
-    if (e == ENOENT || e == ENODEV || e == ENXIO)
+    // Qt refuses a port whose lock file names a running process before it
+    // tries the device, and calls that a permission error; errno is then
+    // whatever the lock file's handling left.
+    if (failure.error == QSerialPort::PermissionError && holder.pid)
+        d.cause = Cause::Busy;
+    else if (e == ENOENT || e == ENODEV || e == ENXIO)
         d.cause = Cause::NotPresent;
     else if (e == EBUSY)
         d.cause = Cause::Busy;
     else if (e == EACCES || e == EPERM)
-        d.cause = holder.pid ? Cause::Busy : Cause::PermissionDenied;
+        d.cause = Cause::PermissionDenied;
     else if (failure.error == QSerialPort::DeviceNotFoundError)
         d.cause = Cause::NotPresent;
     else if (failure.error == QSerialPort::PermissionError)
-        // Qt reports a lock file held by another process as a permission
-        // error too, and errno then tells nothing about the device.
-        d.cause = holder.pid || mayOpen(failure.device) ? Cause::Busy : Cause::PermissionDenied;
+        d.cause = mayOpen(failure.device) ? Cause::Busy : Cause::PermissionDenied;
     else
         d.cause = Cause::Other;
 
