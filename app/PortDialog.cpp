@@ -8,7 +8,6 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QSignalBlocker>
 #include <QTimer>
 
@@ -156,11 +155,8 @@ void PortDialog::accept()
 #ifdef Q_OS_WIN
     // COM11 and above, out of the number field's reach, are still numbers:
     // the settings file keeps them where every installation reads them.
-    static const QRegularExpression comName(QStringLiteral("^(?:\\\\\\\\\\.\\\\)?COM([0-9]{1,6})$"),
-                                            QRegularExpression::CaseInsensitiveOption);
-    const QRegularExpressionMatch match = comName.match(device);
-    if (match.hasMatch() && match.captured(1).toInt() > 0) {
-        m_result = PortChoice{match.captured(1).toInt(), QString()};
+    if (const std::optional<int> number = comPortNumber(device)) {
+        m_result = PortChoice{*number, QString()};
         QDialog::accept();
         return;
     }

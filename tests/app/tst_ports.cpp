@@ -20,7 +20,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QMenu>
 #include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -164,6 +163,8 @@ private slots:
     void cleanupTestCase();
 
     void describeAndStable();
+    void comNumbers_data();
+    void comNumbers();
     void dialogList_data();
     void dialogList();
     void listRefreshesWhileOpen();
@@ -227,6 +228,30 @@ void TestPorts::describeAndStable()
     // A manufacturer repeated as the description is said once.
     const PortEntry same = entry("ttyUSB2", "/dev/ttyUSB2", "", "Prolific", "Prolific", "", 0x067b, 0x2303);
     QCOMPARE(describePort(same), QStringLiteral("ttyUSB2 - Prolific - USB 067b:2303"));
+}
+
+void TestPorts::comNumbers_data()
+{
+    // On Windows a name from the list or typed that is COMn is stored as n.
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("number");     // 0: no COM number
+
+    QTest::newRow("COM11") << "COM11" << 11;
+    QTest::newRow("lower case") << "com3" << 3;
+    QTest::newRow("device namespace") << "\\\\.\\COM12" << 12;
+    QTest::newRow("blanks around") << " COM4 " << 4;
+    QTest::newRow("COM0") << "COM0" << 0;
+    QTest::newRow("no digits") << "COM" << 0;
+    QTest::newRow("trailing letter") << "COM1x" << 0;
+    QTest::newRow("other device") << "\\\\.\\CNCA0" << 0;
+    QTest::newRow("Linux path") << "/dev/ttyS0" << 0;
+}
+
+void TestPorts::comNumbers()
+{
+    QFETCH(QString, name);
+    QFETCH(int, number);
+    QCOMPARE(comPortNumber(name).value_or(0), number);
 }
 
 void TestPorts::dialogList_data()
