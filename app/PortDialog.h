@@ -19,8 +19,6 @@ struct PortChoice
 {
     int number = 1;
     QString device;     // empty: the device of COMn
-
-    bool operator==(const PortChoice &other) const { return number == other.number && device == other.device; }
 };
 
 // The port dialog: the number of COMn, 1 to 10, as it always was, and above
