@@ -61,6 +61,7 @@ private:
     void entryChosen(int row);
     void pathEdited();
     void showDevice();
+    int chosenNumber() const;
     QString shownDevice() const;
 
     SpinEdit *m_number;
@@ -75,5 +76,6 @@ private:
     PortChoice m_current;
     std::optional<PortChoice> m_result;
     bool m_byPath = false;
+    bool m_numberEdited = false;
     bool m_updating = false;
 };

@@ -168,6 +168,8 @@ private slots:
     void dialogList_data();
     void dialogList();
     void listRefreshesWhileOpen();
+    void numberAboveTen_data();
+    void numberAboveTen();
     void typedPath_data();
     void typedPath();
     void storedGarbageIgnored_data();
@@ -429,6 +431,52 @@ void TestPorts::listRefreshesWhileOpen()
     QCOMPARE(currentAfterPlug, 1);
     QCOMPARE(currentAfterUnplug, 0);
     QVERIFY(places.pty1.slaveOpen());
+}
+
+void TestPorts::numberAboveTen_data()
+{
+    QTest::addColumn<QString>("typed");     // in the number field; empty: untouched
+    QTest::addColumn<int>("portNumber");
+
+    QTest::newRow("OK keeps COM15") << QString() << 15;
+    QTest::newRow("10 typed") << "10" << 10;
+}
+
+void TestPorts::numberAboveTen()
+{
+    QFETCH(QString, typed);
+    QFETCH(int, portNumber);
+
+    // COM15, beyond the field's 1 to 10, as a port chosen from the list leaves it.
+    Places places;
+    QVERIFY(places.isValid());
+    auto provider = std::make_shared<TablePorts>();
+    provider->entries = {entry("ttyUSB3", "", "", "USB-Serial Controller", "Prolific", "")};
+    provider->entries[0].path = places.pty1.slavePath();
+    SettingsDir settings("[Options]\nCOMserial=15\n", {{15, places.pty1.slavePath()}});
+    auto window = start(provider);
+    QVERIFY(places.pty1.slaveOpen());
+
+    int shown = 0;
+    int selected = -2;
+    ModalWatcher answerer({[&](QWidget *w) {
+        shown = child<SpinEdit>(*w, "SEdit1")->value();
+        selected = child<QListWidget>(*w, "LVports")->currentRow();
+        if (!typed.isEmpty()) {
+            auto *field = child<SpinEdit>(*w, "SEdit1")->findChild<QLineEdit *>();
+            field->setFocus();
+            field->selectAll();
+            QTest::keyClicks(field, typed);
+        }
+        child<QPushButton>(*w, "OKBtn")->click();
+    }, PressEnter});
+    action(*window, "KomunikaceRS2321")->trigger();
+
+    QCOMPARE(shown, 10);
+    QCOMPARE(selected, 0);
+    QCOMPARE(window->port().portNumber(), portNumber);
+    QCOMPARE(places.pty1.slaveOpen(), portNumber == 15);
+    QCOMPARE(answerer.boxes.size(), portNumber == 15 ? 0 : 1);
 }
 
 void TestPorts::typedPath_data()
