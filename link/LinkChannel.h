@@ -2,6 +2,8 @@
 
 #include <QByteArray>
 
+#include <optional>
+
 // What the transfer engine needs of the serial line. The real one is
 // SerialChannel; tests drive the engine with a scripted one.
 class LinkChannel
@@ -15,4 +17,8 @@ public:
     virtual void send(const QByteArray &bytes) = 0;
     // Received bytes not yet consumed; the engine empties it at every send.
     virtual QByteArray &rxBuffer() = 0;
+    // Milliseconds from the end of the last send to the first byte received
+    // after it (negative: bytes were already waiting when it went out);
+    // nothing while none has come, or where the line cannot tell.
+    virtual std::optional<int> firstByteDelayMs() const { return std::nullopt; }
 };

@@ -46,6 +46,8 @@ SerialChannel::SerialChannel(QObject *parent)
     , m_port(new QSerialPort(this))
 {
     connect(m_port, &QSerialPort::errorOccurred, this, &SerialChannel::onError);
+    connect(m_port, &QSerialPort::readyRead, this, &SerialChannel::noteArrival);
+    m_clock.start();
 }
 
 SerialChannel::~SerialChannel()
@@ -112,6 +114,8 @@ void SerialChannel::pollReceive()
     }
 
     const qint64 waiting = m_port->bytesAvailable();
+    if (waiting > 0)
+        noteArrival();
     if (waiting > PurgeAbove) {
         m_port->clear(QSerialPort::Input);
         m_rxBuffer.clear();
@@ -129,12 +133,30 @@ void SerialChannel::send(const QByteArray &bytes)
 {
     if (!isOpen() || bytes.isEmpty())
         return;
+    // Bytes already waiting when the frame leaves cannot be its answer.
+    m_port->waitForReadyRead(0);
+    const bool waiting = isOpen() && m_port->bytesAvailable() > 0;
     m_port->write(bytes);
     // What the driver has not taken within the bound is dropped rather than
     // sent late, in the middle of a later exchange.
     if (!m_port->waitForBytesWritten(WriteTimeoutMs) && isOpen() && m_port->bytesToWrite() > 0)
         m_port->clear(QSerialPort::Output);
+    m_sentAtMs = m_clock.elapsed();
+    m_firstByteAtMs = waiting ? m_sentAtMs - 1 : -1;
     closeLostPort();
+}
+
+void SerialChannel::noteArrival()
+{
+    if (m_sentAtMs >= 0 && m_firstByteAtMs < 0)
+        m_firstByteAtMs = m_clock.elapsed();
+}
+
+std::optional<int> SerialChannel::firstByteDelayMs() const
+{
+    if (m_sentAtMs < 0 || m_firstByteAtMs < 0)
+        return std::nullopt;
+    return static_cast<int>(m_firstByteAtMs - m_sentAtMs);
 }
 
 // QSerialPort reports a ReadError for a wake-up that found nothing to read,

@@ -2,6 +2,7 @@
 
 #include "LinkChannel.h"
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QSerialPort>
 #include <QString>
@@ -48,9 +49,11 @@ public:
     void send(const QByteArray &bytes) override;
     QByteArray &rxBuffer() override { return m_rxBuffer; }
     const QByteArray &received() const { return m_rxBuffer; }
+    std::optional<int> firstByteDelayMs() const override;
 
 private:
     void onError(QSerialPort::SerialPortError error);
+    void noteArrival();
     bool deviceGone() const;
     void closeLostPort();
 
@@ -58,6 +61,9 @@ private:
     QString m_device;
     PortFailure m_failure;
     QByteArray m_rxBuffer;
+    QElapsedTimer m_clock;
+    qint64 m_sentAtMs = -1;
+    qint64 m_firstByteAtMs = -1;
     // Set by the first read or resource error of an open port; the port is
     // closed outside the signal that reported it.
     bool m_portLost = false;

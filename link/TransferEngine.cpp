@@ -27,8 +27,10 @@
 //   run-out ends the operation with its failure outcome. The version query is
 //   never repeated. An answered item starts the next one with a fresh budget,
 //   but an answered erase shares its budget with the block after it.
-// - An item answered promptly (first try, first wait tick), whole and alone
-//   is followed by the next frame at the next tick. Anything else (a repeat,
+// - An item answered promptly (first try, first wait tick, and where the line
+//   can tell, its first byte within the frame's and the reply's time on the
+//   wire plus PromptAllowanceMs after the send), whole and alone is followed
+//   by the next frame at the next tick. Anything else (a repeat,
 //   a late or split reply, stray bytes, bytes arriving after the reply was
 //   taken) makes the operation doubtful, and the next frame waits for a quiet
 //   line: QuietTicks ticks without a byte, and long enough after the item's
@@ -51,6 +53,11 @@ namespace {
 constexpr int MaxTries = 3;
 // The module erases sound memory in pieces of two blocks.
 constexpr int BlocksPerErase = 2;
+// 8N1: ten bits a byte at 9600 baud.
+constexpr double ByteMs = 10.0 * 1000.0 / 9600.0;
+// On top of the wire time: the module's own work and a USB adapter's
+// latency timer. A reply that is later than this may be another frame's.
+constexpr int PromptAllowanceMs = 30;
 
 } // namespace
 
@@ -150,7 +157,7 @@ void TransferEngine::waitStep()
     const ItemRules &item = rules();
     const Replies::Result reply = Replies::match(item.reply, m_channel.rxBuffer());
     if (reply.match == Replies::Match::Complete) {
-        if (m_state.waitTicks > 1 || m_state.tries > 1)
+        if (m_state.waitTicks > 1 || m_state.tries > 1 || !replyPrompt(item))
             m_state.itemDoubtful = true;
         replyTaken(reply.byte);
         return;
@@ -159,6 +166,16 @@ void TransferEngine::waitStep()
         m_state.itemDoubtful = true;
     if (m_state.waitTicks >= item.waitTicks)
         timeoutStep();
+}
+
+bool TransferEngine::replyPrompt(const ItemRules &item) const
+{
+    const std::optional<int> delay = m_channel.firstByteDelayMs();
+    if (!delay)
+        return true;
+    const int frameBytes = m_state.item == Item::Block ? Frames::SoundBlockFrameSize : Frames::CommandFrameSize;
+    const double limit = (frameBytes + Replies::size(item.reply)) * ByteMs + PromptAllowanceMs;
+    return *delay >= 0 && *delay <= limit;
 }
 
 void TransferEngine::settleStep()

@@ -75,6 +75,7 @@ private:
     void step();
     void sendStep();
     void waitStep();
+    bool replyPrompt(const ItemRules &item) const;
     void settleStep();
     void timeoutStep();
     void replyTaken(std::uint8_t byte);

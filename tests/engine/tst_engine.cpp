@@ -14,10 +14,14 @@
 namespace {
 
 // Bytes that reach the program `delay` ticks after the tick of the send.
+// Bytes that reach the program `delay` ticks after the tick of the send; with
+// `ms` set, the line also tells that they came that many milliseconds after
+// the latest send.
 struct Piece
 {
     int delay;
     QByteArray bytes;
+    int ms = -1;
 };
 // What the module answers to the frame with a given send number instead of
 // its own answer one tick later. An empty list: the frame never arrived.
@@ -108,9 +112,24 @@ public:
         m_arriving[atTick] += b;
     }
 
-    void pollReceive() override { m_rx += m_arriving.take(tick); }
+    void deliver(int atTick, const QByteArray &b, int ms)
+    {
+        deliver(atTick, b);
+        if (ms >= 0)
+            m_arrivalMs[atTick] = ms;
+    }
+
+    void pollReceive() override
+    {
+        const QByteArray arriving = m_arriving.take(tick);
+        if (!arriving.isEmpty() && m_arrivalMs.contains(tick) && !m_firstByteMs)
+            m_firstByteMs = m_arrivalMs.value(tick);
+        m_rx += arriving;
+    }
+    std::optional<int> firstByteDelayMs() const override { return m_firstByteMs; }
     void send(const QByteArray &frame) override
     {
+        m_firstByteMs.reset();
         sent.append({tick, frame});
         m_events << QStringLiteral("send ") + describe(frame);
         if (onSend)
@@ -134,6 +153,8 @@ private:
     QStringList &m_events;
     QByteArray m_rx;
     QMap<int, QByteArray> m_arriving;
+    QMap<int, int> m_arrivalMs;
+    std::optional<int> m_firstByteMs;
 };
 
 class RecordingView : public EngineView
@@ -222,7 +243,7 @@ public:
             answer = act(f);
         if (script.contains(index)) {
             for (const Piece &p : script[index])
-                m_channel.deliver(m_channel.tick + p.delay, p.bytes);
+                m_channel.deliver(m_channel.tick + p.delay, p.bytes, p.ms);
         } else if (!answer.isEmpty()) {
             m_channel.deliver(m_channel.tick + replyDelay, answer);
             if (repeatAfter.contains(index))
@@ -880,6 +901,10 @@ void TestTransferEngine::faultsNeverGiveWrongValues_data()
     // reaches the module: the second "Y*" must not pass for W11's.
     QTest::newRow("write, acknowledgement repeated 200 ms later, next frame lost")
         << true << 1 << Script{{1, lost}} << Repeats{{0, 3}} << writeFailed;
+    // The same, with the repeat inside the first wait of W11: only its
+    // arrival, 66 ms after W11 went out, tells it from W11's own answer.
+    QTest::newRow("write, acknowledgement repeated into the next frame's first wait, next frame lost")
+        << true << 1 << Script{{0, {{1, "Y*", 5}, {3, "Y*", 66}}}, {1, lost}} << Repeats{} << writeFailed;
     QTest::newRow("write, acknowledgement repeated 100 ms later")
         << true << 1 << Script{} << Repeats{{0, 1}} << writeDone;
     QTest::newRow("read, a reply repeated 200 ms later")
