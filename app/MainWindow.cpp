@@ -2,6 +2,7 @@
 
 #include "ConfigMapping.h"
 #include "ConfigPanel.h"
+#include "FastPacer.h"
 #include "HandlerGuard.h"
 #include "MessageBoxes.h"
 #include "PortCatalog.h"
@@ -21,6 +22,7 @@
 #include <QMenuBar>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWindow>
@@ -113,6 +115,7 @@ MainWindow::MainWindow(QWidget *parent)
             this, [this] { runGuarded([this] { tick(); }); }, Qt::QueuedConnection);
     });
     m_timer->start();
+    m_fastPacer = new FastPacer(m_port.channel(), m_engine, this);
 
     runGuarded([this] { startUp(); });
 
@@ -182,6 +185,12 @@ void MainWindow::createMenu()
     separator(transfer, "N4");
     bind(item(transfer, "Uloitzvukovzznam1", QStringLiteral("Uložit zvukový záznam")), &MainWindow::uploadSound);
     bind(item(transfer, "Testzvuku1", QStringLiteral("Test zvuku")), &MainWindow::testSound);
+    m_fastAction = item(transfer, "Rychlyprenos1", Texts::fastTransfer());
+    m_fastAction->setCheckable(true);
+    connect(m_fastAction, &QAction::toggled, this, [this](bool fast) {
+        m_engine.setFastMode(fast);
+        m_fastChanged = true;
+    });
 
     QMenu *info = menu(bar, "Info1", QStringLiteral("Info    "));
     bind(item(info, "Oprogramu1", QStringLiteral("O programu")), &MainWindow::showAbout);
@@ -200,6 +209,15 @@ void MainWindow::startUp()
     if (stored != 0)
         portNumber = stored;
     m_device = storedDevice();
+    // Only a file that says "FastTransfer=1" turns it on; the key is written
+    // back at close only when it was there or the user changed the setting.
+    const QString fast = SettingsFile().readString(QStringLiteral("Options"), QStringLiteral("FastTransfer"));
+    m_fastKeyPresent = !fast.isNull() && !fast.isEmpty();
+    {
+        const QSignalBlocker quiet(m_fastAction);
+        m_fastAction->setChecked(SettingsFile::parseInteger(fast) == 1);
+    }
+    m_engine.setFastMode(m_fastAction->isChecked());
     m_config.setStartupContents();
     m_sound.fillSilence();
     configToControls(m_config, *m_configPanel);
@@ -229,6 +247,10 @@ void MainWindow::closePortAndSaveSettings()
 {
     m_port.close();
     SettingsFile().writePortNumber(m_port.portNumber());
+    if (m_fastChanged || m_fastKeyPresent) {
+        SettingsFile().writeString(QStringLiteral("Options"), QStringLiteral("FastTransfer"),
+                                   m_fastAction->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
+    }
 }
 
 void MainWindow::closeEvent(QCloseEvent *event)
@@ -270,6 +292,7 @@ void MainWindow::tick()
     // The label "přenos dat" follows the bar, one tick late at most.
     m_barLabel->setVisible(!m_progressBar->isHidden());
     m_engine.tick();
+    m_fastPacer->rearm();
 }
 
 void MainWindow::loadSound()

@@ -10,6 +10,7 @@
 #include <memory>
 
 class ConfigPanel;
+class FastPacer;
 class PortDialog;
 class QAction;
 class QLabel;
@@ -99,4 +100,8 @@ private:
     // The adapter had been pulled out before the running command started.
     bool m_lostAtCommand = false;
     bool m_outerSizeFitted = false;
+    QAction *m_fastAction = nullptr;
+    FastPacer *m_fastPacer = nullptr;
+    bool m_fastKeyPresent = false;
+    bool m_fastChanged = false;
 };

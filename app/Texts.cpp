@@ -246,6 +246,11 @@ QString playSound()
     return QStringLiteral("Přehrát zvuk");
 }
 
+QString fastTransfer()
+{
+    return QStringLiteral("Rychlý přenos");
+}
+
 QString noAudioOutput()
 {
     return QStringLiteral("Nebylo nalezeno žádné zvukové výstupní zařízení, zvuk nelze přehrát.");

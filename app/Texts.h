@@ -57,6 +57,7 @@ QString soundFileIncomplete(const QString &nativePath);
 QString soundFileEmpty(const QString &nativePath);
 
 QString playSound();                            // "Přehrát zvuk"
+QString fastTransfer();                         // "Rychlý přenos"
 QString noAudioOutput();
 QString audioFormatNotSupported();
 QString audioOutputFailed(const QString &reason);

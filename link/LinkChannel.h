@@ -21,4 +21,7 @@ public:
     // after it (negative: bytes were already waiting when it went out);
     // nothing while none has come, or where the line cannot tell.
     virtual std::optional<int> firstByteDelayMs() const { return std::nullopt; }
+    // Milliseconds since the end of the last send; nothing where the line
+    // keeps no clock (then only ticks pace the engine).
+    virtual std::optional<int> msSinceSend() const { return std::nullopt; }
 };

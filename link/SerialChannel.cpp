@@ -114,8 +114,8 @@ void SerialChannel::pollReceive()
     }
 
     const qint64 waiting = m_port->bytesAvailable();
-    if (waiting > 0)
-        noteArrival();
+    if (waiting > 0 && m_sentAtMs >= 0 && m_firstByteAtMs < 0)
+        m_firstByteAtMs = m_clock.elapsed();
     if (waiting > PurgeAbove) {
         m_port->clear(QSerialPort::Input);
         m_rxBuffer.clear();
@@ -150,6 +150,14 @@ void SerialChannel::noteArrival()
 {
     if (m_sentAtMs >= 0 && m_firstByteAtMs < 0)
         m_firstByteAtMs = m_clock.elapsed();
+    emit bytesArrived();
+}
+
+std::optional<int> SerialChannel::msSinceSend() const
+{
+    if (m_sentAtMs < 0)
+        return std::nullopt;
+    return static_cast<int>(m_clock.elapsed() - m_sentAtMs);
 }
 
 std::optional<int> SerialChannel::firstByteDelayMs() const

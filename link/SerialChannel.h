@@ -50,6 +50,11 @@ public:
     QByteArray &rxBuffer() override { return m_rxBuffer; }
     const QByteArray &received() const { return m_rxBuffer; }
     std::optional<int> firstByteDelayMs() const override;
+    std::optional<int> msSinceSend() const override;
+
+signals:
+    // Bytes have come in since the last look; the fast pacing reacts to it.
+    void bytesArrived();
 
 private:
     void onError(QSerialPort::SerialPortError error);

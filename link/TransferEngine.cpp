@@ -39,6 +39,11 @@
 //   before it reports success: a write must find what it wrote, a read what
 //   it read. Any difference ends it with its failure outcome instead.
 //   Whatever a read reports as read is what the image holds at the end.
+// - Fast pacing (an option, per operation): the same frames and tries, but
+//   the next frame goes out as soon as the reply is in rather than at the
+//   next tick, and a try runs out TryTimeMs after the end of its send. Once
+//   RetriedItemsBeforeTicks items of an operation have needed a repeat, the
+//   rest of it goes at tick pace; the next operation starts fast again.
 // - Idle before any box: the engine is idle, and the progress bar in its
 //   final state for success, before operationEnded() is called. That call may
 //   run ticks nested inside it (a modal box); those ticks find the engine idle
@@ -125,7 +130,7 @@ void TransferEngine::step()
         sendStep();
         break;
     case Phase::Wait:
-        waitStep();
+        waitStep(true);
         break;
     case Phase::Settle:
         settleStep();
@@ -151,27 +156,61 @@ void TransferEngine::sendStep()
     m_state.waitTicks = 0;
 }
 
-void TransferEngine::waitStep()
+void TransferEngine::waitStep(bool fromTick)
 {
-    ++m_state.waitTicks;
+    if (fromTick)
+        ++m_state.waitTicks;
+    const bool fast = pacedFast();
     const ItemRules &item = rules();
     const Replies::Result reply = Replies::match(item.reply, m_channel.rxBuffer());
     if (reply.match == Replies::Match::Complete) {
-        if (m_state.waitTicks > 1 || m_state.tries > 1 || !replyPrompt(item))
+        // At tick pace, only the first wait tick is prompt; fast pacing
+        // judges by the clock alone.
+        if ((!fast && m_state.waitTicks > 1) || m_state.tries > 1 || !replyPrompt(item))
             m_state.itemDoubtful = true;
         replyTaken(reply.byte);
         return;
     }
     if (reply.match == Replies::Match::Garbage)
         m_state.itemDoubtful = true;
-    if (m_state.waitTicks >= item.waitTicks)
+    const bool ranOut = fast ? m_channel.msSinceSend().value_or(0) >= TryTimeMs : m_state.waitTicks >= item.waitTicks;
+    if (ranOut)
         timeoutStep();
 }
 
+bool TransferEngine::pacedFast() const
+{
+    return m_state.fast && !m_state.fastPaused && m_state.item != Item::Version
+        && m_channel.msSinceSend().has_value();
+}
+
+void TransferEngine::sendIfFast()
+{
+    if (!isIdle() && m_state.phase == Phase::Send && pacedFast())
+        sendStep();
+}
+
+void TransferEngine::lineEvent()
+{
+    if (isIdle() || !m_state.fast || m_state.fastPaused || m_state.phase != Phase::Wait)
+        return;
+    m_channel.pollReceive();
+    waitStep(false);
+}
+
+std::optional<int> TransferEngine::msUntilDeadline() const
+{
+    if (isIdle() || m_state.phase != Phase::Wait || !pacedFast())
+        return std::nullopt;
+    return qMax(0, TryTimeMs - m_channel.msSinceSend().value_or(0));
+}
+
+// Only configuration items are judged by the clock: a doubtful one costs a
+// read-back, while the module's erase and block times are its own.
 bool TransferEngine::replyPrompt(const ItemRules &item) const
 {
     const std::optional<int> delay = m_channel.firstByteDelayMs();
-    if (!delay)
+    if (!delay || m_state.item != Item::ConfigByte)
         return true;
     const int frameBytes = m_state.item == Item::Block ? Frames::SoundBlockFrameSize : Frames::CommandFrameSize;
     const double limit = (frameBytes + Replies::size(item.reply)) * ByteMs + PromptAllowanceMs;
@@ -207,12 +246,17 @@ void TransferEngine::timeoutStep()
         finish(TransferOutcome::VersionUnanswered);
         return;
     }
+    if (m_state.tries == 1) {
+        if (++m_state.retriedItems >= RetriedItemsBeforeTicks && m_state.fast)
+            m_state.fastPaused = true;
+    }
     m_state.itemDoubtful = true;
     m_state.doubtful = true;
     ++m_state.retries;
     if (m_state.retries < MaxTries) {
         m_state.phase = Phase::Send;
         m_state.replyTaken = false;
+        sendIfFast();
         return;
     }
     fail();
@@ -245,10 +289,12 @@ void TransferEngine::nextItem()
     m_state.tries = 0;
     m_state.itemDoubtful = false;
     m_state.waitTicks = 0;
-    if (quietFirst)
+    if (quietFirst) {
         settle(untilTick);
-    else
-        m_state.phase = Phase::Send;
+        return;
+    }
+    m_state.phase = Phase::Send;
+    sendIfFast();
 }
 
 void TransferEngine::becomeIdle()
@@ -427,6 +473,9 @@ void TransferEngine::startTransfer(Operation operation, Item firstItem, int firs
     m_state.doubtful = false;
     m_state.itemDoubtful = false;
     m_state.replyTaken = false;
+    m_state.fast = m_fastMode;
+    m_state.fastPaused = false;
+    m_state.retriedItems = 0;
 }
 
 void TransferEngine::startVersionQuery()

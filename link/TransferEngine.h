@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 
 class LinkChannel;
 class EngineView;
@@ -20,6 +21,11 @@ public:
     static constexpr int TickIntervalMs = 70;
     // Ticks without a received byte that end a quiet gap.
     static constexpr int QuietTicks = 3;
+    // A try's time: its three wait ticks, which fast pacing measures from the
+    // end of the send.
+    static constexpr int TryTimeMs = 3 * TickIntervalMs;
+    // Items that needed a repeat before a fast operation falls back to ticks.
+    static constexpr int RetriedItemsBeforeTicks = 3;
 
     enum class Operation { None, VersionQuery, ConfigRead, ConfigWrite, SoundUpload };
     // What is being exchanged now; a sound upload alternates erases and blocks.
@@ -51,12 +57,25 @@ public:
         bool replyTaken = false;    // a reply was taken and no frame has gone out since
         int quietTicks = 0;         // Settle: ticks without a byte so far
         int settleUntilTick = 0;    // Settle: the next frame not before this tick
+        bool fast = false;          // this operation sends each frame as soon as the reply is in
+        bool fastPaused = false;    // too many repeats: the rest of it goes at tick pace
+        int retriedItems = 0;       // items of this operation that needed a repeat
     };
 
     TransferEngine(LinkChannel &channel, EngineView &view, ConfigImage &config, SoundImage &sound);
 
     // Receives, then runs one step.
     void tick();
+
+    // Fast pacing, for operations started from now on: the next frame goes
+    // out as soon as the reply is in, and a try runs out TryTimeMs after its
+    // send. Needs a line that keeps a clock (LinkChannel::msSinceSend).
+    void setFastMode(bool fast) { m_fastMode = fast; }
+    bool fastMode() const { return m_fastMode; }
+    // Between ticks, in fast pacing: bytes came in, or a try's time is up.
+    void lineEvent();
+    // When a fast try's time runs out, from now; nothing when no fast try waits.
+    std::optional<int> msUntilDeadline() const;
 
     // Starters. Each does nothing while an operation runs.
     void startVersionQuery();   // sends at once
@@ -74,7 +93,9 @@ private:
 
     void step();
     void sendStep();
-    void waitStep();
+    void waitStep(bool fromTick);
+    bool pacedFast() const;
+    void sendIfFast();
     bool replyPrompt(const ItemRules &item) const;
     void settleStep();
     void timeoutStep();
@@ -105,6 +126,7 @@ private:
     ConfigImage &m_config;
     SoundImage &m_sound;
     Status m_state;
+    bool m_fastMode = false;
     // What a configuration read has brought, for its read-back to compare.
     std::array<std::uint8_t, 16> m_readValues{};
 };

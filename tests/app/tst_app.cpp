@@ -109,6 +109,8 @@ private slots:
     void closeSteps_data();
     void closeSteps();
     void closeWithUnwritableSettings();
+    void fastTransferSetting_data();
+    void fastTransferSetting();
     void messageBoxes_data();
     void messageBoxes();
     void generalErrorBox_data();
@@ -237,7 +239,8 @@ void TestApp::menu()
          {QStringLiteral("KomunikaceRS2321|Nastavení RS232"), QStringLiteral("N3|"),
           QStringLiteral("Nastdatazmodulu1|Načíst data z modulu"),
           QStringLiteral("Uloitdatadomodulu1|Uložit data do modulu"), QStringLiteral("N4|"),
-          QStringLiteral("Uloitzvukovzznam1|Uložit zvukový záznam"), QStringLiteral("Testzvuku1|Test zvuku")}},
+          QStringLiteral("Uloitzvukovzznam1|Uložit zvukový záznam"), QStringLiteral("Testzvuku1|Test zvuku"),
+          QStringLiteral("Rychlyprenos1|Rychlý přenos")}},
         {QStringLiteral("Info1|Info    "), {QStringLiteral("Oprogramu1|O programu")}},
     };
     const QList<QAction *> top = child<QMenuBar>(form, "MainMenu1")->actions();
@@ -460,6 +463,57 @@ void TestApp::closeWithUnwritableSettings()
     QVERIFY(!window->isVisible());
     QVERIFY(!pty.slaveOpen());
     QVERIFY(!window->port().isOpen());
+}
+
+void TestApp::fastTransferSetting_data()
+{
+    QTest::addColumn<QByteArray>("options");
+    QTest::addColumn<bool>("checkedAtStart");
+    QTest::addColumn<bool>("toggle");
+    QTest::addColumn<QByteArray>("optionsAfter");
+
+    QTest::newRow("off, untouched: the file gains nothing")
+        << QByteArray("[Options]\r\nCOMserial=1\r\n") << false << false << QByteArray("[Options]\r\nCOMserial=1\r\n");
+    QTest::newRow("turned on")
+        << QByteArray("[Options]\r\nCOMserial=1\r\n") << false << true
+        << QByteArray("[Options]\r\nCOMserial=1\r\nFastTransfer=1\r\n");
+    QTest::newRow("on, kept as it was")
+        << QByteArray("[Options]\nFastTransfer=1\nCOMserial=1\n") << true << false
+        << QByteArray("[Options]\nFastTransfer=1\nCOMserial=1\n");
+    QTest::newRow("on, turned off")
+        << QByteArray("[Options]\nFastTransfer=1\nCOMserial=1\n") << true << true
+        << QByteArray("[Options]\nFastTransfer=0\nCOMserial=1\n");
+    QTest::newRow("written as 0, kept")
+        << QByteArray("[Options]\nCOMserial=1\nFastTransfer=0\n") << false << false
+        << QByteArray("[Options]\nCOMserial=1\nFastTransfer=0\n");
+}
+
+// "Rychlý přenos" is kept as FastTransfer in [Options], written at close only
+// when the user changed it or the file had it.
+void TestApp::fastTransferSetting()
+{
+    QFETCH(QByteArray, options);
+    QFETCH(bool, checkedAtStart);
+    QFETCH(bool, toggle);
+    QFETCH(QByteArray, optionsAfter);
+
+    Pty pty;
+    QVERIFY(pty.isValid());
+    SettingsDir settings(options, {{1, pty.slavePath()}});
+    const QByteArray before = settings.contents();
+    auto window = start();
+    QAction *fast = action(*window, "Rychlyprenos1");
+    QVERIFY(fast->isCheckable());
+    QCOMPARE(fast->isChecked(), checkedAtStart);
+    QCOMPARE(window->engine().fastMode(), checkedAtStart);
+    if (toggle) {
+        fast->trigger();
+        QCOMPARE(window->engine().fastMode(), !checkedAtStart);
+    }
+    window->close();
+    QByteArray expected = before;
+    expected.replace(options, optionsAfter);
+    QCOMPARE(settings.contents(), expected);
 }
 
 void TestApp::messageBoxes_data()
