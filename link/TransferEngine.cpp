@@ -388,10 +388,11 @@ void TransferEngine::startReadBack()
     m_state.pass = Pass::ReadBack;
     m_state.address = ConfigImage::FirstExchanged;
     m_state.retries = 0;
-    nextItem();
+    m_state.tries = 0;
+    m_state.itemDoubtful = false;
+    m_state.waitTicks = 0;
     // Whatever is still on its way belongs to the pass before.
-    if (m_state.phase != Phase::Settle)
-        settle(m_state.tick);
+    settle(m_state.tick);
 }
 
 void TransferEngine::eraseAcknowledged(std::uint8_t)
