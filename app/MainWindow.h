@@ -8,6 +8,7 @@
 
 #include <QMainWindow>
 #include <memory>
+#include <optional>
 
 class ConfigPanel;
 class PortDialog;
@@ -58,6 +59,9 @@ private:
     void tick();
 
     void loadSound();
+    void saveConfigurationFile();
+    void loadConfigurationFile();
+    std::optional<QString> askConfigurationPath(bool saving);
     void exitProgram();
     void choosePort();
     void readConfiguration();
