@@ -5,6 +5,9 @@
 #include "ConfigPanel.h"
 #include "HandlerGuard.h"
 #include "MessageBoxes.h"
+#include "PortCatalog.h"
+#include "PortDevice.h"
+#include "PortDiagnosis.h"
 #include "PortDialog.h"
 #include "SettingsFile.h"
 #include "SoundLoader.h"
@@ -42,6 +45,32 @@ QAction *separator(QMenu *menu, const char *name)
     return action;
 }
 
+// [Options] COMdevice: the device chosen by path or from the list. Older
+// installations know nothing of it and go on opening COMserial's number.
+const QString OptionsSection = QStringLiteral("Options");
+const QString DeviceKey = QStringLiteral("COMdevice");
+
+// The device COMn opens. A [Ports] entry that names no usable device is
+// ignored, as if the file had none.
+QString numberDevice(int portNumber)
+{
+#ifdef Q_OS_WIN
+    return PortDevice::defaultDevice(portNumber);
+#else
+    const QString device = SettingsFile().portDevice(portNumber);
+    if (device.isEmpty() || checkDeviceName(device) != DeviceNameProblem::None)
+        return PortDevice::defaultDevice(portNumber);
+    return device;
+#endif
+}
+
+// The stored device, or "" when there is none or it is no usable device.
+QString storedDevice()
+{
+    const QString device = SettingsFile().readString(OptionsSection, DeviceKey);
+    return checkDeviceName(device) == DeviceNameProblem::None ? device : QString();
+}
+
 QMenu *menu(QMenuBar *bar, const char *name, const QString &title)
 {
     QMenu *m = bar->addMenu(title);
@@ -55,7 +84,8 @@ MainWindow::MainWindow(QWidget *parent)
     : QMainWindow(parent),
       // The settings file is read at every opening, so a [Ports] entry edited
       // while the program runs counts at the next open.
-      m_port([](int portNumber) { return SettingsFile().deviceForPort(portNumber); }),
+      // A chosen device stands for every number.
+      m_port([this](int portNumber) { return m_device.isEmpty() ? numberDevice(portNumber) : m_device; }),
       m_engine(m_port.channel(), *this, m_config, m_sound)
 {
     setObjectName(QStringLiteral("MainForm1"));
@@ -88,7 +118,7 @@ MainWindow::MainWindow(QWidget *parent)
     runGuarded([this] { startUp(); });
 
     // Created hidden, after the start-up steps, and kept for the whole run.
-    m_portDialog = new PortDialog([this](int portNumber) { return m_port.deviceFor(portNumber); }, this);
+    m_portDialog = new PortDialog(numberDevice, this);
 }
 
 MainWindow::~MainWindow()
@@ -173,16 +203,30 @@ void MainWindow::startUp()
     const int stored = SettingsFile().readPortNumber();
     if (stored != 0)
         portNumber = stored;
+    m_device = storedDevice();
     m_config.setStartupContents();
     m_sound.fillSilence();
     configToControls(m_config, *m_configPanel);
     openPortOrWarn(portNumber);
 }
 
-void MainWindow::openPortOrWarn(int portNumber)
+bool MainWindow::openPortOrWarn(int portNumber)
 {
-    if (!m_port.open(portNumber))
-        MessageBoxes::showWarning(Texts::portOpenFailed(portNumber));
+    if (m_port.open(portNumber))
+        return true;
+    MessageBoxes::showWarning(Texts::portOpenFailed(portLabel(), diagnosePortFailure(m_port.lastFailure())));
+    return false;
+}
+
+QString MainWindow::portLabel() const
+{
+    return m_device.isEmpty() ? m_port.portName() : m_device;
+}
+
+void MainWindow::noteCommandStart()
+{
+    if (m_engine.isIdle())
+        m_lostAtCommand = m_port.wasLost();
 }
 
 void MainWindow::closePortAndSaveSettings()
@@ -288,13 +332,33 @@ void MainWindow::exitProgram()
 
 void MainWindow::choosePort()
 {
-    const std::optional<int> chosen = m_portDialog->askPortNumber(m_port.portNumber());
-    if (chosen)
-        openPortOrWarn(*chosen);
+    const std::optional<PortChoice> chosen = m_portDialog->askPort({m_port.portNumber(), m_device});
+    if (!chosen)
+        return;
+    const PortChoice previous{m_port.portNumber(), m_device};
+    m_device = chosen->device;
+    if (m_device.isEmpty()) {
+        // Numbers are stored at the close, as they always were; a device
+        // stored before would outrank the number at the next start.
+        openPortOrWarn(chosen->number);
+        if (!SettingsFile().readString(OptionsSection, DeviceKey).isEmpty())
+            SettingsFile().writeString(OptionsSection, DeviceKey, QString());
+        return;
+    }
+    // A device is stored once it opened, or when the user keeps it anyway
+    // (a group membership that needs a new login, an adapter to plug in).
+    if (openPortOrWarn(chosen->number)
+        || MessageBoxes::showConfirmation(Texts::confirmKeepDevice(m_device)) == MessageBoxes::Answer::Yes) {
+        SettingsFile().writeString(OptionsSection, DeviceKey, m_device);
+        return;
+    }
+    m_device = previous.device;
+    m_port.open(previous.number);
 }
 
 void MainWindow::readConfiguration()
 {
+    noteCommandStart();
     m_engine.startConfigRead();
 }
 
@@ -302,6 +366,7 @@ void MainWindow::writeConfiguration()
 {
     // The image takes the controls even when the write is then dropped.
     controlsToConfig(*m_configPanel, m_config);
+    noteCommandStart();
     m_engine.startConfigWrite();
 }
 
@@ -309,12 +374,16 @@ void MainWindow::uploadSound()
 {
     if (MessageBoxes::showConfirmation(Texts::confirmSoundUpload()) != MessageBoxes::Answer::Yes)
         return;
+    noteCommandStart();
     m_engine.startSoundUpload();
 }
 
 void MainWindow::testSound()
 {
     m_engine.testSound();
+    // Nothing is awaited, so nothing else would tell that the frame went nowhere.
+    if (m_port.wasLost())
+        MessageBoxes::showWarning(Texts::portLost(portLabel(), m_port.channel().device()));
 }
 
 void MainWindow::showAbout()
@@ -328,6 +397,7 @@ void MainWindow::showAbout()
 
 void MainWindow::queryVersion()
 {
+    noteCommandStart();
     m_engine.startVersionQuery();
 }
 
@@ -358,7 +428,13 @@ void MainWindow::configurationReceived()
 
 void MainWindow::operationEnded(TransferOutcome outcome)
 {
-    const QString text = Texts::outcomeText(outcome);
+    QString text = Texts::outcomeText(outcome);
+    if (m_lostAtCommand && isFailure(outcome)) {
+        // Even the version query, silent when unanswered, tells this.
+        const QString lost = Texts::portLost(portLabel(), m_port.channel().device());
+        text = text.isEmpty() ? lost : text + QLatin1Char('\n') + lost;
+    }
+    m_lostAtCommand = false;
     if (text.isEmpty())
         return;
     if (Texts::outcomeIsWarning(outcome))

@@ -27,14 +27,16 @@ class MainWindow : public QMainWindow, private EngineView
 {
     Q_OBJECT
 public:
-    // Builds the controls, starts the timer, reads the port number from the
-    // settings file and opens the port, which may show the port warning
+    // Builds the controls, starts the timer, reads the port number and the
+    // chosen device from the settings file and opens the port, which may show the port warning
     // before the window is ever shown.
     explicit MainWindow(QWidget *parent = nullptr);
     ~MainWindow() override;
 
     const TransferEngine &engine() const { return m_engine; }
     const PortSession &port() const { return m_port; }
+    // The device chosen by path or from the port list; empty while COMn's own device is used.
+    QString chosenDevice() const { return m_device; }
     const ConfigImage &configuration() const { return m_config; }
 
     static constexpr int DesignLeft = 289;
@@ -55,7 +57,9 @@ private:
 
     void startUp();
     void closePortAndSaveSettings();
-    void openPortOrWarn(int portNumber);
+    bool openPortOrWarn(int portNumber);
+    QString portLabel() const;
+    void noteCommandStart();
     void tick();
 
     void loadSound();
@@ -92,5 +96,8 @@ private:
     QTimer *m_timer = nullptr;
     std::unique_ptr<SoundLoader> m_soundLoader;
     PortDialog *m_portDialog = nullptr;
+    QString m_device;
+    // The adapter had been pulled out before the running command started.
+    bool m_lostAtCommand = false;
     bool m_outerSizeFitted = false;
 };

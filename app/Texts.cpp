@@ -85,6 +85,102 @@ QString portOpenFailed(int portNumber)
     return QStringLiteral("Chyba otevření  COM") + QString::number(portNumber) + QStringLiteral("  ");
 }
 
+QString portOpenFailed(const QString &portName, const PortDiagnosis &diagnosis)
+{
+    using Cause = PortDiagnosis::Cause;
+    const QString again = QStringLiteral("zvolte port znovu v nabídce Přenos → Nastavení RS232.");
+    QString text = QStringLiteral("Chyba otevření  ") + portName + QStringLiteral("  \n");
+    switch (diagnosis.cause) {
+    case Cause::PermissionDenied:
+        if (diagnosis.group.isEmpty()) {
+            text += QStringLiteral("Přístup k zařízení %1 byl odepřen.\n"
+                                   "Požádejte správce systému o právo zařízení otevírat.").arg(diagnosis.device);
+        } else if (!diagnosis.groupMayOpen) {
+            text += QStringLiteral("Přístup k zařízení %1 byl odepřen. Nepomůže ani členství ve skupině %2: "
+                                   "zařízení smí otevřít jen jeho vlastník.\n"
+                                   "Požádejte správce systému o úpravu práv zařízení.")
+                        .arg(diagnosis.device, diagnosis.group);
+        } else {
+            text += QStringLiteral("Přístup k zařízení %1 byl odepřen: otevřít ho smějí jen členové skupiny %2.\n"
+                                   "Přidejte svého uživatele do skupiny příkazem\n"
+                                   "    sudo usermod -aG %2 $USER\n"
+                                   "a pak se odhlaste a znovu přihlaste: členství ve skupině platí "
+                                   "až od nového přihlášení.")
+                        .arg(diagnosis.device, diagnosis.group);
+        }
+        break;
+    case Cause::Busy: {
+        QString holder = QStringLiteral("jiný program");
+        if (!diagnosis.holderName.isEmpty())
+            holder += QStringLiteral(": ") + diagnosis.holderName + QStringLiteral(" (PID %1)").arg(diagnosis.holderPid);
+        else if (diagnosis.holderPid > 0)
+            holder += QStringLiteral(" (PID %1)").arg(diagnosis.holderPid);
+        text += QStringLiteral("Port %1 používá %2.\nUkončete ho a ").arg(diagnosis.device, holder) + again;
+        break;
+    }
+    case Cause::NotPresent:
+        text += QStringLiteral("Zařízení %1 neexistuje: převodník není připojený, nebo je zvolené špatné "
+                               "číslo portu.\nPřipojte převodník, nebo zvolte jiný port v nabídce "
+                               "Přenos → Nastavení RS232.").arg(diagnosis.device);
+        break;
+    case Cause::Other:
+        text += QStringLiteral("Systém hlásí: ") + diagnosis.systemText;
+        break;
+    }
+    return text;
+}
+
+QString portLost(const QString &portName, const QString &device)
+{
+    const QString which = portName == device ? portName : portName + QStringLiteral(", ") + device;
+    return QStringLiteral("Převodník sériové linky byl odpojen (%1). Připojte ho a zvolte port znovu "
+                          "v nabídce Přenos → Nastavení RS232.").arg(which);
+}
+
+QString portListLabel()
+{
+    return QStringLiteral("Porty v systému:");
+}
+
+QString portPathLabel()
+{
+    return QStringLiteral("Zařízení:");
+}
+
+QString portPathToolTip()
+{
+    return QStringLiteral("Cesta k zařízení, např. /dev/ttyUSB0 nebo /dev/serial/by-id/…");
+}
+
+QString deviceNameRefused(DeviceNameProblem problem, const QString &device)
+{
+    // A very long name would make the box as wide as the screen.
+    const QString shown = device.size() > 80 ? device.left(60) + QStringLiteral("…") : device;
+    switch (problem) {
+    case DeviceNameProblem::None:
+        return QString();
+    case DeviceNameProblem::Empty:
+        return QStringLiteral("Zadejte cestu k zařízení, např. /dev/ttyUSB0, nebo vyberte port ze seznamu.");
+    case DeviceNameProblem::TooLong:
+        return QStringLiteral("Cesta k zařízení je příliš dlouhá (nejvýše %1 znaků).").arg(MaxDeviceNameLength);
+    case DeviceNameProblem::Malformed:
+        return QStringLiteral("„%1“ není platná cesta k zařízení. Zadejte celou cestu, např. /dev/ttyUSB0.").arg(shown);
+    case DeviceNameProblem::Directory:
+        return QStringLiteral("%1 je adresář, ne sériové zařízení. Zadejte zařízení v něm, "
+                              "nebo vyberte port ze seznamu.").arg(shown);
+    case DeviceNameProblem::NotDevice:
+        return QStringLiteral("%1 není sériové zařízení, ale obyčejný soubor nebo jiný druh souboru. "
+                              "Zadejte zařízení, nebo vyberte port ze seznamu.").arg(shown);
+    }
+    return QString();
+}
+
+QString confirmKeepDevice(const QString &device)
+{
+    return QStringLiteral("Zařízení %1 se nepodařilo otevřít. Ponechat ho přesto jako port "
+                          "(i pro příští spuštění)? ").arg(device);
+}
+
 QString versionUnknown()
 {
     return QStringLiteral("??");

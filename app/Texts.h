@@ -1,5 +1,7 @@
 #pragma once
 
+#include "PortCatalog.h"
+#include "PortDiagnosis.h"
 #include "TransferOutcome.h"
 
 #include <QString>
@@ -26,6 +28,20 @@ bool outcomeIsWarning(TransferOutcome outcome);
 
 // "Chyba otevření  COM" + n + two blanks: the warning when COMn cannot be opened.
 QString portOpenFailed(int portNumber);
+// The same first line with portName ("COM3", or the device chosen by path),
+// then the cause and its remedy.
+QString portOpenFailed(const QString &portName, const PortDiagnosis &diagnosis);
+// Added to the failure of the first command after the adapter was pulled out.
+QString portLost(const QString &portName, const QString &device);
+
+// The port dialog.
+QString portListLabel();                       // "Porty v systému:"
+QString portPathLabel();                       // "Zařízení:"
+QString portPathToolTip();
+// Why a typed device is refused before any open is tried.
+QString deviceNameRefused(DeviceNameProblem problem, const QString &device);
+// Asked when a device chosen in the dialog does not open.
+QString confirmKeepDevice(const QString &device);
 
 QString versionUnknown();                      // "??"
 QString versionCaption(std::uint8_t version);  // "KV " major "." minor: 0x1A gives "KV 1.10"

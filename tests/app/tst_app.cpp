@@ -17,6 +17,7 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QLocale>
 #include <QMenu>
 #include <QMenuBar>
@@ -55,6 +56,14 @@ QByteArray wavFile(int samples)
     QByteArray body(samples, char(0x40));
     header.append(body.left(4));
     return header + body.mid(4);
+}
+
+// What the port warning adds below its first line when the device is missing.
+QString notPresentCause(const QString &device)
+{
+    return QStringLiteral("\nZařízení %1 neexistuje: převodník není připojený, nebo je zvolené špatné číslo "
+                          "portu.\nPřipojte převodník, nebo zvolte jiný port v nabídce Přenos → Nastavení RS232.")
+        .arg(device);
 }
 
 } // namespace
@@ -334,7 +343,7 @@ void TestApp::startupWarning()
         return;
     }
     QCOMPARE(seen.size(), 1);
-    QCOMPARE(seen[0].text, warning);
+    QCOMPARE(seen[0].text, warning + notPresentCause(settings.missingDevice(portNumber)));
     QCOMPARE(seen[0].title, QStringLiteral("Warning"));
     QCOMPARE(seen[0].icon, QMessageBox::Warning);
     QCOMPARE(seen[0].buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
@@ -761,7 +770,8 @@ void TestApp::portDialogLayout()
     }});
     action(*window, "KomunikaceRS2321")->trigger();
 
-    QCOMPARE(dialog.size(), QSize(255, 125));
+    // Grown by the port list and the path field above the old controls.
+    QCOMPARE(dialog.size(), QSize(440, 321));
     QCOMPARE(dialog.minimumSize(), dialog.maximumSize());
     const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
     QVERIFY(qAbs(frame.center().x() - screen.center().x()) <= 1);
@@ -769,13 +779,20 @@ void TestApp::portDialogLayout()
     QCOMPARE(shownValue, 1);
     QCOMPARE(deviceWhileShown, pty.slavePath());
     QCOMPARE(deviceFor5, settings.missingDevice(5));
-    QCOMPARE(chain, QList<QWidget *>({child<QPushButton>(dialog, "OKBtn"), child<QPushButton>(dialog, "CancelBtn"), child<SpinEdit>(dialog, "SEdit1")}));
+    QCOMPARE(chain, QList<QWidget *>({child<QPushButton>(dialog, "OKBtn"), child<QPushButton>(dialog, "CancelBtn"),
+                                      child<SpinEdit>(dialog, "SEdit1"), child<QListWidget>(dialog, "LVports")}));
 
+    // The old controls keep their places relative to each other.
+    const int dx = 92, dy = 196;
     const struct { QWidget *w; QRect g; QString text; } table[] = {
-        {child<QLabel>(dialog, "LBbar1"), {40, 28, 45, 13}, QStringLiteral("port COM")},
-        {child<QPushButton>(dialog, "OKBtn"), {39, 76, 75, 25}, QStringLiteral("OK")},
-        {child<QPushButton>(dialog, "CancelBtn"), {143, 76, 75, 25}, QStringLiteral("Cancel")},
-        {child<SpinEdit>(dialog, "SEdit1"), {96, 24, 49, 22}, QString()},
+        {child<QLabel>(dialog, "LBports"), {8, 6, 0, 0}, QStringLiteral("Porty v systému:")},
+        {child<QListWidget>(dialog, "LVports"), {8, 24, 424, 120}, QString()},
+        {child<QLabel>(dialog, "LBpath"), {8, 152, 0, 0}, QStringLiteral("Zařízení:")},
+        {child<QLineEdit>(dialog, "EDpath"), {8, 168, 424, 22}, QString()},
+        {child<QLabel>(dialog, "LBbar1"), {40 + dx, 28 + dy, 45, 13}, QStringLiteral("port COM")},
+        {child<QPushButton>(dialog, "OKBtn"), {39 + dx, 76 + dy, 75, 25}, QStringLiteral("OK")},
+        {child<QPushButton>(dialog, "CancelBtn"), {143 + dx, 76 + dy, 75, 25}, QStringLiteral("Cancel")},
+        {child<SpinEdit>(dialog, "SEdit1"), {96 + dx, 24 + dy, 49, 22}, QString()},
     };
     for (const auto &row : table) {
         QCOMPARE(row.w->pos(), row.g.topLeft());
@@ -876,7 +893,7 @@ void TestApp::portDialogAnswers()
     QCOMPARE(window->port().isOpen(), openPty != 0);
     QCOMPARE(answerer.boxes.size(), warning.isEmpty() ? 0 : 1);
     if (!warning.isEmpty())
-        QCOMPARE(answerer.boxes[0].text, warning);
+        QCOMPARE(answerer.boxes[0].text, warning + notPresentCause(settings.missingDevice(portNumber)));
     QCOMPARE(settings.contents(), fileBefore);
 }
 

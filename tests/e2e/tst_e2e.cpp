@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QtTest>
@@ -105,6 +106,7 @@ private slots:
     void thirdLostReplyFails_data();
     void thirdLostReplyFails();
     void unplugDuringWrite();
+    void deviceTypedByPath();
 };
 
 void TestE2e::initTestCase()
@@ -395,6 +397,48 @@ void TestE2e::unplugDuringWrite()
     expected[20] = 40;
     QCOMPARE(replacement.configDump().toHex(' '), expected.toHex(' '));
     QCOMPARE(rig.watcher.unexpected, 0);
+}
+
+void TestE2e::deviceTypedByPath()
+{
+    Kv8Sim sim;
+    const QString error = sim.start();
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    // COM2 leads nowhere: the simulator is reached only by its path.
+    SettingsDir settings(QByteArray("[Options]\nCOMserial=2\n"));
+    ModalWatcher watcher;
+    watcher.expectAction(Answers::click(QMessageBox::Ok));
+    std::unique_ptr<MainWindow> program = StartProgram();
+    QCOMPARE(watcher.boxes.size(), 1);
+    QVERIFY(watcher.boxes[0].text.startsWith(QStringLiteral("Chyba otevření  COM2  \n")));
+    QVERIFY(!program->port().isOpen());
+
+    watcher.expectAction([&](QWidget *dialog) {
+        auto *path = Child<QLineEdit>(*dialog, "EDpath");
+        path->setFocus();
+        QTest::keyClicks(path, sim.ptyPath());
+        QMetaObject::invokeMethod(Child<QPushButton>(*dialog, "OKBtn"), &QPushButton::click, Qt::QueuedConnection);
+    });
+    Child<QAction>(*program, "KomunikaceRS2321")->trigger();
+    QCOMPARE(watcher.boxes.size(), 1);
+    QVERIFY(program->port().isOpen());
+    QCOMPARE(program->chosenDevice(), sim.ptyPath());
+
+    // A new start of the window opens the same device, with no warning.
+    program->close();
+    program.reset();
+    program = StartProgram();
+    QCOMPARE(watcher.boxes.size(), 1);
+    QVERIFY(program->port().isOpen());
+    QCOMPARE(program->chosenDevice(), sim.ptyPath());
+    QCOMPARE(program->port().portNumber(), 2);
+    QVERIFY(settings.contents().startsWith("[Options]\nCOMserial=2\nCOMdevice=" + sim.ptyPath().toLocal8Bit() + "\n["));
+
+    Child<QPushButton>(*program, "BTtest1")->click();
+    QVERIFY(WaitFor([&] { return Child<QLabel>(*program, "LBverze1")->text() == QLatin1String("KV 1.10"); }, 5000));
+    QCOMPARE(sim.received(), QList<QByteArray>{QByteArray("@G0000*")});
+    QCOMPARE(watcher.unexpected, 0);
+    program.reset();
 }
 
 int main(int argc, char *argv[])

@@ -1,0 +1,808 @@
+// Serial ports as users have them: the list of ports in the dialog, devices
+// typed by path, what brodelCFG.ini keeps of the choice, why a port does not
+// open, and an adapter pulled out while the program waits.
+
+#include "MainWindow.h"
+#include "ModalWatcher.h"
+#include "PortCatalog.h"
+#include "PortDiagnosis.h"
+#include "PortDialog.h"
+#include "Program.h"
+#include "PseudoTerminal.h"
+#include "SerialChannel.h"
+#include "SettingsDir.h"
+#include "SpinEdit.h"
+#include "Texts.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QProcess>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <cerrno>
+#include <cstring>
+#include <grp.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+Q_DECLARE_METATYPE(PortEntry)
+
+namespace {
+
+using Action = ModalWatcher::Action;
+using namespace Answers;
+
+template <typename T>
+T *child(QObject &parent, const char *name)
+{
+    T *found = parent.findChild<T *>(QLatin1String(name));
+    if (!found)
+        qFatal("no child %s", name);
+    return found;
+}
+
+PortDialog &portDialog(MainWindow &window) { return *child<PortDialog>(window, "OKcommDlg"); }
+QAction *action(MainWindow &window, const char *name) { return child<QAction>(window, name); }
+
+class TablePorts : public PortProvider
+{
+public:
+    QList<PortEntry> entries;
+    QList<PortEntry> ports() const override { return entries; }
+};
+
+PortEntry entry(const char *systemName, const char *path, const char *stablePath, const char *description,
+                const char *manufacturer, const char *serial, std::optional<quint16> vid = {},
+                std::optional<quint16> pid = {})
+{
+    PortEntry e;
+    e.systemName = QString::fromUtf8(systemName);
+    e.path = QString::fromUtf8(path);
+    e.stablePath = QString::fromUtf8(stablePath);
+    e.description = QString::fromUtf8(description);
+    e.manufacturer = QString::fromUtf8(manufacturer);
+    e.serialNumber = QString::fromUtf8(serial);
+    e.vendorId = vid;
+    e.productId = pid;
+    return e;
+}
+
+const char *const FtdiA = "{id}/usb-FTDI_FT232R_USB_UART_A10K3Q2D-if00-port0";
+const char *const FtdiB = "{id}/usb-FTDI_FT232R_USB_UART_B20M4R7E-if00-port0";
+
+// Two pseudo-terminals standing for adapters, a directory standing for
+// /dev/serial/by-id, and the settings file; "{pty1}", "{pty2}", "{id}" and
+// "{tmp}" in a test's table stand for their paths.
+struct Places
+{
+    Pty pty1, pty2;
+    QTemporaryDir byId{QDir::tempPath() + QStringLiteral("/byid-XXXXXX")};
+    QTemporaryDir tmp{QDir::tempPath() + QStringLiteral("/nvp-XXXXXX")};
+
+    bool isValid() const { return pty1.isValid() && pty2.isValid() && byId.isValid() && tmp.isValid(); }
+    QString fill(QString text) const
+    {
+        text.replace(QLatin1String("{pty1}"), pty1.slavePath());
+        text.replace(QLatin1String("{pty2}"), pty2.slavePath());
+        text.replace(QLatin1String("{id}"), byId.path());
+        text.replace(QLatin1String("{tmp}"), tmp.path());
+        return text;
+    }
+    QByteArray fill(const QByteArray &text) const { return fill(QString::fromLocal8Bit(text)).toLocal8Bit(); }
+    // A by-id name leading to target, as udev makes them; an existing one is moved.
+    bool link(const QString &name, const QString &target) const
+    {
+        QFile::remove(name);
+        return QFile::link(target, name);
+    }
+};
+
+QString portsPart(const SettingsDir &settings, const QByteArray &options)
+{
+    return QString::fromLocal8Bit(settings.contents().mid(options.size()));
+}
+
+void clickRow(QListWidget *list, int row)
+{
+    QListWidgetItem *item = list->item(row);
+    QVERIFY(item);
+    list->scrollToItem(item);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(item).center());
+}
+
+void typePath(QWidget *dialog, const QString &text)
+{
+    auto *path = child<QLineEdit>(*dialog, "EDpath");
+    path->setFocus();
+    path->selectAll();
+    if (text.isEmpty()) {
+        // Something typed first, then taken away: the field was edited to empty.
+        QTest::keyClicks(path, QStringLiteral("x"));
+        QTest::keyClick(path, Qt::Key_Backspace);
+        QTest::keyClick(path, Qt::Key_Backspace);
+    } else {
+        path->insert(text);
+    }
+}
+
+// What the port warnings say, written out here so that a changed word shows.
+QString notPresent(const QString &name, const QString &device)
+{
+    return QStringLiteral("Chyba otevření  %1  \nZařízení %2 neexistuje: převodník není připojený, nebo je "
+                          "zvolené špatné číslo portu.\nPřipojte převodník, nebo zvolte jiný port v nabídce "
+                          "Přenos → Nastavení RS232.").arg(name, device);
+}
+
+QString lostLine(const QString &which)
+{
+    return QStringLiteral("Převodník sériové linky byl odpojen (%1). Připojte ho a zvolte port znovu v nabídce "
+                          "Přenos → Nastavení RS232.").arg(which);
+}
+
+QString groupName(gid_t gid)
+{
+    const group *g = ::getgrgid(gid);
+    return g ? QString::fromLocal8Bit(g->gr_name) : QString::number(gid);
+}
+
+} // namespace
+
+class TestPorts : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+
+    void describeAndStable();
+    void dialogList_data();
+    void dialogList();
+    void listRefreshesWhileOpen();
+    void typedPath_data();
+    void typedPath();
+    void storedGarbageIgnored_data();
+    void storedGarbageIgnored();
+    void failureMessages_data();
+    void failureMessages();
+    void realPermissionDenied_data();
+    void realPermissionDenied();
+    void realBusy();
+    void unplugWhileIdle_data();
+    void unplugWhileIdle();
+
+private:
+    std::unique_ptr<MainWindow> start(const std::shared_ptr<TablePorts> &ports, QList<Action> actions = {},
+                                      QList<SeenBox> *seen = nullptr)
+    {
+        ModalWatcher answerer(actions);
+        auto window = std::make_unique<MainWindow>();
+        if (seen)
+            *seen = answerer.boxes;
+        portDialog(*window).setPortProvider(ports);
+        window->show();
+        return window;
+    }
+
+    QProcess m_holder;   // a program that holds a port in the lock-file rows
+};
+
+void TestPorts::initTestCase()
+{
+    setUpApplication();
+    m_holder.start(QStringLiteral("sleep"), {QStringLiteral("600")});
+    QVERIFY(m_holder.waitForStarted());
+}
+
+void TestPorts::cleanupTestCase()
+{
+    m_holder.kill();
+    m_holder.waitForFinished();
+}
+
+void TestPorts::describeAndStable()
+{
+    // Names below by-id are links; the one leading to the device is its name.
+    Places places;
+    QVERIFY(places.isValid());
+    const QString a = places.fill(QString::fromLatin1(FtdiA));
+    const QString b = places.fill(QString::fromLatin1(FtdiB));
+    QVERIFY(places.link(a, places.pty1.slavePath()));
+    QVERIFY(places.link(b, places.pty2.slavePath()));
+    QCOMPARE(stablePathFor(places.pty2.slavePath(), places.byId.path()), b);
+    QCOMPARE(stablePathFor(places.pty1.slavePath(), places.byId.path()), a);
+    QCOMPARE(stablePathFor(places.tmp.path() + QStringLiteral("/none"), places.byId.path()), QString());
+    QCOMPARE(stablePathFor(places.pty1.slavePath(), places.tmp.path() + QStringLiteral("/no-by-id")), QString());
+
+    const PortEntry bare = entry("ttyS0", "/dev/ttyS0", "", "", "", "");
+    QCOMPARE(describePort(bare), QStringLiteral("ttyS0"));
+    // A manufacturer repeated as the description is said once.
+    const PortEntry same = entry("ttyUSB2", "/dev/ttyUSB2", "", "Prolific", "Prolific", "", 0x067b, 0x2303);
+    QCOMPARE(describePort(same), QStringLiteral("ttyUSB2 - Prolific - USB 067b:2303"));
+}
+
+void TestPorts::dialogList_data()
+{
+    QTest::addColumn<QList<PortEntry>>("ports");
+    QTest::addColumn<QString>("comOne");          // COM1's device in [Ports]
+    QTest::addColumn<QByteArray>("optionsBefore");
+    QTest::addColumn<QStringList>("shown");
+    QTest::addColumn<int>("preselected");
+    QTest::addColumn<int>("choose");              // a row; -1: OK as shown; -2: number 1 typed
+    QTest::addColumn<QString>("field");           // the path field once chosen
+    QTest::addColumn<QByteArray>("optionsAfter");
+    QTest::addColumn<int>("openPty");
+
+    const PortEntry ftdiA = entry("ttyUSB0", "{pty1}", FtdiA, "FT232R USB UART", "FTDI", "A10K3Q2D", 0x0403, 0x6001);
+    const PortEntry ftdiB = entry("ttyUSB1", "{pty2}", FtdiB, "FT232R USB UART", "FTDI", "B20M4R7E", 0x0403, 0x6001);
+    const PortEntry acm = entry("ttyACM0", "{pty1}", "", "STM32 Virtual ComPort", "STMicroelectronics", "", 0x0483, 0x5740);
+    const QString lineA = QStringLiteral("ttyUSB0 - FT232R USB UART - FTDI - SN A10K3Q2D - USB 0403:6001");
+    const QString lineB = QStringLiteral("ttyUSB1 - FT232R USB UART - FTDI - SN B20M4R7E - USB 0403:6001");
+    const QByteArray options("[Options]\nCOMserial=1\n");
+
+    QTest::newRow("FTDI adapter: its by-id name is stored")
+        << QList<PortEntry>{ftdiA} << "{pty2}" << options << QStringList{lineA} << -1 << 0
+        << QString::fromLatin1(FtdiA) << options + "COMdevice=" + FtdiA + "\n" << 1;
+    QTest::newRow("CDC-ACM device without by-id name")
+        << QList<PortEntry>{acm} << "{pty2}" << options
+        << QStringList{QStringLiteral("ttyACM0 - STM32 Virtual ComPort - STMicroelectronics - USB 0483:5740")}
+        << -1 << 0 << "{pty1}" << options + "COMdevice={pty1}\n" << 1;
+    QTest::newRow("two adapters alike: COM1's is preselected, the other chosen")
+        << QList<PortEntry>{ftdiA, ftdiB} << "{pty1}" << options << QStringList{lineA, lineB} << 0 << 1
+        << QString::fromLatin1(FtdiB) << options + "COMdevice=" + FtdiB + "\n" << 2;
+    QTest::newRow("stored device preselected, OK keeps it")
+        << QList<PortEntry>{ftdiA, ftdiB} << "{pty1}" << options + "COMdevice=" + FtdiB + "\n"
+        << QStringList{lineA, lineB} << 1 << -1 << QString::fromLatin1(FtdiB)
+        << options + "COMdevice=" + FtdiB + "\n" << 2;
+    QTest::newRow("no ports: the number works as before")
+        << QList<PortEntry>{} << "{pty1}" << options << QStringList{} << -1 << -1 << QString() << options << 1;
+    QTest::newRow("a number typed over a stored device forgets it")
+        << QList<PortEntry>{acm} << "{pty1}" << options + "COMdevice={pty2}\n" << QStringList{
+               QStringLiteral("ttyACM0 - STM32 Virtual ComPort - STMicroelectronics - USB 0483:5740")}
+        << -1 << -2 << QString() << options + "COMdevice=\n" << 1;
+}
+
+void TestPorts::dialogList()
+{
+    QFETCH(QList<PortEntry>, ports);
+    QFETCH(QString, comOne);
+    QFETCH(QByteArray, optionsBefore);
+    QFETCH(QStringList, shown);
+    QFETCH(int, preselected);
+    QFETCH(int, choose);
+    QFETCH(QString, field);
+    QFETCH(QByteArray, optionsAfter);
+    QFETCH(int, openPty);
+
+    Places places;
+    QVERIFY(places.isValid());
+    auto provider = std::make_shared<TablePorts>();
+    for (PortEntry &e : ports) {
+        e.path = places.fill(e.path);
+        e.stablePath = places.fill(e.stablePath);
+        if (!e.stablePath.isEmpty())
+            QVERIFY(places.link(e.stablePath, e.path));
+    }
+    provider->entries = ports;
+    SettingsDir settings(places.fill(optionsBefore), {{1, places.fill(comOne)}});
+    const QString rest = portsPart(settings, places.fill(optionsBefore));
+    auto window = start(provider);
+    QVERIFY(window->port().isOpen());
+
+    QStringList seenRows;
+    int seenCurrent = -2;
+    QString seenField;
+    QString seenDevice;
+    ModalWatcher answerer({[&](QWidget *w) {
+        auto *list = child<QListWidget>(*w, "LVports");
+        for (int i = 0; i < list->count(); ++i)
+            seenRows << list->item(i)->text();
+        seenCurrent = list->currentRow();
+        if (choose >= 0)
+            clickRow(list, choose);
+        else if (choose == -2) {
+            auto *number = child<SpinEdit>(*w, "SEdit1")->findChild<QLineEdit *>();
+            number->setText(QStringLiteral("2"));
+            number->setText(QStringLiteral("1"));
+        }
+        seenField = child<QLineEdit>(*w, "EDpath")->text();
+        auto *device = child<QLabel>(*w, "LBdevice");
+        const QString expected = field.isEmpty() ? places.fill(comOne) : places.fill(field);
+        seenDevice = device->text() == device->fontMetrics().elidedText(expected, Qt::ElideMiddle, device->width())
+                         ? expected : device->text();
+        child<QPushButton>(*w, "OKBtn")->click();
+    }});
+    action(*window, "KomunikaceRS2321")->trigger();
+
+    QCOMPARE(seenRows, shown);
+    QCOMPARE(seenCurrent, preselected);
+    QCOMPARE(seenField, places.fill(field));
+    QCOMPARE(seenDevice, field.isEmpty() ? places.fill(comOne) : places.fill(field));
+    QCOMPARE(answerer.boxes.size(), 0);
+    QCOMPARE(QString::fromLocal8Bit(settings.contents()), places.fill(QString::fromLocal8Bit(optionsAfter)) + rest);
+    QVERIFY(window->port().isOpen());
+    QCOMPARE(places.pty1.slaveOpen(), openPty == 1);
+    QCOMPARE(places.pty2.slaveOpen(), openPty == 2);
+
+    // The choice survives a restart, and the close changes nothing more.
+    window->close();
+    window.reset();
+    QVERIFY(!places.pty1.slaveOpen() && !places.pty2.slaveOpen());
+    QList<SeenBox> seen;
+    window = start(provider, {}, &seen);
+    QCOMPARE(seen.size(), 0);
+    QCOMPARE(places.pty1.slaveOpen(), openPty == 1);
+    QCOMPARE(places.pty2.slaveOpen(), openPty == 2);
+    window->close();
+    QCOMPARE(QString::fromLocal8Bit(settings.contents()), places.fill(QString::fromLocal8Bit(optionsAfter)) + rest);
+}
+
+void TestPorts::listRefreshesWhileOpen()
+{
+    Places places;
+    QVERIFY(places.isValid());
+    auto provider = std::make_shared<TablePorts>();
+    provider->entries = {entry("ttyS0", "{pty1}", "", "", "", "")};
+    provider->entries[0].path = places.pty1.slavePath();
+    SettingsDir settings({}, {{1, places.pty1.slavePath()}});
+    auto window = start(provider);
+
+    int step = 0;
+    QElapsedTimer clock;
+    qint64 appearedAfter = -1;
+    qint64 goneAfter = -1;
+    int currentAfterPlug = -2;
+    int currentAfterUnplug = -2;
+    int countAtStart = 0;
+    ModalWatcher answerer;
+    answerer.expect([&](QWidget *w) {
+        auto *list = child<QListWidget>(*w, "LVports");
+        if (clock.isValid() && clock.elapsed() > 5000) {
+            child<QPushButton>(*w, "CancelBtn")->click();
+            return true;
+        }
+        switch (step) {
+        case 0:
+            countAtStart = list->count();
+            // An adapter plugged in while the dialog is open, listed first by the system.
+            provider->entries.prepend(entry("ttyUSB0", "/dev/ttyUSB0", "", "FT232R USB UART", "FTDI", "X1"));
+            clock.start();
+            step = 1;
+            return false;
+        case 1:
+            if (list->count() != 2)
+                return false;
+            appearedAfter = clock.elapsed();
+            currentAfterPlug = list->currentRow();
+            provider->entries.removeFirst();
+            clock.start();
+            step = 2;
+            return false;
+        default:
+            if (list->count() != 1)
+                return false;
+            goneAfter = clock.elapsed();
+            currentAfterUnplug = list->currentRow();
+            child<QPushButton>(*w, "CancelBtn")->click();
+            return true;
+        }
+    });
+    action(*window, "KomunikaceRS2321")->trigger();
+
+    QCOMPARE(countAtStart, 1);
+    QVERIFY2(appearedAfter >= 0 && appearedAfter <= 1500, qPrintable(QString::number(appearedAfter)));
+    QVERIFY2(goneAfter >= 0 && goneAfter <= 1500, qPrintable(QString::number(goneAfter)));
+    // The port in use stays selected, wherever the new list puts it.
+    QCOMPARE(currentAfterPlug, 1);
+    QCOMPARE(currentAfterUnplug, 0);
+    QVERIFY(places.pty1.slaveOpen());
+}
+
+void TestPorts::typedPath_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("refused");        // the warning that keeps the dialog open
+    QTest::addColumn<QString>("openWarning");    // the warning of a failed open
+    QTest::addColumn<Action>("keep");            // the answer to "keep it anyway?"
+    QTest::addColumn<QString>("stored");         // COMdevice afterwards; "-": no such line
+    QTest::addColumn<int>("openPty");
+
+    const Action none;
+    const QString noWarning;
+    const QString longName = QStringLiteral("/dev/") + QString(2000, QLatin1Char('x'));
+    QTest::newRow("pseudo-terminal")
+        << "{pty2}" << noWarning << noWarning << none << "{pty2}" << 2;
+    QTest::newRow("directory")
+        << "{tmp}" << "{tmp} je adresář, ne sériové zařízení. Zadejte zařízení v něm, nebo vyberte port ze seznamu."
+        << noWarning << none << "-" << 1;
+    QTest::newRow("regular file")
+        << "{tmp}/plain.txt"
+        << "{tmp}/plain.txt není sériové zařízení, ale obyčejný soubor nebo jiný druh souboru. "
+           "Zadejte zařízení, nebo vyberte port ze seznamu."
+        << noWarning << none << "-" << 1;
+    QTest::newRow("empty")
+        << "" << "Zadejte cestu k zařízení, např. /dev/ttyUSB0, nebo vyberte port ze seznamu."
+        << noWarning << none << "-" << 1;
+    QTest::newRow("very long")
+        << longName << "Cesta k zařízení je příliš dlouhá (nejvýše 1024 znaků)." << noWarning << none << "-" << 1;
+    QTest::newRow("relative path")
+        << "dev/ttyUSB0" << "„dev/ttyUSB0“ není platná cesta k zařízení. Zadejte celou cestu, např. /dev/ttyUSB0."
+        << noWarning << none << "-" << 1;
+    QTest::newRow("missing device, kept")
+        << "{tmp}/ttyUSB9" << noWarning << notPresent(QStringLiteral("{tmp}/ttyUSB9"), QStringLiteral("{tmp}/ttyUSB9"))
+        << click(QMessageBox::Yes) << "{tmp}/ttyUSB9" << 0;
+    QTest::newRow("missing device, not kept")
+        << "{tmp}/ttyUSB9" << noWarning << notPresent(QStringLiteral("{tmp}/ttyUSB9"), QStringLiteral("{tmp}/ttyUSB9"))
+        << click(QMessageBox::No) << "-" << 1;
+}
+
+void TestPorts::typedPath()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, refused);
+    QFETCH(QString, openWarning);
+    QFETCH(Action, keep);
+    QFETCH(QString, stored);
+    QFETCH(int, openPty);
+
+    Places places;
+    QVERIFY(places.isValid());
+    QFile plain(places.tmp.filePath(QStringLiteral("plain.txt")));
+    QVERIFY(plain.open(QIODevice::WriteOnly));
+    plain.close();
+    const QByteArray options("[Options]\nCOMserial=1\n");
+    SettingsDir settings(options, {{1, places.pty1.slavePath()}});
+    const QString rest = portsPart(settings, options);
+    auto window = start(std::make_shared<TablePorts>());
+    QVERIFY(places.pty1.slaveOpen());
+
+    // OK is clicked from the dialog's own event loop: a box it opens must not
+    // run inside the watcher's handler, where the watcher cannot answer it.
+    QList<Action> actions{[&](QWidget *w) {
+        typePath(w, places.fill(typed));
+        QMetaObject::invokeMethod(child<QPushButton>(*w, "OKBtn"), &QPushButton::click, Qt::QueuedConnection);
+    }};
+    QWidget *afterRefusal = nullptr;
+    if (!refused.isEmpty()) {
+        actions << PressEnter << [&](QWidget *w) {
+            afterRefusal = w;
+            child<QPushButton>(*w, "CancelBtn")->click();
+        };
+    }
+    if (!openWarning.isEmpty())
+        actions << PressEnter << keep;
+    ModalWatcher answerer(actions);
+    action(*window, "KomunikaceRS2321")->trigger();
+
+    QCOMPARE(answerer.unexpected, 0);
+    QStringList texts;
+    for (const SeenBox &box : answerer.boxes)
+        texts << box.text;
+    QStringList expected;
+    if (!refused.isEmpty())
+        expected << places.fill(refused);
+    if (!openWarning.isEmpty())
+        expected << places.fill(openWarning) << Texts::confirmKeepDevice(places.fill(typed));
+    QCOMPARE(texts, expected);
+    if (!refused.isEmpty()) {
+        // The dialog stayed open for a better name.
+        QCOMPARE(afterRefusal, &portDialog(*window));
+        QCOMPARE(answerer.boxes[0].icon, QMessageBox::Warning);
+    }
+
+    QByteArray after = options;
+    if (stored != QLatin1String("-"))
+        after += "COMdevice=" + places.fill(stored).toLocal8Bit() + '\n';
+    QCOMPARE(QString::fromLocal8Bit(settings.contents()), QString::fromLocal8Bit(after) + rest);
+    QCOMPARE(places.pty1.slaveOpen(), openPty == 1);
+    QCOMPARE(places.pty2.slaveOpen(), openPty == 2);
+    QCOMPARE(window->port().isOpen(), openPty != 0);
+    QCOMPARE(window->chosenDevice(), stored == QLatin1String("-") ? QString() : places.fill(stored));
+}
+
+void TestPorts::storedGarbageIgnored_data()
+{
+    QTest::addColumn<QByteArray>("device");
+
+    QTest::newRow("relative") << QByteArray("ttyUSB0/x");
+    QTest::newRow("directory") << QByteArray("{tmp}");
+    QTest::newRow("regular file") << QByteArray("{tmp}/plain.txt");
+    QTest::newRow("control character") << QByteArray("/dev/tty\x01USB0");
+    QTest::newRow("very long") << QByteArray("/dev/") + QByteArray(3000, 'y');
+}
+
+void TestPorts::storedGarbageIgnored()
+{
+    QFETCH(QByteArray, device);
+
+    Places places;
+    QVERIFY(places.isValid());
+    QFile plain(places.tmp.filePath(QStringLiteral("plain.txt")));
+    QVERIFY(plain.open(QIODevice::WriteOnly));
+    plain.close();
+    SettingsDir settings("; hand-edited\r\n[Options]\r\nCOMserial=1\r\nCOMdevice = " + places.fill(device) + "\r\n",
+                         {{1, places.pty1.slavePath()}, {5, QStringLiteral("not/a/device")}});
+    const QByteArray before = settings.contents();
+
+    QList<SeenBox> seen;
+    auto window = start(std::make_shared<TablePorts>(), {}, &seen);
+    QCOMPARE(seen.size(), 0);
+    QVERIFY(places.pty1.slaveOpen());
+    QCOMPARE(window->chosenDevice(), QString());
+
+    // A [Ports] entry that is no device is ignored the same way: COM5 is ttyS4.
+    QString deviceFor5;
+    ModalWatcher answerer({[&](QWidget *w) {
+        child<SpinEdit>(*w, "SEdit1")->setValue(5);
+        deviceFor5 = child<QLabel>(*w, "LBdevice")->text();
+        child<QPushButton>(*w, "CancelBtn")->click();
+    }});
+    action(*window, "KomunikaceRS2321")->trigger();
+    QCOMPARE(deviceFor5, QStringLiteral("/dev/ttyS4"));
+
+    window->close();
+    QCOMPARE(settings.contents(), before);
+}
+
+void TestPorts::failureMessages_data()
+{
+    QTest::addColumn<int>("error");              // errno
+    QTest::addColumn<int>("qtError");
+    QTest::addColumn<QString>("device");         // "{file}": a real file of the given mode
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QString>("lockName");       // in the test's lock directory; empty: none
+    QTest::addColumn<QByteArray>("lock");
+    QTest::addColumn<int>("cause");
+    QTest::addColumn<QString>("text");
+
+    using C = PortDiagnosis::Cause;
+    const int permission = QSerialPort::PermissionError;
+    const QString usb = QStringLiteral("/dev/ttyUSB7");
+    const QString first = QStringLiteral("Chyba otevření  COM3  \n");
+    const QString busyEnd = QStringLiteral(".\nUkončete ho a zvolte port znovu v nabídce Přenos → Nastavení RS232.");
+
+    QTest::newRow("EACCES, the group may open")
+        << EACCES << permission << "{file}" << 0660 << QString() << QByteArray() << int(C::PermissionDenied)
+        << first + "Přístup k zařízení {file} byl odepřen: otevřít ho smějí jen členové skupiny {group}.\n"
+                   "Přidejte svého uživatele do skupiny příkazem\n"
+                   "    sudo usermod -aG {group} $USER\n"
+                   "a pak se odhlaste a znovu přihlaste: členství ve skupině platí až od nového přihlášení.";
+    QTest::newRow("EACCES, only the owner may open")
+        << EACCES << permission << "{file}" << 0600 << QString() << QByteArray() << int(C::PermissionDenied)
+        << first + "Přístup k zařízení {file} byl odepřen. Nepomůže ani členství ve skupině {group}: "
+                   "zařízení smí otevřít jen jeho vlastník.\nPožádejte správce systému o úpravu práv zařízení.";
+    QTest::newRow("EBUSY, the lock file names the holder")
+        << EBUSY << permission << usb << 0 << "LCK..ttyUSB7" << QByteArray("      {pid}\n") << int(C::Busy)
+        << first + "Port /dev/ttyUSB7 používá jiný program: sleep (PID {pid})" + busyEnd;
+    QTest::newRow("EBUSY, no lock file")
+        << EBUSY << permission << usb << 0 << QString() << QByteArray() << int(C::Busy)
+        << first + "Port /dev/ttyUSB7 používá jiný program" + busyEnd;
+    QTest::newRow("EBUSY, lock of an ended program")
+        << EBUSY << permission << usb << 0 << "LCK..ttyUSB7" << QByteArray("  999999999\n") << int(C::Busy)
+        << first + "Port /dev/ttyUSB7 používá jiný program" + busyEnd;
+    QTest::newRow("Qt's lock, held by another program")
+        << EEXIST << permission << "/dev/pts/77" << 0 << "LCK..pts_77" << QByteArray("{pid}\nnavelo-cfg\nhost\n")
+        << int(C::Busy) << first + "Port /dev/pts/77 používá jiný program: sleep (PID {pid})" + busyEnd;
+    QTest::newRow("ENOENT")
+        << ENOENT << int(QSerialPort::DeviceNotFoundError) << usb << 0 << QString() << QByteArray()
+        << int(C::NotPresent) << notPresent(QStringLiteral("COM3"), usb);
+    QTest::newRow("other: the system's text")
+        << EIO << int(QSerialPort::OpenError) << usb << 0 << QString() << QByteArray() << int(C::Other)
+        << first + "Systém hlásí: " + QString::fromLocal8Bit(std::strerror(EIO));
+    QTest::newRow("other, no errno: Qt's text")
+        << 0 << int(QSerialPort::UnsupportedOperationError) << usb << 0 << QString() << QByteArray()
+        << int(C::Other) << first + "Systém hlásí: Qt's own words";
+}
+
+void TestPorts::failureMessages()
+{
+    QFETCH(int, error);
+    QFETCH(int, qtError);
+    QFETCH(QString, device);
+    QFETCH(int, mode);
+    QFETCH(QString, lockName);
+    QFETCH(QByteArray, lock);
+    QFETCH(int, cause);
+    QFETCH(QString, text);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    // The device's group as stat tells it: dialout where there is one.
+    const QString file = dir.filePath(QStringLiteral("ttyUSB7"));
+    QString group;
+    if (device == QLatin1String("{file}")) {
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.close();
+        const ::group *dialout = ::getgrnam("dialout");
+        const gid_t gid = dialout ? dialout->gr_gid : ::getgid();
+        QCOMPARE(::chown(QFile::encodeName(file).constData(), ::geteuid(), gid), 0);
+        QCOMPARE(::chmod(QFile::encodeName(file).constData(), mode_t(mode)), 0);
+        group = groupName(gid);
+        device = file;
+    }
+    const QString pid = QString::number(m_holder.processId());
+    DiagnosisPlaces places;
+    places.lockDirs = {dir.filePath(QStringLiteral("lock"))};
+    QVERIFY(QDir().mkpath(places.lockDirs[0]));
+    if (!lockName.isEmpty()) {
+        QFile f(places.lockDirs[0] + QLatin1Char('/') + lockName);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(lock.replace("{pid}", pid.toLatin1()));
+    }
+
+    PortFailure failure;
+    failure.device = device;
+    failure.error = QSerialPort::SerialPortError(qtError);
+    failure.errorString = QStringLiteral("Qt's own words");
+    failure.systemError = error;
+    failure.systemErrorText = QString::fromLocal8Bit(std::strerror(error));
+    const PortDiagnosis d = diagnosePortFailure(failure, places);
+    QCOMPARE(int(d.cause), cause);
+    text.replace(QLatin1String("{file}"), file).replace(QLatin1String("{group}"), group).replace(QLatin1String("{pid}"), pid);
+    QCOMPARE(Texts::portOpenFailed(QStringLiteral("COM3"), d), text);
+}
+
+void TestPorts::realPermissionDenied_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::newRow("0600") << 0600;
+    QTest::newRow("0660") << 0660;
+}
+
+void TestPorts::realPermissionDenied()
+{
+    QFETCH(int, mode);
+
+    if (::geteuid() != 0)
+        QSKIP("not root: no unprivileged user to switch to, and no real EACCES to provoke as one's own user");
+    Pty pty;
+    QVERIFY(pty.isValid());
+    const QByteArray slave = QFile::encodeName(pty.slavePath());
+    QCOMPARE(::chmod(slave.constData(), mode_t(mode)), 0);
+    struct stat st;
+    QCOMPARE(::stat(slave.constData(), &st), 0);
+
+    // The open runs as "nobody" in a child; the parent only reads its findings.
+    int out[2];
+    QCOMPARE(::pipe(out), 0);
+    const pid_t child = ::fork();
+    QVERIFY(child >= 0);
+    if (child == 0) {
+        ::close(out[0]);
+        QByteArray report;
+        if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0) {
+            report = "skip:cannot become user 65534: " + QByteArray(std::strerror(errno));
+        } else {
+            SerialChannel channel;
+            if (channel.open(pty.slavePath())) {
+                report = "opened";
+            } else {
+                const PortDiagnosis d = diagnosePortFailure(channel.lastFailure());
+                report = QByteArray::number(int(d.cause)) + '|' + d.group.toLocal8Bit() + '|'
+                    + QByteArray::number(channel.lastFailure().systemError) + '|' + (d.groupMayOpen ? "1" : "0") + '|'
+                    + Texts::portOpenFailed(pty.slavePath(), d).toUtf8();
+            }
+        }
+        const ssize_t written = ::write(out[1], report.constData(), size_t(report.size()));
+        ::_exit(written == report.size() ? 0 : 1);
+    }
+    ::close(out[1]);
+    QByteArray report;
+    char chunk[512];
+    ssize_t n;
+    while ((n = ::read(out[0], chunk, sizeof chunk)) > 0)
+        report.append(chunk, int(n));
+    ::close(out[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    QVERIFY(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    if (report.startsWith("skip:"))
+        QSKIP(report.constData() + 5);
+
+    const QList<QByteArray> parts = report.split('|');
+    QCOMPARE(parts.size(), 5);
+    QCOMPARE(parts[0].toInt(), int(PortDiagnosis::Cause::PermissionDenied));
+    QCOMPARE(QString::fromLocal8Bit(parts[1]), groupName(st.st_gid));
+    QCOMPARE(parts[2].toInt(), EACCES);
+    QCOMPARE(parts[3] == "1", mode == 0660);
+    const QString shown = QString::fromUtf8(parts[4]);
+    QCOMPARE(shown.section(QLatin1Char('\n'), 0, 0), QStringLiteral("Chyba otevření  ") + pty.slavePath() + QStringLiteral("  "));
+    QCOMPARE(shown.contains(QStringLiteral("sudo usermod -aG ") + groupName(st.st_gid) + QStringLiteral(" $USER")), mode == 0660);
+}
+
+void TestPorts::realBusy()
+{
+    // Running as root, the tty's exclusive mode does not stop a second open;
+    // the lock file Qt writes does, and it names this very program.
+    Pty pty;
+    QVERIFY(pty.isValid());
+    SerialChannel holder;
+    QVERIFY(holder.open(pty.slavePath()));
+    SerialChannel second;
+    QVERIFY(!second.open(pty.slavePath()));
+    const PortDiagnosis d = diagnosePortFailure(second.lastFailure());
+    QCOMPARE(d.cause, PortDiagnosis::Cause::Busy);
+    QFile comm(QStringLiteral("/proc/self/comm"));
+    QVERIFY(comm.open(QIODevice::ReadOnly));
+    const QString self = QString::fromLocal8Bit(comm.readAll().trimmed());
+    QCOMPARE(d.holderPid, QCoreApplication::applicationPid());
+    QCOMPARE(d.holderName, self);
+    QCOMPARE(Texts::portOpenFailed(QStringLiteral("COM5"), d),
+             QStringLiteral("Chyba otevření  COM5  \nPort %1 používá jiný program: %2 (PID %3).\n"
+                            "Ukončete ho a zvolte port znovu v nabídce Přenos → Nastavení RS232.")
+                 .arg(pty.slavePath(), self).arg(d.holderPid));
+}
+
+void TestPorts::unplugWhileIdle_data()
+{
+    QTest::addColumn<bool>("byDevice");
+    QTest::newRow("device by its by-id name") << true;
+    QTest::newRow("COM1 of [Ports]") << false;
+}
+
+void TestPorts::unplugWhileIdle()
+{
+    QFETCH(bool, byDevice);
+
+    Places places;
+    QVERIFY(places.isValid());
+    const QString link = places.fill(QString::fromLatin1(FtdiA));
+    QVERIFY(places.link(link, places.pty1.slavePath()));
+    const QByteArray options = "[Options]\nCOMserial=1\n" + (byDevice ? "COMdevice=" + link.toLocal8Bit() + '\n' : QByteArray());
+    SettingsDir settings(options, {{1, places.pty1.slavePath()}});
+    auto window = start(std::make_shared<TablePorts>());
+    MainWindow &form = *window;
+    QVERIFY(places.pty1.slaveOpen());
+    const QString lost = lostLine(byDevice ? link : QStringLiteral("COM1, ") + places.pty1.slavePath());
+
+    places.pty1.closeMaster();
+    QTRY_VERIFY_WITH_TIMEOUT(form.port().wasLost(), 3000);
+
+    struct Command { const char *name; QString text; };
+    const Command commands[] = {
+        {"Testzvuku1", lost},
+        {"BTtest1", lost},
+        {"Nastdatazmodulu1", QStringLiteral("Chyba čtení dat !\n") + lost},
+    };
+    for (const Command &command : commands) {
+        ModalWatcher answerer({PressEnter});
+        if (auto *button = form.findChild<QPushButton *>(QLatin1String(command.name)))
+            button->click();
+        else
+            action(form, command.name)->trigger();
+        QTRY_VERIFY_WITH_TIMEOUT(answerer.boxes.size() == 1 && form.engine().isIdle(), 10000);
+        QCOMPARE(answerer.boxes[0].text, command.text);
+        QCOMPARE(answerer.boxes[0].icon, QMessageBox::Warning);
+    }
+
+    // Plugged in again, the adapter may come back under another name; its
+    // by-id name, or the edited [Ports] entry, leads to it.
+    if (byDevice)
+        QVERIFY(places.link(link, places.pty2.slavePath()));
+    else
+        settings.write("[Options]\nCOMserial=1\n", {{1, places.pty2.slavePath()}});
+    ModalWatcher answerer({[](QWidget *w) { child<QPushButton>(*w, "OKBtn")->click(); }});
+    action(form, "KomunikaceRS2321")->trigger();
+    QCOMPARE(answerer.boxes.size(), 0);
+    QVERIFY(form.port().isOpen());
+    QVERIFY(!form.port().wasLost());
+    QVERIFY(places.pty2.slaveOpen());
+    child<QPushButton>(form, "BTtest1")->click();
+    QByteArray received;
+    QTRY_COMPARE((received += places.pty2.readAvailable()), QByteArray("@G0000*"));
+    QVERIFY(places.pty2.send("VK\x1A*"));
+    QTRY_COMPARE(child<QLabel>(form, "LBverze1")->text(), QStringLiteral("KV 1.10"));
+    QCOMPARE(answerer.boxes.size(), 0);
+}
+
+QTEST_MAIN(TestPorts)
+#include "tst_ports.moc"
