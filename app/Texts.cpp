@@ -1,7 +1,6 @@
 #include "Texts.h"
 
 #include "ConfigFile.h"
-#include "SerialChannel.h"
 
 #include <QLocale>
 
@@ -410,16 +409,50 @@ QString cliPortCaption(const QString &portName, const QString &device)
     return QStringLiteral("%1 (%2)").arg(portName, device);
 }
 
-QString cliPortReason(const PortFailure &failure)
+QString cliPortReason(const PortDiagnosis &diagnosis)
 {
-    if (!failure.systemErrorText.isEmpty())
-        return failure.systemErrorText;
-    return failure.errorString;
+    using Cause = PortDiagnosis::Cause;
+    switch (diagnosis.cause) {
+    case Cause::PermissionDenied:
+        if (diagnosis.group.isEmpty())
+            return QStringLiteral("přístup k zařízení %1 byl odepřen; požádejte správce systému o právo "
+                                  "zařízení otevírat").arg(diagnosis.device);
+        if (!diagnosis.groupMayOpen)
+            return QStringLiteral("přístup k zařízení %1 byl odepřen; zařízení smí otevřít jen jeho vlastník, "
+                                  "nepomůže ani skupina %2").arg(diagnosis.device, diagnosis.group);
+        return QStringLiteral("přístup k zařízení %1 byl odepřen: otevřít ho smějí jen členové skupiny %2 "
+                              "(sudo usermod -aG %2 $USER, pak se odhlaste a znovu přihlaste)")
+            .arg(diagnosis.device, diagnosis.group);
+    case Cause::Busy: {
+        QString holder = QStringLiteral("jiný program");
+        if (!diagnosis.holderName.isEmpty())
+            holder += QStringLiteral(": ") + diagnosis.holderName + QStringLiteral(" (PID %1)").arg(diagnosis.holderPid);
+        else if (diagnosis.holderPid > 0)
+            holder += QStringLiteral(" (PID %1)").arg(diagnosis.holderPid);
+        return QStringLiteral("port používá %1").arg(holder);
+    }
+    case Cause::NotPresent:
+        return QStringLiteral("zařízení %1 neexistuje: převodník není připojený, nebo je zvolený špatný port "
+                              "(volba --port, seznam: navelo-cli ports)").arg(diagnosis.device);
+    case Cause::Other:
+        break;
+    }
+    return QStringLiteral("systém hlásí: ") + diagnosis.systemText;
 }
 
-QString cliPortOpenFailed(const QString &portCaption, const PortFailure &failure)
+QString cliPortOpenFailed(const QString &portCaption, const PortDiagnosis &diagnosis)
 {
-    return QStringLiteral("Port %1 nelze otevřít: %2").arg(portCaption, cliPortReason(failure));
+    return QStringLiteral("Port %1 nelze otevřít: %2").arg(portCaption, cliPortReason(diagnosis));
+}
+
+QString cliPortLine(const QString &description, const QString &device)
+{
+    return QStringLiteral("%1 (--port %2)").arg(description, device);
+}
+
+QString cliNoPorts()
+{
+    return QStringLiteral("Žádný sériový port v systému");
 }
 
 QString cliPortLost(const QString &portCaption)

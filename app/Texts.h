@@ -9,7 +9,6 @@
 #include <cstdint>
 
 class QLocale;
-struct PortFailure;
 namespace ConfigFile {
 class Values;
 struct Error;
@@ -74,8 +73,12 @@ QString cliExtraArgument(const QString &argument);
 QString cliWriteNeedsOneSource();
 // Port name with its device ("COM3 (/dev/ttyUSB0)"), or the device alone.
 QString cliPortCaption(const QString &portName, const QString &device);
-QString cliPortOpenFailed(const QString &portCaption, const PortFailure &failure);
-QString cliPortReason(const PortFailure &failure);
+// The cause as the port dialog finds it, with a remedy for the command line.
+QString cliPortOpenFailed(const QString &portCaption, const PortDiagnosis &diagnosis);
+QString cliPortReason(const PortDiagnosis &diagnosis);
+// One port of `ports`: the port dialog's line and what --port takes for it.
+QString cliPortLine(const QString &description, const QString &device);
+QString cliNoPorts();
 QString cliPortLost(const QString &portCaption);
 // The module did not answer, after the window's retries, in this operation.
 QString cliNoAnswer(TransferOutcome outcome);

@@ -3,7 +3,9 @@
 #include "ConfigFile.h"
 #include "ConfigMapping.h"
 #include "ModuleSession.h"
+#include "PortCatalog.h"
 #include "PortDevice.h"
+#include "PortDiagnosis.h"
 #include "SettingsFile.h"
 #include "Texts.h"
 #include "WavImport.h"
@@ -183,13 +185,31 @@ struct PortChoice
     QString caption() const { return Texts::cliPortCaption(name, device); }
 };
 
+// COMn's device as the window finds it: a [Ports] entry that names no
+// usable device counts as none.
+QString numberDevice(int number)
+{
+#ifdef Q_OS_WIN
+    return PortDevice::defaultDevice(number);
+#else
+    const QString device = SettingsFile().portDevice(number);
+    if (device.isEmpty() || checkDeviceName(device) != DeviceNameProblem::None)
+        return PortDevice::defaultDevice(number);
+    return device;
+#endif
+}
+
 PortChoice choosePort(const QString &given)
 {
     static const QRegularExpression comPort(QStringLiteral("^COM(-?[0-9]{1,9})$"),
                                             QRegularExpression::CaseInsensitiveOption);
     int number = 0;
     if (given.isEmpty()) {
-        // As the window starts: the stored number, COM1 when none is stored.
+        // As the window starts: a device chosen by path stands for every
+        // number; else the stored number, COM1 when none is stored.
+        const QString chosen = SettingsFile().readString(QStringLiteral("Options"), QStringLiteral("COMdevice"));
+        if (checkDeviceName(chosen) == DeviceNameProblem::None)
+            return {QString(), chosen};
         number = SettingsFile().readPortNumber();
         if (number == 0)
             number = 1;
@@ -198,7 +218,18 @@ PortChoice choosePort(const QString &given)
     } else {
         return {QString(), given};
     }
-    return {PortDevice::portName(number), SettingsFile().deviceForPort(number)};
+    return {PortDevice::portName(number), numberDevice(number)};
+}
+
+QString causeName(PortDiagnosis::Cause cause)
+{
+    switch (cause) {
+    case PortDiagnosis::Cause::PermissionDenied: return QStringLiteral("permission_denied");
+    case PortDiagnosis::Cause::Busy: return QStringLiteral("busy");
+    case PortDiagnosis::Cause::NotPresent: return QStringLiteral("not_present");
+    case PortDiagnosis::Cause::Other: break;
+    }
+    return QStringLiteral("other");
 }
 
 QString errorKindName(ConfigFile::Error::Kind kind)
@@ -322,6 +353,8 @@ public:
     int run()
     {
         const QString &c = m_request.command;
+        if (c == QLatin1String("ports"))
+            return ports();
         if (c == QLatin1String("version"))
             return version();
         if (c == QLatin1String("read"))
@@ -341,9 +374,11 @@ private:
         m_out.object().insert(QStringLiteral("device"), m_port.device);
         if (m_session.open(m_port.device))
             return Done;
-        return m_out.fail(PortFailed, Texts::cliPortOpenFailed(m_port.caption(), m_session.lastFailure()),
+        const PortDiagnosis diagnosis = diagnosePortFailure(m_session.lastFailure());
+        return m_out.fail(PortFailed, Texts::cliPortOpenFailed(m_port.caption(), diagnosis),
                           {{QStringLiteral("kind"), QStringLiteral("port")},
-                           {QStringLiteral("reason"), Texts::cliPortReason(m_session.lastFailure())}});
+                           {QStringLiteral("cause"), causeName(diagnosis.cause)},
+                           {QStringLiteral("reason"), Texts::cliPortReason(diagnosis)}});
     }
 
     int noAnswer(TransferOutcome outcome)
@@ -361,6 +396,31 @@ private:
         const TransferOutcome outcome = m_session.readConfiguration();
         m_progress.end();
         return outcome == TransferOutcome::ConfigRead ? int(Done) : noAnswer(outcome);
+    }
+
+    int ports()
+    {
+        const QList<PortEntry> entries = SystemPortProvider().ports();
+        QJsonArray list;
+        for (const PortEntry &e : entries) {
+            m_out.result(Texts::cliPortLine(describePort(e), e.storedDevice()));
+            QJsonObject o{{QStringLiteral("system_name"), e.systemName},
+                          {QStringLiteral("path"), e.path},
+                          {QStringLiteral("stable_path"), e.stablePath},
+                          {QStringLiteral("description"), e.description},
+                          {QStringLiteral("manufacturer"), e.manufacturer},
+                          {QStringLiteral("serial_number"), e.serialNumber},
+                          {QStringLiteral("shown"), describePort(e)}};
+            if (e.vendorId)
+                o.insert(QStringLiteral("vendor_id"), int(*e.vendorId));
+            if (e.productId)
+                o.insert(QStringLiteral("product_id"), int(*e.productId));
+            list.append(o);
+        }
+        if (entries.isEmpty())
+            m_out.note(Texts::cliNoPorts());
+        m_out.object().insert(QStringLiteral("ports"), list);
+        return m_out.finish(Done);
     }
 
     int version()
@@ -594,7 +654,7 @@ int run(const QStringList &arguments)
     request.hasOutput = parser.isSet(outputOption);
     request.output = parser.value(outputOption);
 
-    static const QStringList commands = {QStringLiteral("version"), QStringLiteral("read"), QStringLiteral("write"),
+    static const QStringList commands = {QStringLiteral("ports"), QStringLiteral("version"), QStringLiteral("read"), QStringLiteral("write"),
                                          QStringLiteral("upload"), QStringLiteral("test-sound")};
     const QString &c = request.command;
     if (!commands.contains(c))

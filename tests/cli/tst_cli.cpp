@@ -3,6 +3,7 @@
 // module's memory afterwards.
 
 #include "E2eSupport.h"
+#include "PortCatalog.h"
 #include "PseudoTerminal.h"
 #include "SettingsDir.h"
 
@@ -167,6 +168,7 @@ private slots:
     void moduleSilent();
     void ports_data();
     void ports();
+    void portsAsTheDialogListsThem();
     void progressOnlyOnTerminal();
 
 private:
@@ -177,6 +179,9 @@ void TestCli::initTestCase()
 {
     Rig rig;
     START(rig);
+    // kv8-sim announces its pty before it takes SIGTERM over; a stop at
+    // once would kill it without its dumps.
+    QTest::qWait(300);
     QVERIFY(rig.sim.stop());
     m_initialMemory = rig.sim.configDump();
     QCOMPARE(m_initialMemory.size(), 256);
@@ -528,12 +533,19 @@ void TestCli::ports_data()
     QTest::newRow("--port COM7") << QByteArray("[Options]\nCOMserial=3\n") << 7 << QStringList{"--port", "COM7"} << 0
                                  << QString();
     QTest::newRow("--port com7") << QByteArray() << 7 << QStringList{"--port", "com7"} << 0 << QString();
+    QTest::newRow("device chosen by path") << QByteArray("[Options]\nCOMserial=3\nCOMdevice=%PTY\n") << 0
+                                           << QStringList{} << 0 << QString();
+    QTest::newRow("chosen device overridden") << QByteArray("[Options]\nCOMdevice=/dev/nv-nic\n") << 2
+                                              << QStringList{"--port", "COM2"} << 0 << QString();
     QTest::newRow("default COM1 missing") << QByteArray() << 3 << QStringList{} << 2
-                                          << "Port COM1 (%MISSING1) nelze otevřít: ";
+                                          << "Port COM1 (%MISSING1) nelze otevřít: zařízení %MISSING1 neexistuje";
     QTest::newRow("stored COM3 missing") << QByteArray("[Options]\nCOMserial=3\n") << 1 << QStringList{} << 2
-                                         << "Port COM3 (%MISSING3) nelze otevřít: ";
+                                         << "Port COM3 (%MISSING3) nelze otevřít: zařízení %MISSING3 neexistuje";
+    QTest::newRow("chosen device missing") << QByteArray("[Options]\nCOMdevice=/dev/nv-nic\n") << 1
+                                           << QStringList{} << 2
+                                           << "Port /dev/nv-nic nelze otevřít: zařízení /dev/nv-nic neexistuje";
     QTest::newRow("--port path missing") << QByteArray() << 1 << QStringList{"--port", "/dev/nv-nic"} << 2
-                                         << "Port /dev/nv-nic nelze otevřít: ";
+                                         << "Port /dev/nv-nic nelze otevřít: zařízení /dev/nv-nic neexistuje";
 }
 
 void TestCli::ports()
@@ -549,7 +561,7 @@ void TestCli::ports()
     QMap<int, QString> map;
     if (simPort)
         map.insert(simPort, rig.sim.ptyPath());
-    rig.settings->write(settings, map);
+    rig.settings->write(settings.replace("%PTY", rig.sim.ptyPath().toUtf8()), map);
 
     const CliRun run = RunCli(portArguments + QStringList{"version"});
     QCOMPARE(run.exitCode, exitCode);
@@ -562,11 +574,38 @@ void TestCli::ports()
     for (int n : {1, 3})
         expected.replace(QStringLiteral("%MISSING%1").arg(n), rig.settings->missingDevice(n));
     QVERIFY2(err.startsWith(expected), qPrintable(err));
-    // The reason follows, as the system gives it.
-    QVERIFY(err.trimmed().size() > expected.size());
     QCOMPARE(run.out, QByteArray());
     QVERIFY(rig.sim.stop());
     QCOMPARE(rig.sim.log().size(), 0);
+}
+
+void TestCli::portsAsTheDialogListsThem()
+{
+    SettingsDir settings;
+    const QList<PortEntry> present = SystemPortProvider().ports();
+    const CliRun human = RunCli({"ports"});
+    const CliRun json = RunCli({"ports", "--json"});
+    QCOMPARE(human.exitCode, 0);
+    QCOMPARE(json.exitCode, 0);
+
+    QStringList lines;
+    QJsonArray objects;
+    for (const PortEntry &e : present) {
+        lines << describePort(e) + " (--port " + e.storedDevice() + ")";
+        objects.append(e.path);
+    }
+    if (present.isEmpty())
+        lines << QStringLiteral("Žádný sériový port v systému");
+    QCOMPARE(QString::fromUtf8(human.out), lines.join('\n') + '\n');
+
+    QJsonArray paths;
+    const QJsonArray listed = QJsonDocument::fromJson(json.out).object().value("ports").toArray();
+    for (const QJsonValue &v : listed) {
+        paths.append(v.toObject().value("path"));
+        QCOMPARE(v.toObject().value("shown").toString(),
+                 describePort(present.value(int(paths.size()) - 1)));
+    }
+    QCOMPARE(paths, objects);
 }
 
 void TestCli::progressOnlyOnTerminal()
