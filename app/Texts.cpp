@@ -360,7 +360,7 @@ QString cliHelp(const QString &programVersion)
                "Návratové kódy:\n"
                "  0  hotovo\n"
                "  1  chybné použití, chybný soubor konfigurace nebo chybné --set\n"
-               "  2  port nelze otevřít\n"
+               "  2  port nelze otevřít, nebo zmizel během přenosu\n"
                "  3  modul neodpověděl (ani po opakováních jako v okně)\n"
                "  4  kontrola po zápisu (--verify) našla rozdíl\n"
                "  5  zvukový soubor nelze přečíst nebo má neznámý formát\n")
@@ -543,9 +543,9 @@ QString cliUnknownSoundFormat()
     return QStringLiteral("neznámý formát dat");
 }
 
-QString cliSoundUploaded(const QString &nativePath, int samples)
+QString cliSoundUploaded(const QString &nativePath, const QString &lengthCaption)
 {
-    return QStringLiteral("Zvuková data uložena do modulu: %1, %2 vzorků").arg(nativePath).arg(samples);
+    return QStringLiteral("Zvuková data uložena do modulu: %1 (%2)").arg(nativePath, lengthCaption);
 }
 
 QString cliSoundTestSent()

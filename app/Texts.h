@@ -94,7 +94,8 @@ QString cliVerifyFailed();
 QString cliVerifyDifference(const QString &key, const QString &written, const QString &read);
 QString cliSoundFileFailed(const QString &nativePath, const QString &reason);
 QString cliUnknownSoundFormat();               // the reason when no "data" marker is found
-QString cliSoundUploaded(const QString &nativePath, int samples);
+// With the window's length caption ("délka WAV: 0.36 s").
+QString cliSoundUploaded(const QString &nativePath, const QString &lengthCaption);
 QString cliSoundTestSent();
 // The progress line's label for each phase of a command.
 QString cliProgressReading();

@@ -19,9 +19,9 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLocale>
 #include <QRegularExpression>
 
-#include <array>
 #include <cmath>
 #include <cstdio>
 
@@ -564,9 +564,10 @@ private:
         m_progress.end();
         if (outcome != TransferOutcome::SoundUploaded)
             return noAnswer(outcome);
-        m_out.note(Texts::cliSoundUploaded(shownPath, imported.finalIndex));
+        m_out.note(Texts::cliSoundUploaded(shownPath, Texts::lengthCaption(imported.finalIndex, QLocale())));
         m_out.object().insert(QStringLiteral("file"), shownPath);
-        m_out.object().insert(QStringLiteral("samples"), imported.finalIndex);
+        // One past the last image index written, as the window's length caption counts it.
+        m_out.object().insert(QStringLiteral("final_index"), imported.finalIndex);
         return m_out.finish(Done);
     }
 

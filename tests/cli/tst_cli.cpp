@@ -6,6 +6,7 @@
 #include "PortCatalog.h"
 #include "PseudoTerminal.h"
 #include "SettingsDir.h"
+#include "Texts.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -71,14 +72,14 @@ struct CliRun
     QByteArray err;
 };
 
-CliRun RunCli(const QStringList &arguments, const QString &stderrFile = QString())
+CliRun RunCli(const QStringList &arguments, const QString &stderrFile = QString(), int timeoutMs = 60000)
 {
     QProcess process;
     if (!stderrFile.isEmpty())
         process.setStandardErrorFile(stderrFile, QIODevice::Append);
     process.start(QStringLiteral(NAVELO_CLI_PATH), arguments);
     CliRun run;
-    if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit) {
+    if (!process.waitForFinished(timeoutMs) || process.exitStatus() != QProcess::NormalExit) {
         process.kill();
         process.waitForFinished();
         return run;
@@ -170,6 +171,7 @@ private slots:
     void ports();
     void portsAsTheDialogListsThem();
     void progressOnlyOnTerminal();
+    void uploadWhole();
 
 private:
     QByteArray m_initialMemory;
@@ -633,6 +635,32 @@ void TestCli::progressOnlyOnTerminal()
         QCOMPARE(QString(shown).remove(QStringLiteral("\r\n")).count(QLatin1Char('\r')), 16);
         QVERIFY(shown.endsWith(QLatin1Char('\n')));
     }
+}
+
+// Three minutes of frames: run only by the ctest entry tst_cli_upload (label slow).
+void TestCli::uploadWhole()
+{
+    if (!qEnvironmentVariableIsSet("NAVELO_SLOW_TESTS"))
+        QSKIP("the whole upload runs as tst_cli_upload");
+    Rig rig({QStringLiteral("--reply-delay-ms"), QStringLiteral("1")});
+    START(rig);
+    // More samples than the module holds: the upload stops at its last block.
+    QByteArray samples;
+    for (int i = 0; i < 30000; ++i)
+        samples += char((i * 37 + i / 251) & 0xFF);
+    const QString path = rig.filePath("cely.wav");
+    QVERIFY(WriteFile(path, QByteArray("RIFF\0\0\0\0WAVEdata\0\0\0\0", 20) + samples));
+
+    const CliRun run = RunCli({"--port", rig.sim.ptyPath(), "upload", path}, QString(), 300000);
+    QCOMPARE(run.err, QByteArray());
+    QCOMPARE(run.exitCode, 0);
+    // Indices 2 to 29999 hold the file's samples from its second on: 30000 is one past them.
+    QCOMPARE(QString::fromUtf8(run.out), QStringLiteral("Zvuková data uložena do modulu: %1 (%2)\n")
+                                             .arg(path, Texts::lengthCaption(30000, QLocale())));
+    QVERIFY(rig.sim.stop());
+    QCOMPARE(rig.sim.received().size(), 1322);
+    const QByteArray image = QByteArray(2, char(0x80)) + samples.mid(1);
+    QCOMPARE(rig.sim.soundDump().left(28192).toHex(), image.left(28192).toHex());
 }
 
 QTEST_GUILESS_MAIN(TestCli)
