@@ -73,14 +73,16 @@ void TestCliWindow::saveThenLoadRoundTrips()
     QVERIFY(pty.isValid());
     SettingsDir settings({}, {{1, pty.slavePath()}});
     QTemporaryDir dir;
+    // Watching from the start: a port warning at start-up is closed and seen, not waited on.
+    ModalWatcher watcher;
     MainWindow form;
     form.show();
+    QVERIFY2(watcher.boxes.isEmpty(), qPrintable(watcher.boxes.value(0).text));
     const QByteArray imageBefore(reinterpret_cast<const char *>(form.configuration().bytes.data()), ConfigImage::Size);
 
     const Shown saved{true, 40, 1, 137, false};
     show(form, saved);
     const QString path = dir.filePath(QStringLiteral("okno.json"));
-    ModalWatcher watcher;
     watcher.expectAction(Answers::chooseFile(path));
     child<QAction>(form, "Uloitkonfiguracidosouboru1")->trigger();
     QCOMPARE(watcher.modalsSeen, 1);
@@ -122,10 +124,11 @@ void TestCliWindow::badFileLeavesControls()
                  "reset": 40, "mechanicke_zavory": true, "poloautomaticke_rizeni": true})");
     bad.close();
 
+    ModalWatcher watcher;
     MainWindow form;
     form.show();
+    QVERIFY2(watcher.boxes.isEmpty(), qPrintable(watcher.boxes.value(0).text));
     const Shown before = controls(form);
-    ModalWatcher watcher;
     watcher.expectAction(Answers::chooseFile(path));
     watcher.expectAction(Answers::click(QMessageBox::Ok));
     child<QAction>(form, "Nastkonfiguracizesouboru1")->trigger();
