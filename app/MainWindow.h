@@ -28,8 +28,8 @@ class MainWindow : public QMainWindow, private EngineView
     Q_OBJECT
 public:
     // Builds the controls, starts the timer, reads the port number and the
-    // chosen device from the settings file and opens the port, which may show the port warning
-    // before the window is ever shown.
+    // chosen device from the settings file and opens the port, which may
+    // show the port warning before the window is ever shown.
     explicit MainWindow(QWidget *parent = nullptr);
     ~MainWindow() override;
 

@@ -8,7 +8,6 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QSignalBlocker>
 #include <QTimer>
 
@@ -117,6 +116,7 @@ std::optional<PortChoice> PortDialog::askPort(const PortChoice &current)
     m_result.reset();
     m_updating = true;
     m_number->setValue(current.number);
+    m_numberEdited = false;
     m_byPath = !current.device.isEmpty();
     m_path->setText(current.device);
     m_updating = false;
@@ -142,7 +142,7 @@ QString PortDialog::normalizedDevice(const QString &typed)
 void PortDialog::accept()
 {
     if (!m_byPath) {
-        m_result = PortChoice{m_number->currentValue(), QString()};
+        m_result = PortChoice{chosenNumber(), QString()};
         QDialog::accept();
         return;
     }
@@ -156,11 +156,8 @@ void PortDialog::accept()
 #ifdef Q_OS_WIN
     // COM11 and above, out of the number field's reach, are still numbers:
     // the settings file keeps them where every installation reads them.
-    static const QRegularExpression comName(QStringLiteral("^(?:\\\\\\\\\\.\\\\)?COM([0-9]{1,6})$"),
-                                            QRegularExpression::CaseInsensitiveOption);
-    const QRegularExpressionMatch match = comName.match(device);
-    if (match.hasMatch() && match.captured(1).toInt() > 0) {
-        m_result = PortChoice{match.captured(1).toInt(), QString()};
+    if (const std::optional<int> number = comPortNumber(device)) {
+        m_result = PortChoice{*number, QString()};
         QDialog::accept();
         return;
     }
@@ -221,6 +218,7 @@ void PortDialog::numberEdited()
 {
     if (m_updating)
         return;
+    m_numberEdited = true;
     m_byPath = false;
     m_path->clear();
     selectMatching(shownDevice());
@@ -243,11 +241,20 @@ void PortDialog::pathEdited()
     showDevice();
 }
 
+int PortDialog::chosenNumber() const
+{
+    // A port above the field's range (COM11 chosen from the list) stays as
+    // it is unless the number was edited.
+    if (!m_numberEdited && m_current.number > m_number->maximum())
+        return m_current.number;
+    return m_number->currentValue();
+}
+
 QString PortDialog::shownDevice() const
 {
     if (m_byPath)
         return normalizedDevice(m_path->text());
-    return m_resolver ? m_resolver(m_number->currentValue()) : QString();
+    return m_resolver ? m_resolver(chosenNumber()) : QString();
 }
 
 void PortDialog::showDevice()

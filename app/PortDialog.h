@@ -19,8 +19,6 @@ struct PortChoice
 {
     int number = 1;
     QString device;     // empty: the device of COMn
-
-    bool operator==(const PortChoice &other) const { return number == other.number && device == other.device; }
 };
 
 // The port dialog: the number of COMn, 1 to 10, as it always was, and above
@@ -63,6 +61,7 @@ private:
     void entryChosen(int row);
     void pathEdited();
     void showDevice();
+    int chosenNumber() const;
     QString shownDevice() const;
 
     SpinEdit *m_number;
@@ -77,5 +76,6 @@ private:
     PortChoice m_current;
     std::optional<PortChoice> m_result;
     bool m_byPath = false;
+    bool m_numberEdited = false;
     bool m_updating = false;
 };

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSerialPortInfo>
 #include <QStringList>
 
@@ -88,6 +89,15 @@ bool entryMatches(const PortEntry &entry, const QString &device)
     const QString target = QFileInfo(device).canonicalFilePath();
     return !target.isEmpty() && target == QFileInfo(entry.path).canonicalFilePath();
 #endif
+}
+
+std::optional<int> comPortNumber(const QString &name)
+{
+    static const QRegularExpression com(QStringLiteral(R"(^(?:\\\\\.\\)?COM([0-9]{1,6})$)"),
+                                        QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch match = com.match(name.trimmed());
+    const int number = match.hasMatch() ? match.captured(1).toInt() : 0;
+    return number > 0 ? std::optional<int>(number) : std::nullopt;
 }
 
 DeviceNameProblem checkDeviceName(const QString &device)

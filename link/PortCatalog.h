@@ -49,6 +49,10 @@ QString stablePathFor(const QString &device, const QString &byIdDir);
 // name, or a link that leads to the same device.
 bool entryMatches(const PortEntry &entry, const QString &device);
 
+// n for a Windows port name "COMn" or "\\.\COMn" (any case), n above 0;
+// nothing for any other name.
+std::optional<int> comPortNumber(const QString &name);
+
 // What makes a device name unusable before any open is tried.
 enum class DeviceNameProblem {
     None,

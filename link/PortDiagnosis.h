@@ -28,7 +28,8 @@ struct PortDiagnosis
 // Where the diagnosis looks; tests point it at directories of their own.
 struct DiagnosisPlaces
 {
-    QStringList lockDirs{QStringLiteral("/var/lock"), QStringLiteral("/run/lock")};
+    // Qt falls back to /tmp for its own lock files where /var/lock is not writable.
+    QStringList lockDirs{QStringLiteral("/var/lock"), QStringLiteral("/run/lock"), QStringLiteral("/tmp")};
     QString procDir = QStringLiteral("/proc");
 };
 

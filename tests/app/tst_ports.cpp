@@ -20,7 +20,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QMenu>
 #include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -164,9 +163,13 @@ private slots:
     void cleanupTestCase();
 
     void describeAndStable();
+    void comNumbers_data();
+    void comNumbers();
     void dialogList_data();
     void dialogList();
     void listRefreshesWhileOpen();
+    void numberAboveTen_data();
+    void numberAboveTen();
     void typedPath_data();
     void typedPath();
     void storedGarbageIgnored_data();
@@ -227,6 +230,30 @@ void TestPorts::describeAndStable()
     // A manufacturer repeated as the description is said once.
     const PortEntry same = entry("ttyUSB2", "/dev/ttyUSB2", "", "Prolific", "Prolific", "", 0x067b, 0x2303);
     QCOMPARE(describePort(same), QStringLiteral("ttyUSB2 - Prolific - USB 067b:2303"));
+}
+
+void TestPorts::comNumbers_data()
+{
+    // On Windows a name from the list or typed that is COMn is stored as n.
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("number");     // 0: no COM number
+
+    QTest::newRow("COM11") << "COM11" << 11;
+    QTest::newRow("lower case") << "com3" << 3;
+    QTest::newRow("device namespace") << "\\\\.\\COM12" << 12;
+    QTest::newRow("blanks around") << " COM4 " << 4;
+    QTest::newRow("COM0") << "COM0" << 0;
+    QTest::newRow("no digits") << "COM" << 0;
+    QTest::newRow("trailing letter") << "COM1x" << 0;
+    QTest::newRow("other device") << "\\\\.\\CNCA0" << 0;
+    QTest::newRow("Linux path") << "/dev/ttyS0" << 0;
+}
+
+void TestPorts::comNumbers()
+{
+    QFETCH(QString, name);
+    QFETCH(int, number);
+    QCOMPARE(comPortNumber(name).value_or(0), number);
 }
 
 void TestPorts::dialogList_data()
@@ -404,6 +431,52 @@ void TestPorts::listRefreshesWhileOpen()
     QCOMPARE(currentAfterPlug, 1);
     QCOMPARE(currentAfterUnplug, 0);
     QVERIFY(places.pty1.slaveOpen());
+}
+
+void TestPorts::numberAboveTen_data()
+{
+    QTest::addColumn<QString>("typed");     // in the number field; empty: untouched
+    QTest::addColumn<int>("portNumber");
+
+    QTest::newRow("OK keeps COM15") << QString() << 15;
+    QTest::newRow("10 typed") << "10" << 10;
+}
+
+void TestPorts::numberAboveTen()
+{
+    QFETCH(QString, typed);
+    QFETCH(int, portNumber);
+
+    // COM15, beyond the field's 1 to 10, as a port chosen from the list leaves it.
+    Places places;
+    QVERIFY(places.isValid());
+    auto provider = std::make_shared<TablePorts>();
+    provider->entries = {entry("ttyUSB3", "", "", "USB-Serial Controller", "Prolific", "")};
+    provider->entries[0].path = places.pty1.slavePath();
+    SettingsDir settings("[Options]\nCOMserial=15\n", {{15, places.pty1.slavePath()}});
+    auto window = start(provider);
+    QVERIFY(places.pty1.slaveOpen());
+
+    int shown = 0;
+    int selected = -2;
+    ModalWatcher answerer({[&](QWidget *w) {
+        shown = child<SpinEdit>(*w, "SEdit1")->value();
+        selected = child<QListWidget>(*w, "LVports")->currentRow();
+        if (!typed.isEmpty()) {
+            auto *field = child<SpinEdit>(*w, "SEdit1")->findChild<QLineEdit *>();
+            field->setFocus();
+            field->selectAll();
+            QTest::keyClicks(field, typed);
+        }
+        child<QPushButton>(*w, "OKBtn")->click();
+    }, PressEnter});
+    action(*window, "KomunikaceRS2321")->trigger();
+
+    QCOMPARE(shown, 10);
+    QCOMPARE(selected, 0);
+    QCOMPARE(window->port().portNumber(), portNumber);
+    QCOMPARE(places.pty1.slaveOpen(), portNumber == 15);
+    QCOMPARE(answerer.boxes.size(), portNumber == 15 ? 0 : 1);
 }
 
 void TestPorts::typedPath_data()
