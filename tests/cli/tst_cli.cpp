@@ -170,6 +170,7 @@ private slots:
     void ports_data();
     void ports();
     void portsAsTheDialogListsThem();
+    void portGoneDuringRead();
     void progressOnlyOnTerminal();
     void uploadWhole();
 
@@ -608,6 +609,20 @@ void TestCli::portsAsTheDialogListsThem()
                  describePort(present.value(int(paths.size()) - 1)));
     }
     QCOMPARE(paths, objects);
+}
+
+// An adapter pulled out mid-transfer is a port problem, not a silent module.
+void TestCli::portGoneDuringRead()
+{
+    Rig rig({QStringLiteral("--hangup-after"), QStringLiteral("4"), QStringLiteral("--exit-on-hangup")});
+    START(rig);
+    const CliRun run = RunCli({"--port", rig.sim.ptyPath(), "--json", "read"});
+    QCOMPARE(run.exitCode, 2);
+    const QJsonObject error = QJsonDocument::fromJson(run.out).object().value("error").toObject();
+    QCOMPARE(error.value("kind").toString(), QStringLiteral("port_lost"));
+    QCOMPARE(QString::fromUtf8(run.err),
+             QStringLiteral("Port %1 zmizel během přenosu (odpojený převodník?)\n").arg(rig.sim.ptyPath()));
+    QVERIFY(rig.sim.received().size() >= 4);
 }
 
 void TestCli::progressOnlyOnTerminal()
