@@ -102,13 +102,12 @@ public:
         return code;
     }
 
-    int fail(int code, const QString &message, QJsonObject error = {})
+    // The message on stderr and, with --json, as the object's "error".
+    int fail(int code, const QString &message, QJsonObject details)
     {
-        this->error(message);
-        error.insert(QStringLiteral("message"), message);
-        if (!error.contains(QStringLiteral("kind")))
-            error.insert(QStringLiteral("kind"), QStringLiteral("other"));
-        m_object.insert(QStringLiteral("error"), error);
+        error(message);
+        details.insert(QStringLiteral("message"), message);
+        m_object.insert(QStringLiteral("error"), details);
         return finish(code);
     }
 
