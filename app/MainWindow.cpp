@@ -1,5 +1,6 @@
 #include "MainWindow.h"
 
+#include "ConfigFile.h"
 #include "ConfigMapping.h"
 #include "ConfigPanel.h"
 #include "FastPacer.h"
@@ -17,6 +18,8 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QDir>
+#include <QFileDialog>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -173,6 +176,10 @@ void MainWindow::createMenu()
 
     QMenu *file = menu(bar, "File1", QStringLiteral("Soubor       "));
     bind(item(file, "Nast1", QStringLiteral("Načíst zvuková data")), &MainWindow::loadSound);
+    bind(item(file, "Uloitkonfiguracidosouboru1", QStringLiteral("Uložit konfiguraci do souboru")),
+         &MainWindow::saveConfigurationFile);
+    bind(item(file, "Nastkonfiguracizesouboru1", QStringLiteral("Načíst konfiguraci ze souboru")),
+         &MainWindow::loadConfigurationFile);
     bind(item(file, "Prehratzvuk1", Texts::playSound()), &MainWindow::playSound);
     separator(file, "N2");
     bind(item(file, "Exit1", QStringLiteral("Exit")), &MainWindow::exitProgram);
@@ -318,6 +325,49 @@ void MainWindow::playSound()
         MessageBoxes::showWarning(Texts::audioOutputFailed(m_preview->errorString()));
         break;
     }
+}
+
+std::optional<QString> MainWindow::askConfigurationPath(bool saving)
+{
+    QFileDialog dialog(this);
+    dialog.setObjectName(QLatin1String(saving ? "SaveConfigDialog1" : "OpenConfigDialog1"));
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setAcceptMode(saving ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dialog.setFileMode(saving ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    dialog.setNameFilter(Texts::configFileFilter());
+    dialog.setDefaultSuffix(QStringLiteral("json"));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return std::nullopt;
+    return dialog.selectedFiles().first();
+}
+
+void MainWindow::saveConfigurationFile()
+{
+    const std::optional<QString> path = askConfigurationPath(true);
+    if (!path)
+        return;
+    // What the controls show, not the image: the image changes only with a transfer.
+    ConfigImage shown;
+    controlsToConfig(*m_configPanel, shown);
+    const ConfigFile::Error error = ConfigFile::save(*path, ConfigFile::Values::fromImage(shown));
+    if (!error.ok())
+        MessageBoxes::showWarning(Texts::configFileError(QDir::toNativeSeparators(*path), error));
+}
+
+void MainWindow::loadConfigurationFile()
+{
+    const std::optional<QString> path = askConfigurationPath(false);
+    if (!path)
+        return;
+    const ConfigFile::Parsed parsed = ConfigFile::load(*path);
+    if (!parsed.error.ok()) {
+        MessageBoxes::showWarning(Texts::configFileError(QDir::toNativeSeparators(*path), parsed.error));
+        return;
+    }
+    // Only the controls: writing to the module stays "Uložit data do modulu".
+    ConfigImage loaded;
+    controlsToConfig(parsed.values, loaded);
+    configToControls(loaded, *m_configPanel);
 }
 
 void MainWindow::exitProgram()

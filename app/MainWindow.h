@@ -8,6 +8,7 @@
 
 #include <QMainWindow>
 #include <memory>
+#include <optional>
 
 class ConfigPanel;
 class FastPacer;
@@ -65,6 +66,9 @@ private:
 
     void loadSound();
     void playSound();
+    void saveConfigurationFile();
+    void loadConfigurationFile();
+    std::optional<QString> askConfigurationPath(bool saving);
     void exitProgram();
     void choosePort();
     void readConfiguration();

@@ -1,5 +1,7 @@
 #include "Texts.h"
 
+#include "ConfigFile.h"
+
 #include <QLocale>
 
 #include <cmath>
@@ -264,6 +266,372 @@ QString audioFormatNotSupported()
 QString audioOutputFailed(const QString &reason)
 {
     return QStringLiteral("Zvukový výstup se nepodařilo spustit: ") + reason;
+}
+
+namespace {
+
+QString quoted(const QString &text)
+{
+    return QLatin1Char('"') + text + QLatin1Char('"');
+}
+
+// What a key may hold, as the error messages and the help say it.
+QString allowedValues(const ConfigFile::Error &error)
+{
+    switch (error.expectedType) {
+    case ConfigFile::Error::IntegerType:
+        if (error.minimum == error.maximum)
+            return QString::number(error.minimum);
+        return QStringLiteral("celé číslo %1 až %2").arg(error.minimum).arg(error.maximum);
+    case ConfigFile::Error::BooleanType:
+        return QStringLiteral("true nebo false");
+    case ConfigFile::Error::StringType:
+        if (error.key == QLatin1String("format"))
+            return quoted(QLatin1String(ConfigFile::FormatTag));
+        return QStringLiteral("text");
+    case ConfigFile::Error::NoType:
+        break;
+    }
+    return QString();
+}
+
+QString valueKeys()
+{
+    QStringList keys;
+    for (const ConfigFile::Field &f : ConfigFile::fields())
+        keys << QLatin1String(f.key);
+    return keys.join(QStringLiteral(", "));
+}
+
+QString unitOf(const ConfigFile::Field &f)
+{
+    return f.type == ConfigFile::Field::Integer ? QStringLiteral(" s") : QString();
+}
+
+} // namespace
+
+QString configKeyCaption(const QString &key)
+{
+    if (key == QLatin1String("predzvaneni"))
+        return QStringLiteral("čas předzvánění");
+    if (key == QLatin1String("pokles_zavor"))
+        return QStringLiteral("čas poklesu závor");
+    if (key == QLatin1String("reset"))
+        return QStringLiteral("čas resetu signalizace");
+    if (key == QLatin1String("mechanicke_zavory"))
+        return QStringLiteral("mechanické závory, var. zvuk");
+    if (key == QLatin1String("poloautomaticke_rizeni"))
+        return QStringLiteral("poloaut. řízení (zhlaví)");
+    return key;
+}
+
+QString configFileError(const QString &source, const ConfigFile::Error &error)
+{
+    using E = ConfigFile::Error;
+    const QString key = quoted(error.key);
+    switch (error.kind) {
+    case E::None:
+        break;
+    case E::FileFailed:
+        return QStringLiteral("%1: chyba souboru: %2").arg(source, error.detail);
+    case E::Malformed:
+        return QStringLiteral("%1: není soubor konfigurace, chybný JSON u znaku %2").arg(source).arg(error.offset);
+    case E::NotAnObject:
+        return QStringLiteral("%1: soubor konfigurace musí být jeden objekt JSON").arg(source);
+    case E::MissingKey:
+        return QStringLiteral("%1: chybí klíč %2 (%3)").arg(source, key, allowedValues(error));
+    case E::UnknownKey:
+        return QStringLiteral("%1: neznámý klíč %2; klíče hodnot: %3").arg(source, key, valueKeys());
+    case E::WrongType:
+        return QStringLiteral("%1: klíč %2 musí být %3, ne %4").arg(source, key, allowedValues(error), error.detail);
+    case E::OutOfRange:
+        return QStringLiteral("%1: klíč %2 = %3 je mimo rozsah %4 až %5")
+            .arg(source, key, error.detail)
+            .arg(error.minimum)
+            .arg(error.maximum);
+    case E::WrongFormat:
+    case E::WrongFormatVersion:
+        return QStringLiteral("%1: klíč %2 musí být %3, ne %4").arg(source, key, allowedValues(error), error.detail);
+    case E::BadAssignment:
+        return QStringLiteral("%1: %2 není KLÍČ=HODNOTA; klíče: %3").arg(source, quoted(error.key), valueKeys());
+    }
+    return QString();
+}
+
+QString configFileFilter()
+{
+    return QStringLiteral("Konfigurace KV8 (*.json);;Všechny soubory (*)");
+}
+
+QString cliUsage()
+{
+    return QStringLiteral(
+        "Použití: navelo-cli [--port COMn|ZAŘÍZENÍ] [--json] [--quiet] PŘÍKAZ [ARGUMENTY]\n"
+        "Příkazy: ports, version, read [-o SOUBOR], write SOUBOR, write --set KLÍČ=HODNOTA..., "
+        "upload ZVUK, test-sound\n"
+        "Nápověda: navelo-cli --help\n");
+}
+
+QString cliHelp(const QString &programVersion)
+{
+    QString keys;
+    for (const ConfigFile::Field &f : ConfigFile::fields()) {
+        ConfigFile::Error range;
+        range.expectedType = f.type == ConfigFile::Field::Integer ? ConfigFile::Error::IntegerType
+                                                                  : ConfigFile::Error::BooleanType;
+        range.minimum = f.minimum;
+        range.maximum = f.maximum;
+        keys += QStringLiteral("  %1%2, %3%4\n")
+                    .arg(QString::fromLatin1(f.key).leftJustified(25), configKeyCaption(QLatin1String(f.key)),
+                         allowedValues(range), unitOf(f));
+    }
+    return QStringLiteral(
+               "navelo-cli %1: nastavení modulu přejezdové signalizace KV8 z příkazové řádky\n"
+               "\n"
+               "Použití: navelo-cli [--port COMn|ZAŘÍZENÍ] [--json] [--quiet] PŘÍKAZ [ARGUMENTY]\n"
+               "\n"
+               "Příkazy:\n"
+               "  ports                      vypíše sériové porty v systému, jak je ukazuje okno\n"
+               "  version                    zjistí verzi firmwaru modulu\n"
+               "  read [-o SOUBOR]           načte konfiguraci z modulu; vypíše ji, nebo ji uloží do SOUBORU\n"
+               "  write SOUBOR               zapíše do modulu konfiguraci ze SOUBORU\n"
+               "  write --set KLÍČ=HODNOTA ...\n"
+               "                             načte konfiguraci z modulu, změní tyto klíče a zapíše ji zpět\n"
+               "  upload ZVUK                načte zvukový soubor jako okno programu a nahraje ho do modulu\n"
+               "  test-sound                 modul přehraje svůj zvuk\n"
+               "\n"
+               "Volby:\n"
+               "  --port COMn|ZAŘÍZENÍ       port modulu; bez ní port, který otevře okno (brodelCFG.ini)\n"
+               "  --json                     na standardní výstup právě jeden objekt JSON\n"
+               "  --quiet                    bez průběhu a bez potvrzení; výsledky a chyby zůstávají\n"
+               "  --verify                   (write) konfiguraci po zápisu načte zpět a porovná\n"
+               "  --set KLÍČ=HODNOTA         (write) změní jeden klíč; lze zadat vícekrát\n"
+               "  -o, --output SOUBOR        (read) uloží konfiguraci do souboru\n"
+               "  -h, --help                 tento text\n"
+               "  --version                  verze programu\n"
+               "\n"
+               "Klíče konfigurace (soubor JSON: \"format\": \"kv8-config\", \"format_version\": 1 a tyto):\n"
+               "%2"
+               "\n"
+               "Návratové kódy:\n"
+               "  0  hotovo\n"
+               "  1  chybné použití, chybný soubor konfigurace nebo chybné --set\n"
+               "  2  port nelze otevřít, nebo zmizel během přenosu\n"
+               "  3  modul neodpověděl (ani po opakováních jako v okně)\n"
+               "  4  kontrola po zápisu (--verify) našla rozdíl\n"
+               "  5  zvukový soubor nelze přečíst nebo má neznámý formát\n")
+        .arg(programVersion, keys);
+}
+
+QString cliUnknownCommand(const QString &name)
+{
+    return QStringLiteral("Neznámý příkaz %1").arg(quoted(name));
+}
+
+QString cliUnknownOption(const QString &name)
+{
+    return QStringLiteral("Neznámá volba %1").arg(quoted(name));
+}
+
+QString cliBadCommandLine(const QString &problem)
+{
+    return QStringLiteral("Chybná příkazová řádka: %1").arg(problem);
+}
+
+QString cliOptionNeedsCommand(const QString &option, const QString &command)
+{
+    return QStringLiteral("Volba %1 patří jen k příkazu %2").arg(option, command);
+}
+
+QString cliMissingArgument(const QString &command, const QString &argument)
+{
+    return QStringLiteral("Příkaz %1 potřebuje %2").arg(command, argument);
+}
+
+QString cliExtraArgument(const QString &argument)
+{
+    return QStringLiteral("Nadbytečný argument %1").arg(quoted(argument));
+}
+
+QString cliWriteNeedsOneSource()
+{
+    return QStringLiteral("Příkaz write potřebuje buď SOUBOR, nebo --set KLÍČ=HODNOTA, ne obojí");
+}
+
+QString cliPortCaption(const QString &portName, const QString &device)
+{
+    if (portName.isEmpty() || portName == device)
+        return device;
+    return QStringLiteral("%1 (%2)").arg(portName, device);
+}
+
+QString cliPortReason(const PortDiagnosis &diagnosis)
+{
+    using Cause = PortDiagnosis::Cause;
+    switch (diagnosis.cause) {
+    case Cause::PermissionDenied:
+        if (diagnosis.group.isEmpty())
+            return QStringLiteral("přístup k zařízení %1 byl odepřen; požádejte správce systému o právo "
+                                  "zařízení otevírat").arg(diagnosis.device);
+        if (!diagnosis.groupMayOpen)
+            return QStringLiteral("přístup k zařízení %1 byl odepřen; zařízení smí otevřít jen jeho vlastník, "
+                                  "nepomůže ani skupina %2").arg(diagnosis.device, diagnosis.group);
+        return QStringLiteral("přístup k zařízení %1 byl odepřen: otevřít ho smějí jen členové skupiny %2 "
+                              "(sudo usermod -aG %2 $USER, pak se odhlaste a znovu přihlaste)")
+            .arg(diagnosis.device, diagnosis.group);
+    case Cause::Busy: {
+        QString holder = QStringLiteral("jiný program");
+        if (!diagnosis.holderName.isEmpty())
+            holder += QStringLiteral(": ") + diagnosis.holderName + QStringLiteral(" (PID %1)").arg(diagnosis.holderPid);
+        else if (diagnosis.holderPid > 0)
+            holder += QStringLiteral(" (PID %1)").arg(diagnosis.holderPid);
+        return QStringLiteral("port používá %1").arg(holder);
+    }
+    case Cause::NotPresent:
+        return QStringLiteral("zařízení %1 neexistuje: převodník není připojený, nebo je zvolený špatný port "
+                              "(volba --port, seznam: navelo-cli ports)").arg(diagnosis.device);
+    case Cause::Other:
+        break;
+    }
+    return QStringLiteral("systém hlásí: ") + diagnosis.systemText;
+}
+
+QString cliPortOpenFailed(const QString &portCaption, const PortDiagnosis &diagnosis)
+{
+    return QStringLiteral("Port %1 nelze otevřít: %2").arg(portCaption, cliPortReason(diagnosis));
+}
+
+QString cliPortLine(const QString &description, const QString &device)
+{
+    return QStringLiteral("%1 (--port %2)").arg(description, device);
+}
+
+QString cliNoPorts()
+{
+    return QStringLiteral("Žádný sériový port v systému");
+}
+
+QString cliPortLost(const QString &portCaption)
+{
+    return QStringLiteral("Port %1 zmizel během přenosu (odpojený převodník?)").arg(portCaption);
+}
+
+QString cliNoAnswer(TransferOutcome outcome)
+{
+    QString what;
+    switch (outcome) {
+    case TransferOutcome::VersionUnanswered:
+        return cliVersionUnanswered();
+    case TransferOutcome::ConfigReadFailed:
+        what = QStringLiteral("čtení konfigurace");
+        break;
+    case TransferOutcome::ConfigWriteFailed:
+        what = QStringLiteral("zápis konfigurace");
+        break;
+    case TransferOutcome::SoundEraseFailed:
+        what = QStringLiteral("mazání zvukové paměti");
+        break;
+    case TransferOutcome::SoundBlockFailed:
+        what = QStringLiteral("zápis zvukových dat");
+        break;
+    case TransferOutcome::ConfigRead:
+    case TransferOutcome::ConfigWritten:
+    case TransferOutcome::SoundUploaded:
+        return QString();
+    }
+    return QStringLiteral("Modul neodpověděl ani po opakováních: %1 nedokončeno").arg(what);
+}
+
+QString cliVersionUnanswered()
+{
+    return QStringLiteral("Modul neodpověděl na dotaz na verzi");
+}
+
+QString cliVersionLine(const QString &versionCaption)
+{
+    return QStringLiteral("verze modulu: %1").arg(versionCaption);
+}
+
+QStringList cliConfigurationLines(const ConfigFile::Values &values)
+{
+    QStringList lines;
+    for (const ConfigFile::Field &f : ConfigFile::fields()) {
+        const int v = f.get(values);
+        const QString value = f.type == ConfigFile::Field::Boolean ? (v ? QStringLiteral("ano") : QStringLiteral("ne"))
+                                                                   : QString::number(v) + unitOf(f);
+        lines << QStringLiteral("%1 (%2): %3").arg(configKeyCaption(QLatin1String(f.key)), QLatin1String(f.key), value);
+    }
+    return lines;
+}
+
+QString cliConfigurationSaved(const QString &nativePath)
+{
+    return QStringLiteral("Konfigurace uložena do souboru %1").arg(nativePath);
+}
+
+QString cliConfigurationWritten()
+{
+    return QStringLiteral("Konfigurace zapsána do modulu");
+}
+
+QString cliVerified()
+{
+    return QStringLiteral("Kontrola: modul drží zapsané hodnoty");
+}
+
+QString cliVerifyFailed()
+{
+    return QStringLiteral("Kontrola: modul drží jiné hodnoty, než byly zapsány");
+}
+
+QString cliVerifyDifference(const QString &key, const QString &written, const QString &read)
+{
+    return QStringLiteral("rozdíl %1: zapsáno %2, načteno %3").arg(key, written, read);
+}
+
+QString cliSoundFileFailed(const QString &nativePath, const QString &reason)
+{
+    return QStringLiteral("Zvukový soubor %1 nelze použít: %2").arg(nativePath, reason);
+}
+
+QString cliUnknownSoundFormat()
+{
+    return QStringLiteral("neznámý formát dat");
+}
+
+QString cliSoundUploaded(const QString &nativePath, const QString &lengthCaption)
+{
+    return QStringLiteral("Zvuková data uložena do modulu: %1 (%2)").arg(nativePath, lengthCaption);
+}
+
+QString cliSoundTestSent()
+{
+    return QStringLiteral("Test zvuku odeslán");
+}
+
+QString cliProgressReading()
+{
+    return QStringLiteral("čtení");
+}
+
+QString cliProgressWriting()
+{
+    return QStringLiteral("zápis");
+}
+
+QString cliProgressVerifying()
+{
+    return QStringLiteral("kontrola");
+}
+
+QString cliProgressUploading()
+{
+    return QStringLiteral("zvuk");
+}
+
+QString cliTimeLeft(int seconds)
+{
+    return QStringLiteral("zbývá %1:%2").arg(seconds / 60).arg(seconds % 60, 2, 10, QLatin1Char('0'));
 }
 
 } // namespace Texts

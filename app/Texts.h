@@ -5,9 +5,14 @@
 #include "TransferOutcome.h"
 
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 
 class QLocale;
+namespace ConfigFile {
+class Values;
+struct Error;
+}
 
 // What the program says to its users, in one place. The engine and the
 // channel report outcomes and causes; these turn them into the texts shown.
@@ -61,5 +66,55 @@ QString fastTransfer();                         // "Rychlý přenos"
 QString noAudioOutput();
 QString audioFormatNotSupported();
 QString audioOutputFailed(const QString &reason);
+
+// The configuration file, in the window and on the command line.
+QString configKeyCaption(const QString &key);  // "čas předzvánění" for "predzvaneni"
+// What is wrong with a file or a --set, naming the key and what it may hold;
+// `source` is the file's native path or "--set".
+QString configFileError(const QString &source, const ConfigFile::Error &error);
+QString configFileFilter();                    // for the file dialogs
+
+// navelo-cli.
+QString cliUsage();
+QString cliHelp(const QString &programVersion);  // usage, commands, options, exit codes
+QString cliUnknownCommand(const QString &name);
+QString cliUnknownOption(const QString &name);
+QString cliBadCommandLine(const QString &problem);
+QString cliOptionNeedsCommand(const QString &option, const QString &command);
+QString cliMissingArgument(const QString &command, const QString &argument);
+QString cliExtraArgument(const QString &argument);
+QString cliWriteNeedsOneSource();
+// Port name with its device ("COM3 (/dev/ttyUSB0)"), or the device alone.
+QString cliPortCaption(const QString &portName, const QString &device);
+// The cause as the port dialog finds it, with a remedy for the command line.
+QString cliPortOpenFailed(const QString &portCaption, const PortDiagnosis &diagnosis);
+QString cliPortReason(const PortDiagnosis &diagnosis);
+// One port of `ports`: the port dialog's line and what --port takes for it.
+QString cliPortLine(const QString &description, const QString &device);
+QString cliNoPorts();
+QString cliPortLost(const QString &portCaption);
+// The module did not answer, after the window's retries, in this operation.
+QString cliNoAnswer(TransferOutcome outcome);
+QString cliVersionUnanswered();
+QString cliVersionLine(const QString &versionCaption);   // "verze modulu: KV 1.10"
+// One line per value: caption, key, value and unit.
+QStringList cliConfigurationLines(const ConfigFile::Values &values);
+QString cliConfigurationSaved(const QString &nativePath);
+QString cliConfigurationWritten();
+QString cliVerified();
+QString cliVerifyFailed();
+// A key (or "adresa N" for a byte no key shows) with what went out and what came back.
+QString cliVerifyDifference(const QString &key, const QString &written, const QString &read);
+QString cliSoundFileFailed(const QString &nativePath, const QString &reason);
+QString cliUnknownSoundFormat();               // the reason when no "data" marker is found
+// With the window's length caption ("délka WAV: 0.36 s").
+QString cliSoundUploaded(const QString &nativePath, const QString &lengthCaption);
+QString cliSoundTestSent();
+// The progress line's label for each phase of a command.
+QString cliProgressReading();
+QString cliProgressWriting();
+QString cliProgressVerifying();
+QString cliProgressUploading();
+QString cliTimeLeft(int seconds);              // "zbývá 1:05"
 
 } // namespace Texts

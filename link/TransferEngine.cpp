@@ -385,6 +385,10 @@ void TransferEngine::configurationDone()
 
 void TransferEngine::startReadBack()
 {
+    // Replies to the last item's earlier tries may still be on their way.
+    const int untilTick = m_state.itemDoubtful
+        ? m_state.lastSendTick + (m_state.tick - m_state.firstSendTick) + 1
+        : m_state.tick;
     m_state.pass = Pass::ReadBack;
     m_state.address = ConfigImage::FirstExchanged;
     m_state.retries = 0;
@@ -392,7 +396,7 @@ void TransferEngine::startReadBack()
     m_state.itemDoubtful = false;
     m_state.waitTicks = 0;
     // Whatever is still on its way belongs to the pass before.
-    settle(m_state.tick);
+    settle(untilTick);
 }
 
 void TransferEngine::eraseAcknowledged(std::uint8_t)

@@ -233,8 +233,10 @@ void TestApp::menu()
     // Object name, then caption; an empty caption marks a separator.
     const QList<QPair<QString, QStringList>> expected = {
         {QStringLiteral("File1|Soubor       "),
-         {QStringLiteral("Nast1|Načíst zvuková data"), QStringLiteral("Prehratzvuk1|Přehrát zvuk"),
-          QStringLiteral("N2|"), QStringLiteral("Exit1|Exit")}},
+         {QStringLiteral("Nast1|Načíst zvuková data"),
+          QStringLiteral("Uloitkonfiguracidosouboru1|Uložit konfiguraci do souboru"),
+          QStringLiteral("Nastkonfiguracizesouboru1|Načíst konfiguraci ze souboru"),
+          QStringLiteral("Prehratzvuk1|Přehrát zvuk"), QStringLiteral("N2|"), QStringLiteral("Exit1|Exit")}},
         {QStringLiteral("Transfer1|Přenos       "),
          {QStringLiteral("KomunikaceRS2321|Nastavení RS232"), QStringLiteral("N3|"),
           QStringLiteral("Nastdatazmodulu1|Načíst data z modulu"),

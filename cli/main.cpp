@@ -1,0 +1,21 @@
+// navelo-cli: the configurator's commands from a shell or a script.
+
+#include "CliProgram.h"
+
+#include <QCoreApplication>
+
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("navelo-cli"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(NAVELO_VERSION));
+#ifdef Q_OS_WIN
+    // The texts are Czech and printed as UTF-8.
+    SetConsoleOutputCP(CP_UTF8);
+#endif
+    return Cli::run(QCoreApplication::arguments());
+}

@@ -1,0 +1,293 @@
+#include "ConfigFile.h"
+
+#include "ConfigImage.h"
+#include "ConfigMapping.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonParseError>
+#include <QRegularExpression>
+#include <QSaveFile>
+
+#include <algorithm>
+#include <cmath>
+
+namespace ConfigFile {
+
+namespace {
+
+const char *const FormatKey = "format";
+const char *const FormatVersionKey = "format_version";
+const char *const VersionKey = "version";
+
+Error makeError(Error::Kind kind, const QString &key = QString())
+{
+    Error e;
+    e.kind = kind;
+    e.key = key;
+    return e;
+}
+
+Error rangeError(Error::Kind kind, const Field &f, const QString &detail)
+{
+    Error e = makeError(kind, QLatin1String(f.key));
+    e.expectedType = f.type == Field::Integer ? Error::IntegerType : Error::BooleanType;
+    e.minimum = f.minimum;
+    e.maximum = f.maximum;
+    e.detail = detail;
+    return e;
+}
+
+QString shown(const QJsonValue &value)
+{
+    if (value.isString())
+        return QLatin1Char('"') + value.toString() + QLatin1Char('"');
+    QJsonArray wrapped{value};
+    QByteArray text = QJsonDocument(wrapped).toJson(QJsonDocument::Compact);
+    return QString::fromUtf8(text.mid(1, text.size() - 2));
+}
+
+// A JSON number is a double; an integer is one without a fraction that fits an int.
+bool integerOf(const QJsonValue &value, int *out)
+{
+    if (!value.isDouble())
+        return false;
+    const double d = value.toDouble();
+    if (!std::isfinite(d) || std::floor(d) != d || d < -2147483648.0 || d > 2147483647.0)
+        return false;
+    *out = static_cast<int>(d);
+    return true;
+}
+
+Error setField(Values &values, const Field &f, const QJsonValue &value)
+{
+    if (f.type == Field::Boolean) {
+        if (!value.isBool())
+            return rangeError(Error::WrongType, f, shown(value));
+        f.set(values, value.toBool() ? 1 : 0);
+        return Error();
+    }
+    int number = 0;
+    if (!integerOf(value, &number))
+        return rangeError(Error::WrongType, f, shown(value));
+    if (number < f.minimum || number > f.maximum)
+        return rangeError(Error::OutOfRange, f, QString::number(number));
+    f.set(values, number);
+    return Error();
+}
+
+int clamp(int value, const Field &f) { return std::clamp(value, f.minimum, f.maximum); }
+
+QString jsonString(const QString &text)
+{
+    const QByteArray array = QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact);
+    return QString::fromUtf8(array.mid(1, array.size() - 2));
+}
+
+} // namespace
+
+const QList<Field> &fields()
+{
+    static const QList<Field> all = {
+        {"predzvaneni", Field::Integer, 3, 40,
+         [](const Values &v) { return v.predzvaneni(); }, [](Values &v, int x) { v.setPredzvaneni(x); }},
+        {"pokles_zavor", Field::Integer, 1, 20,
+         [](const Values &v) { return v.poklesCas(); }, [](Values &v, int x) { v.setPoklesCas(x); }},
+        {"reset", Field::Integer, 10, 200,
+         [](const Values &v) { return v.reset(); }, [](Values &v, int x) { v.setReset(x); }},
+        {"mechanicke_zavory", Field::Boolean, 0, 1,
+         [](const Values &v) { return int(v.mechanika()); }, [](Values &v, int x) { v.setMechanika(x != 0); }},
+        {"poloautomaticke_rizeni", Field::Boolean, 0, 1,
+         [](const Values &v) { return int(v.polovinaDir()); }, [](Values &v, int x) { v.setPolovinaDir(x != 0); }},
+    };
+    return all;
+}
+
+const Field *field(const QString &key)
+{
+    for (const Field &f : fields()) {
+        if (key == QLatin1String(f.key))
+            return &f;
+    }
+    return nullptr;
+}
+
+Values Values::fromImage(const ConfigImage &image)
+{
+    Values values;
+    configToControls(image, values);
+    // The window's fields hold nothing outside their ranges; neither does a file.
+    for (const Field &f : fields())
+        f.set(values, clamp(f.get(values), f));
+    return values;
+}
+
+bool Values::operator==(const Values &other) const
+{
+    for (const Field &f : fields()) {
+        if (f.get(*this) != f.get(other))
+            return false;
+    }
+    return true;
+}
+
+Parsed parse(const QByteArray &text)
+{
+    Parsed result;
+    QJsonParseError parseError;
+    const QJsonDocument document = QJsonDocument::fromJson(text, &parseError);
+    if (parseError.error != QJsonParseError::NoError) {
+        result.error = makeError(Error::Malformed);
+        result.error.offset = parseError.offset;
+        result.error.detail = parseError.errorString();
+        return result;
+    }
+    if (!document.isObject()) {
+        result.error = makeError(Error::NotAnObject);
+        return result;
+    }
+    const QJsonObject object = document.object();
+
+    // An unknown key is reported before anything else: it is most often a
+    // misspelt one, whose "missing" twin would only confuse.
+    for (auto it = object.begin(); it != object.end(); ++it) {
+        const QString key = it.key();
+        if (key != QLatin1String(FormatKey) && key != QLatin1String(FormatVersionKey)
+            && key != QLatin1String(VersionKey) && !field(key)) {
+            result.error = makeError(Error::UnknownKey, key);
+            return result;
+        }
+    }
+
+    const QJsonValue format = object.value(QLatin1String(FormatKey));
+    if (format.isUndefined()) {
+        result.error = makeError(Error::MissingKey, QLatin1String(FormatKey));
+        result.error.expectedType = Error::StringType;
+        return result;
+    }
+    if (!format.isString() || format.toString() != QLatin1String(FormatTag)) {
+        result.error = makeError(format.isString() ? Error::WrongFormat : Error::WrongType, QLatin1String(FormatKey));
+        result.error.expectedType = Error::StringType;
+        result.error.detail = shown(format);
+        return result;
+    }
+    const QJsonValue formatVersion = object.value(QLatin1String(FormatVersionKey));
+    int versionNumber = 0;
+    Error::Kind versionError = Error::None;
+    if (formatVersion.isUndefined())
+        versionError = Error::MissingKey;
+    else if (!integerOf(formatVersion, &versionNumber))
+        versionError = Error::WrongType;
+    else if (versionNumber != FormatVersion)
+        versionError = Error::WrongFormatVersion;
+    if (versionError != Error::None) {
+        result.error = makeError(versionError, QLatin1String(FormatVersionKey));
+        result.error.expectedType = Error::IntegerType;
+        result.error.minimum = result.error.maximum = FormatVersion;
+        if (!formatVersion.isUndefined())
+            result.error.detail = shown(formatVersion);
+        return result;
+    }
+    const QJsonValue version = object.value(QLatin1String(VersionKey));
+    if (!version.isUndefined()) {
+        if (!version.isString()) {
+            result.error = makeError(Error::WrongType, QLatin1String(VersionKey));
+            result.error.expectedType = Error::StringType;
+            result.error.detail = shown(version);
+            return result;
+        }
+        result.version = version.toString();
+    }
+
+    for (const Field &f : fields()) {
+        const QJsonValue value = object.value(QLatin1String(f.key));
+        if (value.isUndefined()) {
+            result.error = rangeError(Error::MissingKey, f, QString());
+            return result;
+        }
+        const Error e = setField(result.values, f, value);
+        if (!e.ok()) {
+            result.error = e;
+            return result;
+        }
+    }
+    return result;
+}
+
+Parsed load(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        Parsed result;
+        result.error = makeError(Error::FileFailed);
+        result.error.detail = file.errorString();
+        return result;
+    }
+    const QByteArray text = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        Parsed result;
+        result.error = makeError(Error::FileFailed);
+        result.error.detail = file.errorString();
+        return result;
+    }
+    return parse(text);
+}
+
+QByteArray toText(const Values &values, const QString &version)
+{
+    QString text = QStringLiteral("{\n    \"%1\": \"%2\",\n    \"%3\": %4")
+                       .arg(QLatin1String(FormatKey), QLatin1String(FormatTag), QLatin1String(FormatVersionKey))
+                       .arg(FormatVersion);
+    if (!version.isEmpty())
+        text += QStringLiteral(",\n    \"%1\": %2").arg(QLatin1String(VersionKey), jsonString(version));
+    for (const Field &f : fields()) {
+        const int v = f.get(values);
+        const QString value = f.type == Field::Boolean ? QLatin1String(v ? "true" : "false") : QString::number(v);
+        text += QStringLiteral(",\n    \"%1\": %2").arg(QLatin1String(f.key), value);
+    }
+    text += QStringLiteral("\n}\n");
+    return text.toUtf8();
+}
+
+Error save(const QString &path, const Values &values, const QString &version)
+{
+    QSaveFile file(path);
+    const QByteArray text = toText(values, version);
+    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit()) {
+        Error e = makeError(Error::FileFailed);
+        e.detail = file.errorString();
+        return e;
+    }
+    return Error();
+}
+
+Error assign(Values &values, const QString &assignment)
+{
+    const qsizetype eq = assignment.indexOf(QLatin1Char('='));
+    if (eq < 0)
+        return makeError(Error::BadAssignment, assignment);
+    const QString key = assignment.left(eq);
+    const QString text = assignment.mid(eq + 1);
+    const Field *f = field(key);
+    if (!f)
+        return makeError(Error::UnknownKey, key);
+    if (f->type == Field::Boolean) {
+        if (text == QLatin1String("true") || text == QLatin1String("false")) {
+            f->set(values, text == QLatin1String("true"));
+            return Error();
+        }
+        return rangeError(Error::WrongType, *f, text);
+    }
+    // Decimal digits with an optional minus, nothing around them.
+    static const QRegularExpression decimal(QStringLiteral("^-?[0-9]{1,9}$"));
+    if (!decimal.match(text).hasMatch())
+        return rangeError(Error::WrongType, *f, text);
+    const int number = text.toInt();
+    if (number < f->minimum || number > f->maximum)
+        return rangeError(Error::OutOfRange, *f, text);
+    f->set(values, number);
+    return Error();
+}
+
+} // namespace ConfigFile

@@ -1,0 +1,113 @@
+#pragma once
+
+#include "ConfigControls.h"
+
+#include <QByteArray>
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+
+class ConfigImage;
+
+// The configuration file: one JSON object with exactly the format tag, its
+// version and the five values the window shows. The command line writes and
+// reads it, the window saves and loads it, and `read --json` prints it.
+namespace ConfigFile {
+
+inline constexpr const char *FormatTag = "kv8-config";
+inline constexpr int FormatVersion = 1;
+
+// The values of one file; setting a time keeps the number as given, so that
+// the file's checks, not a clamp, decide what a value may be.
+class Values : public ConfigControls
+{
+public:
+    bool mechanika() const override { return m_mechanika; }
+    void setMechanika(bool ticked) override { m_mechanika = ticked; }
+    bool polovinaDir() const override { return m_polovinaDir; }
+    void setPolovinaDir(bool ticked) override { m_polovinaDir = ticked; }
+    int predzvaneni() const override { return m_predzvaneni; }
+    void setPredzvaneni(int seconds) override { m_predzvaneni = seconds; }
+    int poklesCas() const override { return m_poklesCas; }
+    void setPoklesCas(int seconds) override { m_poklesCas = seconds; }
+    int reset() const override { return m_reset; }
+    void setReset(int seconds) override { m_reset = seconds; }
+
+    // The image's bytes as the window shows them: times brought into range.
+    static Values fromImage(const ConfigImage &image);
+
+    bool operator==(const Values &other) const;
+    bool operator!=(const Values &other) const { return !(*this == other); }
+
+private:
+    bool m_mechanika = false;
+    bool m_polovinaDir = false;
+    int m_predzvaneni = 5;
+    int m_poklesCas = 3;
+    int m_reset = 40;
+};
+
+// One value key of the file, with what it may hold.
+struct Field
+{
+    enum Type { Integer, Boolean };
+    const char *key;
+    Type type;
+    int minimum;    // for Integer
+    int maximum;
+    int (*get)(const Values &);
+    void (*set)(Values &, int);
+};
+
+// In the order the file lists them; the ranges are the window's.
+const QList<Field> &fields();
+const Field *field(const QString &key);
+
+struct Error
+{
+    enum Kind {
+        None,
+        FileFailed,         // the file cannot be opened, read or written; detail: the system's reason
+        Malformed,          // not JSON; offset: where the parser gave up
+        NotAnObject,        // JSON, but not one object
+        MissingKey,
+        UnknownKey,
+        WrongType,          // key's value is not of its type (see expectedType)
+        OutOfRange,         // key's integer beyond minimum..maximum
+        WrongFormat,        // "format" is not "kv8-config"
+        WrongFormatVersion, // "format_version" is not 1
+        BadAssignment,      // a KEY=VALUE without "=" (for --set)
+    };
+    enum ValueType { NoType, IntegerType, BooleanType, StringType };
+
+    Kind kind = None;
+    QString key;
+    ValueType expectedType = NoType;
+    int minimum = 0;
+    int maximum = 0;
+    int offset = -1;
+    QString detail;     // the value found, or the parser's or system's own words
+
+    bool ok() const { return kind == None; }
+};
+
+struct Parsed
+{
+    Values values;
+    QString version;    // the module's, as `read` adds it; empty when absent
+    Error error;
+};
+
+Parsed parse(const QByteArray &text);
+Parsed load(const QString &path);
+
+// The file's text, keys in the documented order; `version` only when not empty.
+QByteArray toText(const Values &values, const QString &version = QString());
+// Error::FileFailed with the system's words when the file cannot be written.
+Error save(const QString &path, const Values &values, const QString &version = QString());
+
+// One change of the kind `write --set predzvaneni=12` asks for: the key
+// must be a value key, the value a decimal integer in range or true/false.
+Error assign(Values &values, const QString &assignment);
+
+} // namespace ConfigFile
