@@ -37,7 +37,11 @@
 //   last send for a reply to an earlier try to have come and gone.
 // - A doubtful configuration read or write reads the sixteen bytes back
 //   before it reports success: a write must find what it wrote, a read what
-//   it read. Any difference ends it with its failure outcome instead.
+//   it read. Any difference ends it with its failure outcome instead. The
+//   read-back goes carefully, at tick pace: each frame after a quiet line, a
+//   value only from a prompt reply, and confirmed by a quiet line after it;
+//   other bytes in that quiet (not the same answer again) mean the value may
+//   be another frame's, and the same byte is read again (a try of its budget).
 //   Whatever a read reports as read is what the image holds at the end.
 // - Fast pacing (an option, per operation): the same frames and tries, but
 //   the next frame goes out as soon as the reply is in rather than at the
@@ -166,10 +170,16 @@ void TransferEngine::waitStep(bool fromTick)
     if (reply.match == Replies::Match::Complete) {
         // At tick pace, only the first wait tick is prompt; fast pacing
         // judges by the clock alone.
-        if ((!fast && m_state.waitTicks > 1) || m_state.tries > 1 || !replyPrompt(item))
+        const bool prompt = replyPrompt(item, fast);
+        if (m_state.pass == Pass::ReadBack && !prompt) {
+            // Not taken: the try runs out and the byte is read again.
             m_state.itemDoubtful = true;
-        replyTaken(reply.byte);
-        return;
+        } else {
+            if (!prompt || m_state.tries > 1)
+                m_state.itemDoubtful = true;
+            replyTaken(reply.byte);
+            return;
+        }
     }
     if (reply.match == Replies::Match::Garbage)
         m_state.itemDoubtful = true;
@@ -180,7 +190,7 @@ void TransferEngine::waitStep(bool fromTick)
 
 bool TransferEngine::pacedFast() const
 {
-    return m_state.fast && !m_state.fastPaused && m_state.item != Item::Version
+    return m_state.fast && !m_state.fastPaused && m_state.item != Item::Version && m_state.pass != Pass::ReadBack
         && m_channel.msSinceSend().has_value();
 }
 
@@ -205,13 +215,16 @@ std::optional<int> TransferEngine::msUntilDeadline() const
     return qMax(0, TryTimeMs - m_channel.msSinceSend().value_or(0));
 }
 
-// Only configuration items are judged by the clock: a doubtful one costs a
-// read-back, while the module's erase and block times are its own.
-bool TransferEngine::replyPrompt(const ItemRules &item) const
+// Where the line keeps a clock, a configuration reply is on time when its
+// first byte came within the wire time of the frame and the reply plus
+// PromptAllowanceMs, however the bytes were split over ticks. Without a clock,
+// and for the module's erase and block times, which are its own, a reply is
+// on time at tick pace when it is whole at the first wait tick.
+bool TransferEngine::replyPrompt(const ItemRules &item, bool fast) const
 {
     const std::optional<int> delay = m_channel.firstByteDelayMs();
     if (!delay || m_state.item != Item::ConfigByte)
-        return true;
+        return fast || m_state.waitTicks == 1;
     const int frameBytes = m_state.item == Item::Block ? Frames::SoundBlockFrameSize : Frames::CommandFrameSize;
     const double limit = (frameBytes + Replies::size(item.reply)) * ByteMs + PromptAllowanceMs;
     return *delay >= 0 && *delay <= limit;
@@ -220,14 +233,35 @@ bool TransferEngine::replyPrompt(const ItemRules &item) const
 void TransferEngine::settleStep()
 {
     if (!m_channel.rxBuffer().isEmpty()) {
-        m_channel.rxBuffer().clear();
         m_state.quietTicks = 0;
+        if (m_state.confirming) {
+            // The same answer again is another try's, or a repeat: harmless.
+            // Anything else means the value taken may be another frame's.
+            const Replies::Result again = Replies::match(Replies::Kind::Value, m_channel.rxBuffer());
+            if (again.match == Replies::Match::Complete && again.byte == m_state.pendingValue) {
+                m_channel.rxBuffer().clear();
+                return;
+            }
+            m_state.confirming = false;
+            m_state.doubtful = true;
+            if (++m_state.retries >= MaxTries) {
+                m_channel.rxBuffer().clear();
+                fail();
+                return;
+            }
+        }
+        m_channel.rxBuffer().clear();
         return;
     }
     ++m_state.quietTicks;
     if (m_state.quietTicks < QuietTicks || m_state.tick < m_state.settleUntilTick)
         return;
     m_state.replyTaken = false;
+    if (m_state.confirming) {
+        confirmReadBack();
+        if (isIdle() || m_state.phase != Phase::Settle)
+            return;
+    }
     m_state.phase = Phase::Send;
     sendStep();
 }
@@ -344,20 +378,31 @@ void TransferEngine::byteWritten(std::uint8_t)
 
 void TransferEngine::byteReadBack(std::uint8_t value)
 {
+    m_state.pendingValue = value;
+    m_state.confirming = true;
+    const int untilTick = m_state.tries > 1
+        ? m_state.lastSendTick + (m_state.tick - m_state.firstSendTick) + 1
+        : m_state.tick;
+    settle(untilTick);
+}
+
+void TransferEngine::confirmReadBack()
+{
+    m_state.confirming = false;
     const auto index = static_cast<std::size_t>(m_state.address - ConfigImage::FirstExchanged);
     const std::uint8_t expected = m_state.operation == Operation::ConfigRead ? m_readValues[index]
                                                                              : m_config[m_state.address];
-    if (value != expected) {
+    if (m_state.pendingValue != expected) {
         fail();
         return;
     }
     m_state.retries = 0;
+    m_state.tries = 0;
+    m_state.itemDoubtful = false;
+    m_state.waitTicks = 0;
     ++m_state.address;
-    if (m_state.address <= m_state.endAddress) {
-        nextItem();
-        return;
-    }
-    configurationDone();
+    if (m_state.address > m_state.endAddress)
+        configurationDone();
 }
 
 void TransferEngine::configurationDone()
@@ -481,6 +526,7 @@ void TransferEngine::startTransfer(Operation operation, Item firstItem, int firs
     m_state.fast = m_fastMode;
     m_state.fastPaused = false;
     m_state.retriedItems = 0;
+    m_state.confirming = false;
 }
 
 void TransferEngine::startVersionQuery()

@@ -57,6 +57,8 @@ public:
         bool replyTaken = false;    // a reply was taken and no frame has gone out since
         int quietTicks = 0;         // Settle: ticks without a byte so far
         int settleUntilTick = 0;    // Settle: the next frame not before this tick
+        bool confirming = false;    // ReadBack: a value was taken; a quiet line confirms it
+        std::uint8_t pendingValue = 0;
         bool fast = false;          // this operation sends each frame as soon as the reply is in
         bool fastPaused = false;    // too many repeats: the rest of it goes at tick pace
         int retriedItems = 0;       // items of this operation that needed a repeat
@@ -96,7 +98,7 @@ private:
     void waitStep(bool fromTick);
     bool pacedFast() const;
     void sendIfFast();
-    bool replyPrompt(const ItemRules &item) const;
+    bool replyPrompt(const ItemRules &item, bool fast) const;
     void settleStep();
     void timeoutStep();
     void replyTaken(std::uint8_t byte);
@@ -112,6 +114,7 @@ private:
     void byteRead(std::uint8_t value);
     void byteWritten(std::uint8_t);
     void byteReadBack(std::uint8_t value);
+    void confirmReadBack();
     void eraseAcknowledged(std::uint8_t);
     void blockAcknowledged(std::uint8_t);
     void configurationDone();

@@ -469,14 +469,14 @@ void TestTransferEngine::configTransfer_data()
         << 32 << 16 << 0x00;
     QTest::newRow("read, reply in the third wait tick counts, then a quiet gap")
         << false << Script{{0, {{3, bytes({0x00, '*'})}}}} << QStringList{"1:R10", "7:R11", "9:R12"}
-        << 32 << true << readDone << 70 << 16 << 0x00;
+        << 32 << true << readDone << 103 << 16 << 0x00;
     QTest::newRow("read, none looked for in a fourth tick")
         << false << Script{{0, {{4, bytes({0x77, '*'})}}}}
-        << QStringList{"1:R10", "5:R10", "11:R11"} << 33 << true << readDone << 74 << 16 << 0x00;
+        << QStringList{"1:R10", "5:R10", "11:R11"} << 33 << true << readDone << 107 << 16 << 0x00;
     QTest::newRow("read, two time-outs per address, each address a fresh budget")
         << false << Script{{0, lost}, {1, lost}, {3, lost}, {4, lost}}
         << QStringList{"1:R10", "5:R10", "9:R10", "19:R11", "23:R11", "27:R11", "37:R12"} << 36 << true
-        << readDone << 98 << 16 << 0x00;
+        << readDone << 131 << 16 << 0x00;
     QTest::newRow("read, third time-out fails after 12 ticks")
         << false << Script{{0, lost}, {1, lost}, {2, lost}} << QStringList{"1:R10", "5:R10", "9:R10"}
         << 3 << false << readFailed << 12 << 0 << 0xFF;
@@ -485,13 +485,13 @@ void TestTransferEngine::configTransfer_data()
         << QStringList{"1:R10", "3:R11", "7:R11", "11:R11"} << 4 << false << readFailed << 14 << 1 << 0x00;
     QTest::newRow("read, stray byte in front spoils the try, the repeat recovers")
         << false << Script{{0, {{1, bytes({0x55, 0x00, '*'})}}}}
-        << QStringList{"1:R10", "5:R10", "11:R11"} << 33 << true << readDone << 74 << 16 << 0x00;
+        << QStringList{"1:R10", "5:R10", "11:R11"} << 33 << true << readDone << 107 << 16 << 0x00;
     QTest::newRow("read, reply in pieces over two ticks")
         << false << Script{{0, {{1, bytes({0x00})}, {2, bytes({'*'})}}}}
-        << QStringList{"1:R10", "6:R11"} << 32 << true << readDone << 69 << 16 << 0x00;
+        << QStringList{"1:R10", "6:R11"} << 32 << true << readDone << 102 << 16 << 0x00;
     QTest::newRow("read, a late value the module does not hold fails the read-back")
         << false << Script{{0, {{1, bytes({0x33})}, {3, bytes({'*'})}}}}
-        << QStringList{"1:R10", "7:R11"} << 17 << true << readFailed << 40 << 16 << 0x33;
+        << QStringList{"1:R10", "7:R11"} << 17 << true << readFailed << 43 << 16 << 0x33;
     QTest::newRow("read, garbage three times")
         << false
         << Script{{0, {{1, "garbage!"}}}, {1, {{2, bytes({0xFF, 0xFE, 0xFD})}}}, {2, {{1, "*"}, {2, "Y"}}}}
@@ -504,27 +504,27 @@ void TestTransferEngine::configTransfer_data()
         << 16 << 0x2A;
     QTest::newRow("read, a second reply after the taken one: quiet gap, read-back")
         << false << Script{{0, {{1, bytes({0x00, '*'})}, {2, bytes({0x00, '*'})}}}}
-        << QStringList{"1:R10", "6:R11", "8:R12"} << 32 << true << readDone << 69 << 16 << 0x00;
+        << QStringList{"1:R10", "6:R11", "8:R12"} << 32 << true << readDone << 102 << 16 << 0x00;
 
     QTest::newRow("write, every write acknowledged")
         << true << Script{} << QStringList{"1:W10", "3:W11", "5:W12"} << 16 << false << writeDone << 32 << 16
         << -1;
     QTest::newRow("write, acknowledgement in the third wait tick counts")
-        << true << Script{{0, {{3, "Y*"}}}} << QStringList{"1:W10", "7:W11"} << 32 << true << writeDone << 70
+        << true << Script{{0, {{3, "Y*"}}}} << QStringList{"1:W10", "7:W11"} << 32 << true << writeDone << 103
         << 16 << -1;
     QTest::newRow("write, late acknowledgement is not looked for")
         << true << Script{{0, {{4, "Y*"}}}} << QStringList{"1:W10", "5:W10", "11:W11"} << 33 << true
-        << writeDone << 74 << 16 << -1;
+        << writeDone << 107 << 16 << -1;
     QTest::newRow("write, two time-outs then success, next address a fresh budget")
         << true << Script{{0, lost}, {1, lost}, {3, lost}, {4, lost}}
         << QStringList{"1:W10", "5:W10", "9:W10", "19:W11", "23:W11", "27:W11", "37:W12"} << 36 << true
-        << writeDone << 98 << 16 << -1;
+        << writeDone << 131 << 16 << -1;
     QTest::newRow("write, stray byte in front spoils the try")
         << true << Script{{0, {{1, bytes({0x00, 'Y', '*'})}}}}
-        << QStringList{"1:W10", "5:W10", "11:W11"} << 33 << true << writeDone << 74 << 16 << -1;
+        << QStringList{"1:W10", "5:W10", "11:W11"} << 33 << true << writeDone << 107 << 16 << -1;
     QTest::newRow("write, acknowledgement in two pieces")
         << true << Script{{0, {{1, "Y"}, {2, "*"}}}} << QStringList{"1:W10", "6:W11"} << 32 << true
-        << writeDone << 69 << 16 << -1;
+        << writeDone << 102 << 16 << -1;
     QTest::newRow("write, third time-out fails after 12 ticks")
         << true << Script{{5, lost}, {6, lost}, {7, {{1, "*Y"}}}}
         << QStringList{"1:W10", "3:W11", "5:W12", "7:W13", "9:W14", "11:W15", "15:W15", "19:W15"}
@@ -562,9 +562,10 @@ void TestTransferEngine::configTransfer()
     const bool success = box.startsWith(QLatin1String("information"));
     QCOMPARE(sends.mid(0, firstSends.size()), firstSends);
     QVERIFY(sends.size() >= sendCount);
-    // Every completed row answers its last item in the tick after the send.
+    // Every completed row answers its last item in the tick after the send;
+    // a read-back's last value is confirmed by three quiet ticks after that.
     if (success)
-        QCOMPARE(sends[sendCount - 1], QString::number(boxTick - 1) + (write && !readBack ? ":W1F" : ":R1F"));
+        QCOMPARE(sends[sendCount - 1], QString::number(boxTick - (readBack ? 4 : 1)) + (write && !readBack ? ":W1F" : ":R1F"));
     if (readBack && success) {
         QStringList pass;
         for (int a = 0x10; a <= 0x1F; ++a)

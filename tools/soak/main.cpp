@@ -95,8 +95,9 @@ Faults makeFaults(std::mt19937 &random, int frames, int tickMs)
     }
     if (chance(random) < 0.1)
         faults.options << QStringLiteral("--split-reply") << ticks(0.1, 0.6);
+    // A repeat can stand in for any frame lost after it while it is on its way.
     for (int f : repeat)
-        faults.repeatBeforeLoss = faults.repeatBeforeLoss || lose.count(f + 1);
+        faults.repeatBeforeLoss = faults.repeatBeforeLoss || lose.upper_bound(f) != lose.end();
     return faults;
 }
 
