@@ -21,7 +21,9 @@ public:
     // after it (negative: bytes were already waiting when it went out);
     // nothing while none has come, or where the line cannot tell.
     virtual std::optional<int> firstByteDelayMs() const { return std::nullopt; }
-    // Milliseconds since the end of the last send; nothing where the line
-    // keeps no clock (then only ticks pace the engine).
+    // Whether the line keeps a clock; only then can the engine pace itself
+    // by the replies rather than by ticks.
+    virtual bool hasClock() const { return false; }
+    // Milliseconds since the end of the last send; nothing before the first.
     virtual std::optional<int> msSinceSend() const { return std::nullopt; }
 };

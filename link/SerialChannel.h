@@ -50,6 +50,7 @@ public:
     QByteArray &rxBuffer() override { return m_rxBuffer; }
     const QByteArray &received() const { return m_rxBuffer; }
     std::optional<int> firstByteDelayMs() const override;
+    bool hasClock() const override { return true; }
     std::optional<int> msSinceSend() const override;
 
 signals:

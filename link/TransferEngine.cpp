@@ -191,7 +191,7 @@ void TransferEngine::waitStep(bool fromTick)
 bool TransferEngine::pacedFast() const
 {
     return m_state.fast && !m_state.fastPaused && m_state.item != Item::Version && m_state.pass != Pass::ReadBack
-        && m_channel.msSinceSend().has_value();
+        && m_channel.hasClock();
 }
 
 void TransferEngine::sendIfFast()
@@ -527,6 +527,8 @@ void TransferEngine::startTransfer(Operation operation, Item firstItem, int firs
     m_state.fastPaused = false;
     m_state.retriedItems = 0;
     m_state.confirming = false;
+    // Fast pacing waits for no tick, not even for the first frame.
+    sendIfFast();
 }
 
 void TransferEngine::startVersionQuery()

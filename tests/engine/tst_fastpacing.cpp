@@ -61,6 +61,7 @@ public:
         }
     }
     QByteArray &rxBuffer() override { return m_rx; }
+    bool hasClock() const override { return true; }
     std::optional<int> firstByteDelayMs() const override
     {
         if (m_sentAt < 0 || m_firstByteAt < 0)
@@ -197,21 +198,22 @@ void TestFastPacing::configurationWrite_data()
     QTest::addColumn<int>("frames");       // X not counted
     QTest::addColumn<TransferOutcome>("outcome");
 
-    // Every frame leaves the moment its predecessor's reply is whole.
+    // The first frame leaves at once, every other the moment its
+    // predecessor's reply is whole.
     QTest::newRow("replies whole in one read")
-        << Faults{} << QList<int>{70, 80, 90, 100} << 16 << TransferOutcome::ConfigWritten;
+        << Faults{} << QList<int>{0, 10, 20, 30} << 16 << TransferOutcome::ConfigWritten;
     // A reply in pieces is normal at this pace: the line delivers bytes as
     // they come.
     QTest::newRow("a reply split over two reads")
-        << Faults{{1, {Fault::Split, 25}}} << QList<int>{70, 80, 105, 115} << 16 << TransferOutcome::ConfigWritten;
+        << Faults{{1, {Fault::Split, 25}}} << QList<int>{0, 10, 35, 45} << 16 << TransferOutcome::ConfigWritten;
     // A stray byte spoils the try: it runs out 210 ms after its send and is
     // repeated; a quiet line and a read-back follow.
     QTest::newRow("a stray byte in front of a reply")
-        << Faults{{1, {Fault::Stray, 0}}} << QList<int>{70, 80, 290, 560} << 33 << TransferOutcome::ConfigWritten;
+        << Faults{{1, {Fault::Stray, 0}}} << QList<int>{0, 10, 220, 490} << 33 << TransferOutcome::ConfigWritten;
     QTest::newRow("a reply late after its try ran out")
-        << Faults{{1, {Fault::Late, 300}}} << QList<int>{70, 80, 290} << 33 << TransferOutcome::ConfigWritten;
+        << Faults{{1, {Fault::Late, 300}}} << QList<int>{0, 10, 220} << 33 << TransferOutcome::ConfigWritten;
     QTest::newRow("never answered: three tries of 210 ms")
-        << Faults{{1, {Fault::Lost, 0}}, {2, {Fault::Lost, 0}}, {3, {Fault::Lost, 0}}} << QList<int>{70, 80, 290, 500}
+        << Faults{{1, {Fault::Lost, 0}}, {2, {Fault::Lost, 0}}, {3, {Fault::Lost, 0}}} << QList<int>{0, 10, 220, 430}
         << 4 << TransferOutcome::ConfigWriteFailed;
 }
 
@@ -272,8 +274,6 @@ void TestFastPacing::busyRequestsDropped()
 {
     Rig r;
     r.engine.startConfigRead();
-    r.line.now = 70;
-    r.engine.tick();
     QCOMPARE(r.line.sent.size(), 1);
     r.engine.startConfigWrite();
     r.engine.startSoundUpload();
@@ -317,8 +317,8 @@ void TestFastPacing::uploadAtReplySpeed()
     r.runUntilIdle(100000);
     QCOMPARE(r.line.outcomes, QList<TransferOutcome>{TransferOutcome::SoundUploaded});
     QCOMPARE(r.line.sent.size(), 1322);
-    // 1322 frames a reply apart, after the first tick: no tick in between.
-    QCOMPARE(r.sendTimes().last(), 70 + 1321 * 3);
+    // 1322 frames a reply apart: no tick in between.
+    QCOMPARE(r.sendTimes().last(), 1321 * 3);
 }
 
 QTEST_GUILESS_MAIN(TestFastPacing)

@@ -6,6 +6,7 @@
 
 #include "ConfigImage.h"
 #include "EngineView.h"
+#include "FastPacer.h"
 #include "Kv8SimLauncher.h"
 #include "LinkChannel.h"
 #include "SerialChannel.h"
@@ -68,6 +69,9 @@ public:
     }
 
     QByteArray &rxBuffer() override { return m_inner.rxBuffer(); }
+    bool hasClock() const override { return m_inner.hasClock(); }
+    std::optional<int> firstByteDelayMs() const override { return m_inner.firstByteDelayMs(); }
+    std::optional<int> msSinceSend() const override { return m_inner.msSinceSend(); }
 
     int frames = 0;
     qint64 sendNs = 0;
@@ -126,6 +130,22 @@ int simulatorFrameCount(const QString &logPath)
     return frames;
 }
 
+// The bytes kv8-sim received and sent, from the line its log ends with.
+QPair<qint64, qint64> simulatorByteCounts(const QString &logPath)
+{
+    QFile log(logPath);
+    if (!log.open(QIODevice::ReadOnly))
+        return {0, 0};
+    static const QRegularExpression counts(QStringLiteral(R"(# bytes rx (\d+) tx (\d+))"));
+    QPair<qint64, qint64> result{0, 0};
+    while (!log.atEnd()) {
+        const QRegularExpressionMatch m = counts.match(QString::fromUtf8(log.readLine()));
+        if (m.hasMatch())
+            result = {m.captured(1).toLongLong(), m.captured(2).toLongLong()};
+    }
+    return result;
+}
+
 // Index of the first sample the module holds differently from the image,
 // -1 when all uploaded samples match, -2 when the dump is missing or short.
 int firstMismatch(const QString &dumpPath, const SoundImage &image)
@@ -169,7 +189,22 @@ int main(int argc, char **argv)
     const QCommandLineOption logOption(QStringLiteral("sim-log"),
                                        QStringLiteral("Keep kv8-sim's traffic log in this file."),
                                        QStringLiteral("FILE"));
-    parser.addOptions({simOption, intervalOption, delayOption, seedOption, logOption});
+    const QCommandLineOption fastOption(
+        QStringLiteral("fast"),
+        QStringLiteral("Fast pacing against kv8-sim --baud 9600: compares the wall time with the time the bytes "
+                       "exchanged take on the wire plus the module's processing times. Exit code 0 when the "
+                       "upload is right and within 1.10 of that bound."));
+    const QCommandLineOption eraseOption(QStringLiteral("erase-ms"),
+                                         QStringLiteral("kv8-sim's processing time of an erase (with --fast)."),
+                                         QStringLiteral("MS"), QStringLiteral("0"));
+    const QCommandLineOption blockOption(QStringLiteral("block-ms"),
+                                         QStringLiteral("kv8-sim's processing time of a block (with --fast)."),
+                                         QStringLiteral("MS"), QStringLiteral("0"));
+    const QCommandLineOption dropOption(QStringLiteral("drop"),
+                                        QStringLiteral("kv8-sim drops the replies to these frames (LIST)."),
+                                        QStringLiteral("LIST"));
+    parser.addOptions({simOption, intervalOption, delayOption, seedOption, logOption, fastOption, eraseOption,
+                       blockOption, dropOption});
     parser.process(app);
 
     bool ok = false;
@@ -206,11 +241,18 @@ int main(int argc, char **argv)
 
     QProcess sim;
     QString simError;
-    const QString pty = StartKv8Sim(sim, simPath,
-                                    {QStringLiteral("--reply-delay-ms"), QString::number(replyDelay),
-                                     QStringLiteral("--dump-sound"), dumpPath,
-                                     QStringLiteral("--log"), logPath},
-                                    5000, &simError);
+    const bool fast = parser.isSet(fastOption);
+    const int eraseMs = parser.value(eraseOption).toInt();
+    const int blockMs = parser.value(blockOption).toInt();
+    QStringList simArguments{QStringLiteral("--reply-delay-ms"), QString::number(replyDelay),
+                             QStringLiteral("--dump-sound"), dumpPath, QStringLiteral("--log"), logPath};
+    if (fast) {
+        simArguments << QStringLiteral("--baud") << QStringLiteral("9600") << QStringLiteral("--erase-ms")
+                     << QString::number(eraseMs) << QStringLiteral("--block-ms") << QString::number(blockMs);
+    }
+    if (parser.isSet(dropOption))
+        simArguments << QStringLiteral("--drop") << parser.value(dropOption);
+    const QString pty = StartKv8Sim(sim, simPath, simArguments, 5000, &simError);
     if (pty.isEmpty()) {
         say(QStringLiteral("upload-bench: %1 (%2)").arg(simError, simPath));
         sim.kill();
@@ -234,6 +276,8 @@ int main(int argc, char **argv)
     TimedChannel channel(serial);
     HeadlessView view;
     TransferEngine engine(channel, view, config, sound);
+    engine.setFastMode(fast);
+    FastPacer pacer(serial, engine);
 
     say(realRun ? QStringLiteral("upload-bench: real measurement, tick %1 ms (Qt::PreciseTimer), "
                                  "kv8-sim reply delay %2 ms on %3")
@@ -271,6 +315,7 @@ int main(int argc, char **argv)
         maxLatenessNs = std::max(maxLatenessNs, startNs - qint64(ticks) * interval * 1000000);
 
         engine.tick();
+        pacer.rearm();
         maxTickNs = std::max(maxTickNs, wall.nsecsElapsed() - startNs);
 
         if (engine.isIdle() || ticks >= tickCap) {
@@ -289,6 +334,7 @@ int main(int argc, char **argv)
     QTimer::singleShot(0, &app, [&] {
         wall.start();
         engine.startSoundUpload();
+        pacer.rearm();
         timer.start();
     });
     app.exec();
@@ -342,6 +388,26 @@ int main(int argc, char **argv)
                  : mismatch == -2 ? QStringLiteral("NO DUMP from kv8-sim")
                                   : QStringLiteral("MISMATCH, first at index %1").arg(mismatch)));
 
+    if (fast) {
+        // The wire-time bound from the bytes kv8-sim saw go each way, each
+        // byte ten bit times at 9600 baud, plus its processing times.
+        const QPair<qint64, qint64> bytes = simulatorByteCounts(logPath);
+        const double wireS = (bytes.first + bytes.second) * 10.0 / 9600.0;
+        const double processingS = (441.0 * eraseMs + 881.0 * blockMs) / 1000.0;
+        const double boundS = wireS + processingS;
+        const double fastRatio = boundS > 0 ? wallS / boundS : 0;
+        say(QStringLiteral("fast pacing:   %1 bytes to the module, %2 back; wire %3 s + processing %4 s = bound %5 s")
+                .arg(bytes.first).arg(bytes.second).arg(fixed(wireS, 3)).arg(fixed(processingS, 3))
+                .arg(fixed(boundS, 3)));
+        say(QStringLiteral("ratio to bound: %1 (target at most 1.10)").arg(fixed(fastRatio, 4)));
+        if (!uploaded || mismatch != -1) {
+            say(QStringLiteral("verdict:       FAILED"));
+            return Failed;
+        }
+        const bool close = boundS > 0 && fastRatio <= 1.10;
+        say(QStringLiteral("verdict:       %1").arg(close ? QStringLiteral("within 1.10 of the wire") : QStringLiteral("SLOWER than 1.10 of the wire")));
+        return close ? Within : OutsideTolerance;
+    }
     if (!uploaded || mismatch != -1) {
         say(QStringLiteral("verdict:       FAILED"));
         return Failed;
