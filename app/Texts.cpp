@@ -366,7 +366,7 @@ QString configFileFilter()
 QString cliUsage()
 {
     return QStringLiteral(
-        "Použití: navelo-cli [--port COMn|ZAŘÍZENÍ] [--json] [--quiet] PŘÍKAZ [ARGUMENTY]\n"
+        "Použití: navelo-cli [--port COMn|ZAŘÍZENÍ] [--json] [--quiet] [--fast] PŘÍKAZ [ARGUMENTY]\n"
         "Příkazy: ports, version, read [-o SOUBOR], write SOUBOR, write --set KLÍČ=HODNOTA..., "
         "upload ZVUK, test-sound\n"
         "Nápověda: navelo-cli --help\n");
@@ -388,7 +388,7 @@ QString cliHelp(const QString &programVersion)
     return QStringLiteral(
                "navelo-cli %1: nastavení modulu přejezdové signalizace KV8 z příkazové řádky\n"
                "\n"
-               "Použití: navelo-cli [--port COMn|ZAŘÍZENÍ] [--json] [--quiet] PŘÍKAZ [ARGUMENTY]\n"
+               "Použití: navelo-cli [--port COMn|ZAŘÍZENÍ] [--json] [--quiet] [--fast] PŘÍKAZ [ARGUMENTY]\n"
                "\n"
                "Příkazy:\n"
                "  ports                      vypíše sériové porty v systému, jak je ukazuje okno\n"
@@ -404,6 +404,7 @@ QString cliHelp(const QString &programVersion)
                "  --port COMn|ZAŘÍZENÍ       port modulu; bez ní port, který otevře okno (brodelCFG.ini)\n"
                "  --json                     na standardní výstup právě jeden objekt JSON\n"
                "  --quiet                    bez průběhu a bez potvrzení; výsledky a chyby zůstávají\n"
+               "  --fast                     rychlý přenos: další rámec hned, jak přijde odpověď\n"
                "  --verify                   (write) konfiguraci po zápisu načte zpět a porovná\n"
                "  --set KLÍČ=HODNOTA         (write) změní jeden klíč; lze zadat vícekrát\n"
                "  -o, --output SOUBOR        (read) uloží konfiguraci do souboru\n"

@@ -172,6 +172,7 @@ struct Request
     bool json = false;
     bool quiet = false;
     bool verify = false;
+    bool fast = false;
     QStringList sets;
     bool hasOutput = false;
     QString output;
@@ -347,6 +348,7 @@ public:
     {
         m_out.object().insert(QStringLiteral("command"), request.command);
         m_session.setProgressHandler([this](double done) { m_progress.update(done); });
+        m_session.setFastMode(request.fast);
     }
 
     int run()
@@ -611,13 +613,14 @@ int run(const QStringList &arguments)
     const QCommandLineOption jsonOption(QStringLiteral("json"));
     const QCommandLineOption quietOption(QStringLiteral("quiet"));
     const QCommandLineOption verifyOption(QStringLiteral("verify"));
+    const QCommandLineOption fastOption(QStringLiteral("fast"));
     const QCommandLineOption setOption(QStringLiteral("set"), QString(), QStringLiteral("key=value"));
     const QCommandLineOption outputOption({QStringLiteral("o"), QStringLiteral("output")}, QString(),
                                           QStringLiteral("file"));
     const QCommandLineOption helpOption(QStringList{QStringLiteral("h"), QStringLiteral("help")});
     const QCommandLineOption versionOption(QStringLiteral("version"));
-    parser.addOptions({portOption, jsonOption, quietOption, verifyOption, setOption, outputOption, helpOption,
-                       versionOption});
+    parser.addOptions({portOption, jsonOption, quietOption, verifyOption, fastOption, setOption, outputOption,
+                       helpOption, versionOption});
 
     const bool json = arguments.contains(QStringLiteral("--json"));
     if (!parser.parse(arguments)) {
@@ -650,6 +653,7 @@ int run(const QStringList &arguments)
     request.json = parser.isSet(jsonOption);
     request.quiet = parser.isSet(quietOption);
     request.verify = parser.isSet(verifyOption);
+    request.fast = parser.isSet(fastOption);
     request.sets = parser.values(setOption);
     request.hasOutput = parser.isSet(outputOption);
     request.output = parser.value(outputOption);

@@ -28,10 +28,17 @@ void ModuleSession::runUntilIdle()
     timer.setTimerType(Qt::PreciseTimer);
     QObject::connect(&timer, &QTimer::timeout, &loop, [&] {
         m_engine.tick();
+        m_pacer.rearm();
+    });
+    // Fast pacing ends operations between ticks too.
+    QTimer idle;
+    QObject::connect(&idle, &QTimer::timeout, &loop, [&] {
         if (m_engine.isIdle())
             loop.quit();
     });
     timer.start();
+    idle.start(5);
+    m_pacer.rearm();
     loop.exec();
 }
 

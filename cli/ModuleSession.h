@@ -2,6 +2,7 @@
 
 #include "ConfigImage.h"
 #include "EngineView.h"
+#include "FastPacer.h"
 #include "SerialChannel.h"
 #include "SoundImage.h"
 #include "TransferEngine.h"
@@ -26,6 +27,8 @@ public:
     bool portLost() const { return m_channel.wasLost() || (m_opened && !m_channel.isOpen()); }
 
     void setProgressHandler(ProgressHandler handler) { m_progress = std::move(handler); }
+    // Fast pacing: the next frame as soon as the reply is in.
+    void setFastMode(bool fast) { m_engine.setFastMode(fast); }
 
     // The version byte, or nothing when the module did not answer.
     std::optional<std::uint8_t> queryVersion();
@@ -52,6 +55,7 @@ private:
     ConfigImage m_config;
     SoundImage m_sound;
     TransferEngine m_engine;
+    FastPacer m_pacer{m_channel, m_engine};
     ProgressHandler m_progress;
     bool m_opened = false;
     int m_firstAddress = 0;

@@ -238,6 +238,19 @@ void TestCli::commands_data()
         << "Konfigurace zapsána do modulu\n"
         << Reads() + Writes({{16, 0xFB}, {20, 10}}) + QList<QByteArray>{Finish} << Changes{{16, 0xFB}, {20, 10}}
         << QByteArray();
+    // Fast pacing on a line that takes its time per byte: the same frames.
+    const QStringList wire{"--baud", "9600"};
+    QTest::newRow("read --fast") << wire << QStringList{"--fast", "read"} << QByteArray()
+                                 << QString::fromUtf8(ReadOutput) << QList<QByteArray>{Version} + Reads() << Changes{}
+                                 << QByteArray();
+    // W13's reply is lost: it is sent again, and the doubtful write reads the
+    // sixteen bytes back before it reports done.
+    QTest::newRow("write --fast --verify, a reply lost")
+        << wire + QStringList{"--drop", "20"} << QStringList{"--fast", "write", "--verify", "%FILE"}
+        << ConfigText(20, 9, 60, false, true)
+        << "Konfigurace zapsána do modulu\nKontrola: modul drží zapsané hodnoty\n"
+        << Reads() + Writes(fileChanges) + Reads() + QList<QByteArray>{Finish} + Reads() << fileChanges
+        << QByteArray();
     QTest::newRow("test-sound") << none << QStringList{"test-sound"} << QByteArray() << "Test zvuku odeslán\n"
                                 << QList<QByteArray>{SoundTest} << Changes{} << QByteArray();
     QTest::newRow("test-sound --quiet") << none << QStringList{"test-sound", "--quiet"} << QByteArray() << QString()
@@ -373,8 +386,8 @@ void TestCli::badInputSendsNothing_data()
     QTest::newRow("sound is a folder") << QStringList{"upload", "%DIR"} << QByteArray() << 5 << QStringList{};
     QTest::newRow("unknown command") << QStringList{"flash"} << QByteArray() << 1
                                      << QStringList{"\"flash\"", "Použití:"};
-    QTest::newRow("unknown option") << QStringList{"--fast", "read"} << QByteArray() << 1
-                                    << QStringList{"\"--fast\"", "Použití:"};
+    QTest::newRow("unknown option") << QStringList{"--turbo", "read"} << QByteArray() << 1
+                                    << QStringList{"\"--turbo\"", "Použití:"};
     QTest::newRow("no command") << QStringList{} << QByteArray() << 1 << QStringList{"Použití:"};
     QTest::newRow("write FILE and --set") << QStringList{"write", "%FILE", "--set", "reset=20"}
                                           << ConfigText(5, 3, 40, false, false) << 1 << QStringList{"Použití:"};
