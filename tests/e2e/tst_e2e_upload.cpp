@@ -67,6 +67,7 @@ class TestE2eUpload : public QObject
     Q_OBJECT
 private slots:
     void initTestCase();
+    void wholeSoundUpload_data();
     void wholeSoundUpload();
 };
 
@@ -76,11 +77,26 @@ void TestE2eUpload::initTestCase()
     QLocale::setDefault(QLocale::c());
 }
 
+void TestE2eUpload::wholeSoundUpload_data()
+{
+    QTest::addColumn<bool>("fast");
+    QTest::addColumn<QStringList>("simOptions");
+    QTest::newRow("tick pace") << false << QStringList();
+    // "Rychlý přenos" on a line where each byte takes its time, with the
+    // reply to the 600th frame (a block) lost on the way.
+    QTest::newRow("fast, a reply lost in the middle")
+        << true << QStringList{QStringLiteral("--baud"), QStringLiteral("9600"), QStringLiteral("--drop"),
+                               QStringLiteral("600")};
+}
+
 void TestE2eUpload::wholeSoundUpload()
 {
+    QFETCH(bool, fast);
+    QFETCH(QStringList, simOptions);
     // Memory not yet erased holds 0x11, and a block can only clear bits, so
     // a block written without its erase before it would show.
-    Kv8Sim sim({QStringLiteral("--sound-init"), QStringLiteral("0x11"), QStringLiteral("--flash-and")});
+    Kv8Sim sim(QStringList{QStringLiteral("--sound-init"), QStringLiteral("0x11"), QStringLiteral("--flash-and")}
+               + simOptions);
     const QString error = sim.start();
     QVERIFY2(error.isEmpty(), qPrintable(error));
     SettingsDir settings(QByteArray(), {{1, sim.ptyPath()}});
@@ -116,6 +132,8 @@ void TestE2eUpload::wholeSoundUpload()
         Answers::click(QMessageBox::Ok)(box);
         return true;
     });
+    if (fast)
+        Child<QAction>(form, "Rychlyprenos1")->trigger();
     QElapsedTimer clock;
     clock.start();
     Child<QAction>(form, "Uloitzvukovzznam1")->trigger();
