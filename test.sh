@@ -2,7 +2,8 @@
 # Builds everything and runs every test through CTest; then builds the suite
 # again under AddressSanitizer and UndefinedBehaviorSanitizer and runs it
 # (without the three-minute upload and the package build), halting on the
-# first report. NAVELO_SKIP_SANITIZERS=1 leaves that second run out.
+# first report. NAVELO_SKIP_SANITIZERS=1 leaves that second run out. Between
+# the two, clang-tidy checks the program's sources (.clang-tidy).
 set -euo pipefail
 cd "$(dirname "$0")"
 scripts/ensure-deps.sh
@@ -10,6 +11,7 @@ jobs=$(nproc)
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Debug -DCMAKE_EXPORT_COMPILE_COMMANDS=ON "$@"
 cmake --build build -j"$jobs"
 QT_QPA_PLATFORM=offscreen ctest --test-dir build --output-on-failure -j"$jobs"
+scripts/clang-tidy.sh build
 
 if [ "${NAVELO_SKIP_SANITIZERS:-0}" != 1 ]; then
   cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DNAVELO_SANITIZE=ON "$@"

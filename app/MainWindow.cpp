@@ -60,7 +60,7 @@ QString numberDevice(int portNumber)
 #ifdef Q_OS_WIN
     return PortDevice::defaultDevice(portNumber);
 #else
-    const QString device = SettingsFile().portDevice(portNumber);
+    QString device = SettingsFile().portDevice(portNumber);
     if (device.isEmpty() || checkDeviceName(device) != DeviceNameProblem::None)
         return PortDevice::defaultDevice(portNumber);
     return device;

@@ -129,7 +129,7 @@ std::optional<PortChoice> PortDialog::askPort(const PortChoice &current)
 
 QString PortDialog::normalizedDevice(const QString &typed)
 {
-    const QString device = typed.trimmed();
+    QString device = typed.trimmed();
 #ifdef Q_OS_WIN
     return device;
 #else

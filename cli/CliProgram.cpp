@@ -192,7 +192,7 @@ QString numberDevice(int number)
 #ifdef Q_OS_WIN
     return PortDevice::defaultDevice(number);
 #else
-    const QString device = SettingsFile().portDevice(number);
+    QString device = SettingsFile().portDevice(number);
     if (device.isEmpty() || checkDeviceName(device) != DeviceNameProblem::None)
         return PortDevice::defaultDevice(number);
     return device;
