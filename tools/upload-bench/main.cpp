@@ -24,6 +24,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <functional>
 #include <cmath>
 #include <cstdio>
 #include <random>
@@ -97,7 +98,15 @@ public:
     void versionQueryStarted() override {}
     void versionReceived(std::uint8_t) override {}
     void configurationReceived() override {}
-    void operationEnded(TransferOutcome outcome) override { outcomes << outcome; }
+    void operationEnded(TransferOutcome outcome) override
+    {
+        outcomes << outcome;
+        if (ended)
+            ended();
+    }
+
+    // The moment the operation ended, also between ticks.
+    std::function<void()> ended;
 
     QList<TransferOutcome> outcomes;
     int progressSteps = 0;
@@ -203,8 +212,12 @@ int main(int argc, char **argv)
     const QCommandLineOption dropOption(QStringLiteral("drop"),
                                         QStringLiteral("kv8-sim drops the replies to these frames (LIST)."),
                                         QStringLiteral("LIST"));
+    const QCommandLineOption writeOption(
+        QStringLiteral("config-write"),
+        QStringLiteral("Time a configuration write (16 bytes) instead of the upload; the module must hold the "
+                       "image afterwards."));
     parser.addOptions({simOption, intervalOption, delayOption, seedOption, logOption, fastOption, eraseOption,
-                       blockOption, dropOption});
+                       blockOption, dropOption, writeOption});
     parser.process(app);
 
     bool ok = false;
@@ -244,8 +257,11 @@ int main(int argc, char **argv)
     const bool fast = parser.isSet(fastOption);
     const int eraseMs = parser.value(eraseOption).toInt();
     const int blockMs = parser.value(blockOption).toInt();
+    const bool configWrite = parser.isSet(writeOption);
+    const QString configDumpPath = work.filePath(QStringLiteral("config.bin"));
     QStringList simArguments{QStringLiteral("--reply-delay-ms"), QString::number(replyDelay),
-                             QStringLiteral("--dump-sound"), dumpPath, QStringLiteral("--log"), logPath};
+                             QStringLiteral("--dump-sound"), dumpPath, QStringLiteral("--dump-config"),
+                             configDumpPath, QStringLiteral("--log"), logPath};
     if (fast) {
         simArguments << QStringLiteral("--baud") << QStringLiteral("9600") << QStringLiteral("--erase-ms")
                      << QString::number(eraseMs) << QStringLiteral("--block-ms") << QString::number(blockMs);
@@ -273,6 +289,8 @@ int main(int argc, char **argv)
     for (std::uint8_t &sample : sound.bytes)
         sample = static_cast<std::uint8_t>(generator() & 0xFF);
     ConfigImage config;
+    for (int a = ConfigImage::FirstExchanged; a <= ConfigImage::LastExchanged; ++a)
+        config[a] = static_cast<std::uint8_t>(generator() & 0xFF);
     TimedChannel channel(serial);
     HeadlessView view;
     TransferEngine engine(channel, view, config, sound);
@@ -299,6 +317,10 @@ int main(int argc, char **argv)
     bool finished = false;
 
     QElapsedTimer wall;
+    view.ended = [&] {
+        if (wallNs == 0)
+            wallNs = wall.nsecsElapsed();
+    };
     QTimer timer;
     timer.setInterval(interval);
     timer.setTimerType(Qt::PreciseTimer);
@@ -319,7 +341,8 @@ int main(int argc, char **argv)
         maxTickNs = std::max(maxTickNs, wall.nsecsElapsed() - startNs);
 
         if (engine.isIdle() || ticks >= tickCap) {
-            wallNs = wall.nsecsElapsed();
+            if (wallNs == 0)
+                wallNs = wall.nsecsElapsed();
             finished = true;
             timer.stop();
             app.quit();
@@ -333,7 +356,10 @@ int main(int argc, char **argv)
 
     QTimer::singleShot(0, &app, [&] {
         wall.start();
-        engine.startSoundUpload();
+        if (configWrite)
+            engine.startConfigWrite();
+        else
+            engine.startSoundUpload();
         pacer.rearm();
         timer.start();
     });
@@ -347,12 +373,20 @@ int main(int argc, char **argv)
         sim.waitForFinished(2000);
     }
     const int simFrames = simEnded ? simulatorFrameCount(logPath) : -1;
-    const int mismatch = simEnded ? firstMismatch(dumpPath, sound) : -2;
+    int mismatch = simEnded ? firstMismatch(dumpPath, sound) : -2;
+    if (configWrite) {
+        QFile dump(configDumpPath);
+        const QByteArray memory = simEnded && dump.open(QIODevice::ReadOnly) ? dump.readAll() : QByteArray();
+        mismatch = memory.size() == 256 ? -1 : -2;
+        for (int a = ConfigImage::FirstExchanged; a <= ConfigImage::LastExchanged && mismatch == -1; ++a)
+            mismatch = quint8(memory[a]) == config[a] ? -1 : a;
+    }
 
     const double expectedS = MinimumTicks * interval / 1000.0;
     const double wallS = wallNs / 1e9;
     const double ratio = wallS / expectedS;
-    const bool uploaded = engine.isIdle() && view.outcomes == QList<TransferOutcome>{TransferOutcome::SoundUploaded};
+    const TransferOutcome wanted = configWrite ? TransferOutcome::ConfigWritten : TransferOutcome::SoundUploaded;
+    const bool uploaded = engine.isIdle() && view.outcomes == QList<TransferOutcome>{wanted};
     const QString shown = view.outcomes.isEmpty() ? QString() : Texts::outcomeText(view.outcomes.first());
 
     say(QStringLiteral("result:        %1")
@@ -391,9 +425,16 @@ int main(int argc, char **argv)
     if (fast) {
         // The wire-time bound from the bytes kv8-sim saw go each way, each
         // byte ten bit times at 9600 baud, plus its processing times.
-        const QPair<qint64, qint64> bytes = simulatorByteCounts(logPath);
+        QPair<qint64, qint64> bytes = simulatorByteCounts(logPath);
+        // The finish frame of a write leaves after the operation ended.
+        if (configWrite)
+            bytes.first -= 7;
         const double wireS = (bytes.first + bytes.second) * 10.0 / 9600.0;
-        const double processingS = (441.0 * eraseMs + 881.0 * blockMs) / 1000.0;
+        // The module's processing: its reply delay for every answered frame,
+        // and the erase and block times of the upload.
+        const int answered = qMax(0, simFrames - (configWrite ? 1 : 0));
+        const double processingS = (answered * double(replyDelay)
+                                    + (configWrite ? 0.0 : 441.0 * eraseMs + 881.0 * blockMs)) / 1000.0;
         const double boundS = wireS + processingS;
         const double fastRatio = boundS > 0 ? wallS / boundS : 0;
         say(QStringLiteral("fast pacing:   %1 bytes to the module, %2 back; wire %3 s + processing %4 s = bound %5 s")
