@@ -319,7 +319,7 @@ void TransferEngine::replyTaken(std::uint8_t byte)
 void TransferEngine::nextItem()
 {
     const bool quietFirst = m_state.itemDoubtful;
-    const int untilTick = m_state.lastSendTick + (m_state.tick - m_state.firstSendTick) + 1;
+    const int untilTick = earlierTriesSettledTick();
     m_state.tries = 0;
     m_state.itemDoubtful = false;
     m_state.waitTicks = 0;
@@ -329,6 +329,13 @@ void TransferEngine::nextItem()
     }
     m_state.phase = Phase::Send;
     sendIfFast();
+}
+
+// Replies to an item's earlier tries may come as long after its last send as
+// the answer took after its first.
+int TransferEngine::earlierTriesSettledTick() const
+{
+    return m_state.lastSendTick + (m_state.tick - m_state.firstSendTick) + 1;
 }
 
 void TransferEngine::becomeIdle()
@@ -381,7 +388,7 @@ void TransferEngine::byteReadBack(std::uint8_t value)
     m_state.pendingValue = value;
     m_state.confirming = true;
     const int untilTick = m_state.tries > 1
-        ? m_state.lastSendTick + (m_state.tick - m_state.firstSendTick) + 1
+        ? earlierTriesSettledTick()
         : m_state.tick;
     settle(untilTick);
 }
@@ -432,7 +439,7 @@ void TransferEngine::startReadBack()
 {
     // Replies to the last item's earlier tries may still be on their way.
     const int untilTick = m_state.itemDoubtful
-        ? m_state.lastSendTick + (m_state.tick - m_state.firstSendTick) + 1
+        ? earlierTriesSettledTick()
         : m_state.tick;
     m_state.pass = Pass::ReadBack;
     m_state.address = ConfigImage::FirstExchanged;

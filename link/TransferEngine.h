@@ -104,6 +104,7 @@ private:
     void replyTaken(std::uint8_t byte);
     void nextItem();
     void settle(int untilTick);
+    int earlierTriesSettledTick() const;
     void startReadBack();
     void becomeIdle();
     // Idle first, then the outcome: the only way an operation ends.

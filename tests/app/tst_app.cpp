@@ -28,6 +28,8 @@
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTimer>
+#include "Child.h"
+
 #include <QtTest>
 
 #include <cmath>
@@ -38,15 +40,6 @@ namespace {
 
 using Action = ModalWatcher::Action;
 using namespace Answers;
-
-template <typename T>
-T *child(QObject &parent, const char *name)
-{
-    T *found = parent.findChild<T *>(QLatin1String(name));
-    if (!found)
-        qFatal("no child %s", name);
-    return found;
-}
 
 QAction *action(MainWindow &window, const char *name) { return child<QAction>(window, name); }
 PortDialog &portDialog(MainWindow &window) { return *child<PortDialog>(window, "OKcommDlg"); }

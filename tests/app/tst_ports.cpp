@@ -23,6 +23,8 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include "Child.h"
+
 #include <QtTest>
 
 #include <cerrno>
@@ -38,15 +40,6 @@ namespace {
 
 using Action = ModalWatcher::Action;
 using namespace Answers;
-
-template <typename T>
-T *child(QObject &parent, const char *name)
-{
-    T *found = parent.findChild<T *>(QLatin1String(name));
-    if (!found)
-        qFatal("no child %s", name);
-    return found;
-}
 
 PortDialog &portDialog(MainWindow &window) { return *child<PortDialog>(window, "OKcommDlg"); }
 QAction *action(MainWindow &window, const char *name) { return child<QAction>(window, name); }

@@ -12,18 +12,11 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QTemporaryDir>
+#include "Child.h"
+
 #include <QtTest>
 
 namespace {
-
-template <typename T>
-T *child(QObject &parent, const char *name)
-{
-    T *found = parent.findChild<T *>(QLatin1String(name));
-    if (!found)
-        qFatal("no child %s", name);
-    return found;
-}
 
 struct Shown
 {

@@ -125,7 +125,7 @@ TickProbe::TickProbe(MainWindow &window)
     const SerialChannel *channel = &window.port().channel();
     // Connected after the window's own tick, so the sample is posted behind
     // the tick's step and sees the receive buffer as the step left it.
-    connect(Child<QTimer>(window, "Timer1"), &QTimer::timeout, this, [this, channel] {
+    connect(child<QTimer>(window, "Timer1"), &QTimer::timeout, this, [this, channel] {
         QMetaObject::invokeMethod(
             this,
             [this, channel] {

@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include "Child.h"
 #include "ModalWatcher.h"
 #include "SettingsDir.h"
 
@@ -79,15 +80,6 @@ public:
 // The program as main.cpp starts it.
 std::unique_ptr<MainWindow> StartProgram();
 
-// A control of the window, found by its object name.
-template <typename T>
-T *Child(QObject &parent, const char *name)
-{
-    T *found = parent.findChild<T *>(QLatin1String(name));
-    if (!found)
-        qFatal("no child %s", name);
-    return found;
-}
 
 // Waits, with events running, until the condition holds; false at the deadline.
 bool WaitFor(const std::function<bool()> &condition, int timeoutMs);

@@ -134,9 +134,9 @@ void TestE2e::versionQuery()
     START_RIG(rig);
     TickProbe probe(*rig.program);
 
-    Child<QPushButton>(*rig.form, "BTtest1")->click();
+    child<QPushButton>(*rig.form, "BTtest1")->click();
     QVERIFY(WaitFor([&] { return rig.engine().isIdle() && probe.ticks >= 4; }, 5000));
-    QCOMPARE(Child<QLabel>(*rig.form, "LBverze1")->text(), caption);
+    QCOMPARE(child<QLabel>(*rig.form, "LBverze1")->text(), caption);
     // Asked once, never repeated, and silent either way.
     QCOMPARE(rig.sim.received(), QList<QByteArray>{QByteArray("@G0000*")});
     QCOMPARE(rig.watcher.boxes.size(), 0);
@@ -152,13 +152,13 @@ void TestE2e::configurationRoundTrip()
 
     bool valuesShownUnderBox = false;
     rig.watcher.expect([&](QWidget *box) {
-        valuesShownUnderBox = Child<QCheckBox>(form, "CBmechanika")->isChecked() && Child<QCheckBox>(form, "CBpolovinaDIR")->isChecked()
-            && Child<SpinEdit>(form, "SEpredzvaneni")->currentValue() == 12 && Child<SpinEdit>(form, "SEpoklesCas")->currentValue() == 7
-            && Child<SpinEdit>(form, "SEreset1")->currentValue() == 150 && Child<QProgressBar>(form, "PBar1")->isHidden();
+        valuesShownUnderBox = child<QCheckBox>(form, "CBmechanika")->isChecked() && child<QCheckBox>(form, "CBpolovinaDIR")->isChecked()
+            && child<SpinEdit>(form, "SEpredzvaneni")->currentValue() == 12 && child<SpinEdit>(form, "SEpoklesCas")->currentValue() == 7
+            && child<SpinEdit>(form, "SEreset1")->currentValue() == 150 && child<QProgressBar>(form, "PBar1")->isHidden();
         Answers::click(QMessageBox::Ok)(box);
         return true;
     });
-    Child<QAction>(form, "Nastdatazmodulu1")->trigger();
+    child<QAction>(form, "Nastdatazmodulu1")->trigger();
     QVERIFY(WaitFor([&] { return rig.boxesAnswered(1); }, 15000));
     checkBox(rig.watcher.boxes[0], QStringLiteral("Information"), QStringLiteral("Data načteny "),
              QMessageBox::Information);
@@ -169,12 +169,12 @@ void TestE2e::configurationRoundTrip()
     QCOMPARE(Folded(rig.sim.received()), reads);
 
     // The user changes one time and one option.
-    Child<SpinEdit>(form, "SEpoklesCas")->setFocus();
-    Child<SpinEdit>(form, "SEpoklesCas")->selectAll();
-    QTest::keyClicks(Child<SpinEdit>(form, "SEpoklesCas"), QStringLiteral("9"));
-    QCOMPARE(Child<SpinEdit>(form, "SEpoklesCas")->currentValue(), 9);
-    Child<QCheckBox>(form, "CBpolovinaDIR")->click();
-    QVERIFY(!Child<QCheckBox>(form, "CBpolovinaDIR")->isChecked());
+    child<SpinEdit>(form, "SEpoklesCas")->setFocus();
+    child<SpinEdit>(form, "SEpoklesCas")->selectAll();
+    QTest::keyClicks(child<SpinEdit>(form, "SEpoklesCas"), QStringLiteral("9"));
+    QCOMPARE(child<SpinEdit>(form, "SEpoklesCas")->currentValue(), 9);
+    child<QCheckBox>(form, "CBpolovinaDIR")->click();
+    QVERIFY(!child<QCheckBox>(form, "CBpolovinaDIR")->isChecked());
 
     // The "Data uloženy " box stays open for five ticks; the finish frame
     // must not have left by the time it is closed.
@@ -187,11 +187,11 @@ void TestE2e::configurationRoundTrip()
         if (probe.ticks < ticksAtBox + 5)
             return false;
         finishBeforeOk = rig.sim.countReceived(Finish) > 0;
-        idleUnderBox = rig.engine().isIdle() && Child<QProgressBar>(form, "PBar1")->isHidden();
+        idleUnderBox = rig.engine().isIdle() && child<QProgressBar>(form, "PBar1")->isHidden();
         Answers::click(QMessageBox::Ok)(box);
         return true;
     });
-    Child<QAction>(form, "Uloitdatadomodulu1")->trigger();
+    child<QAction>(form, "Uloitdatadomodulu1")->trigger();
     QVERIFY(WaitFor([&] { return rig.boxesAnswered(2); }, 15000));
     checkBox(rig.watcher.boxes[1], QStringLiteral("Information"), QStringLiteral("Data uloženy "),
              QMessageBox::Information);
@@ -211,9 +211,9 @@ void TestE2e::configurationRoundTrip()
         expected[15 + i] = char(module[i]);
     const QByteArray memory = rig.sim.configDump();
     QCOMPARE(memory.toHex(' '), expected.toHex(' '));
-    QCOMPARE(int(quint8(memory[18])), Child<SpinEdit>(form, "SEpredzvaneni")->currentValue());
-    QCOMPARE(int(quint8(memory[19])), Child<SpinEdit>(form, "SEpoklesCas")->currentValue());
-    QCOMPARE(int(quint8(memory[20])), Child<SpinEdit>(form, "SEreset1")->currentValue());
+    QCOMPARE(int(quint8(memory[18])), child<SpinEdit>(form, "SEpredzvaneni")->currentValue());
+    QCOMPARE(int(quint8(memory[19])), child<SpinEdit>(form, "SEpoklesCas")->currentValue());
+    QCOMPARE(int(quint8(memory[20])), child<SpinEdit>(form, "SEreset1")->currentValue());
 
     QList<QByteArray> frames = reads;
     for (int a = 16; a <= 31; ++a)
@@ -264,14 +264,14 @@ void TestE2e::neverDoneWithWrongValues()
     TickProbe probe(*rig.program);
 
     if (command == 0) {
-        Child<QPushButton>(form, "BTtest1")->click();
+        child<QPushButton>(form, "BTtest1")->click();
         QVERIFY(WaitFor([&] { return rig.engine().isIdle() && probe.ticks >= 4; }, 5000));
-        QCOMPARE(Child<QLabel>(form, "LBverze1")->text(), caption);
+        QCOMPARE(child<QLabel>(form, "LBverze1")->text(), caption);
         QCOMPARE(rig.watcher.boxes.size(), 0);
         return;
     }
     rig.watcher.expectAction(Answers::click(QMessageBox::Ok));
-    Child<QAction>(form, command == 1 ? "Nastdatazmodulu1" : "Uloitdatadomodulu1")->trigger();
+    child<QAction>(form, command == 1 ? "Nastdatazmodulu1" : "Uloitdatadomodulu1")->trigger();
     QVERIFY(WaitFor([&] { return rig.boxesAnswered(1); }, 90000));
     QCOMPARE(rig.watcher.boxes[0].text, box);
     QVERIFY(WaitFor([&] { return probe.ticks >= 6; }, 2000));
@@ -283,11 +283,11 @@ void TestE2e::neverDoneWithWrongValues()
             QCOMPARE(rig.program->configuration()[a], quint8(memory[a]));
     }
     if (command == 1) {
-        QVERIFY(Child<QCheckBox>(form, "CBmechanika")->isChecked());
-        QVERIFY(!Child<QCheckBox>(form, "CBpolovinaDIR")->isChecked());
-        QCOMPARE(Child<SpinEdit>(form, "SEpredzvaneni")->currentValue(), 8);
-        QCOMPARE(Child<SpinEdit>(form, "SEpoklesCas")->currentValue(), 3);
-        QCOMPARE(Child<SpinEdit>(form, "SEreset1")->currentValue(), 45);
+        QVERIFY(child<QCheckBox>(form, "CBmechanika")->isChecked());
+        QVERIFY(!child<QCheckBox>(form, "CBpolovinaDIR")->isChecked());
+        QCOMPARE(child<SpinEdit>(form, "SEpredzvaneni")->currentValue(), 8);
+        QCOMPARE(child<SpinEdit>(form, "SEpoklesCas")->currentValue(), 3);
+        QCOMPARE(child<SpinEdit>(form, "SEreset1")->currentValue(), 45);
     } else {
         // The module kept its own byte 17; no finish frame follows a failure.
         QCOMPARE(quint8(memory[17]), quint8(0x11));
@@ -332,17 +332,17 @@ void TestE2e::readRecovers()
     TickProbe probe(*rig.program);
 
     rig.watcher.expectAction(Answers::click(QMessageBox::Ok));
-    Child<QAction>(form, "Nastdatazmodulu1")->trigger();
+    child<QAction>(form, "Nastdatazmodulu1")->trigger();
     QVERIFY(WaitFor([&] { return rig.boxesAnswered(1); }, 20000));
     QCOMPARE(rig.watcher.boxes.size(), 1);
     checkBox(rig.watcher.boxes[0], QStringLiteral("Information"), QStringLiteral("Data načteny "),
              QMessageBox::Information);
 
-    QVERIFY(Child<QCheckBox>(form, "CBmechanika")->isChecked());
-    QVERIFY(Child<QCheckBox>(form, "CBpolovinaDIR")->isChecked());
-    QCOMPARE(Child<SpinEdit>(form, "SEpredzvaneni")->currentValue(), 12);
-    QCOMPARE(Child<SpinEdit>(form, "SEpoklesCas")->currentValue(), 7);
-    QCOMPARE(Child<SpinEdit>(form, "SEreset1")->currentValue(), 150);
+    QVERIFY(child<QCheckBox>(form, "CBmechanika")->isChecked());
+    QVERIFY(child<QCheckBox>(form, "CBpolovinaDIR")->isChecked());
+    QCOMPARE(child<SpinEdit>(form, "SEpredzvaneni")->currentValue(), 12);
+    QCOMPARE(child<SpinEdit>(form, "SEpoklesCas")->currentValue(), 7);
+    QCOMPARE(child<SpinEdit>(form, "SEreset1")->currentValue(), 150);
     const quint8 held[] = {0x5A, 0, 0, 0, 0x2A, 0x40, 0x24, 0x59, 0xFF, 0x30, 0x01, 0x80, 0x7F, 0xA5, 0x0D};
     for (int a = 17; a <= 31; ++a) {
         if (a < 18 || a > 20)
@@ -384,17 +384,17 @@ void TestE2e::thirdLostReplyFails()
     bool barUnderBox = false;
     bool idleUnderBox = false;
     rig.watcher.expect([&](QWidget *box) {
-        barUnderBox = !Child<QProgressBar>(form, "PBar1")->isHidden();
+        barUnderBox = !child<QProgressBar>(form, "PBar1")->isHidden();
         idleUnderBox = rig.engine().isIdle();
         Answers::click(QMessageBox::Ok)(box);
         return true;
     });
-    (write ? Child<QAction>(form, "Uloitdatadomodulu1") : Child<QAction>(form, "Nastdatazmodulu1"))->trigger();
+    (write ? child<QAction>(form, "Uloitdatadomodulu1") : child<QAction>(form, "Nastdatazmodulu1"))->trigger();
     QVERIFY(WaitFor([&] { return rig.boxesAnswered(1); }, 20000));
     checkBox(rig.watcher.boxes[0], QStringLiteral("Warning"), warning, QMessageBox::Warning);
     QVERIFY(barUnderBox);
     QVERIFY(idleUnderBox);
-    QVERIFY(Child<QProgressBar>(form, "PBar1")->isHidden());
+    QVERIFY(child<QProgressBar>(form, "PBar1")->isHidden());
 
     // Nothing more goes out: no fourth try, no next address, no finish frame.
     const int ticksAfter = probe.ticks;
@@ -409,11 +409,11 @@ void TestE2e::thirdLostReplyFails()
         // values it showed before.
         QCOMPARE(rig.program->configuration()[16], quint8(0x00));
         QCOMPARE(rig.program->configuration()[17], quint8(0x5A));
-        QVERIFY(!Child<QCheckBox>(form, "CBmechanika")->isChecked());
-        QVERIFY(!Child<QCheckBox>(form, "CBpolovinaDIR")->isChecked());
-        QCOMPARE(Child<SpinEdit>(form, "SEpredzvaneni")->currentValue(), 6);
-        QCOMPARE(Child<SpinEdit>(form, "SEpoklesCas")->currentValue(), 2);
-        QCOMPARE(Child<SpinEdit>(form, "SEreset1")->currentValue(), 40);
+        QVERIFY(!child<QCheckBox>(form, "CBmechanika")->isChecked());
+        QVERIFY(!child<QCheckBox>(form, "CBpolovinaDIR")->isChecked());
+        QCOMPARE(child<SpinEdit>(form, "SEpredzvaneni")->currentValue(), 6);
+        QCOMPARE(child<SpinEdit>(form, "SEpoklesCas")->currentValue(), 2);
+        QCOMPARE(child<SpinEdit>(form, "SEreset1")->currentValue(), 40);
     }
     QCOMPARE(rig.watcher.unexpected, 0);
 }
@@ -427,12 +427,12 @@ void TestE2e::unplugDuringWrite()
 
     // Addresses 16 to 20 are acknowledged, then the line is gone.
     rig.watcher.expectAction(Answers::click(QMessageBox::Ok));
-    Child<QAction>(form, "Uloitdatadomodulu1")->trigger();
+    child<QAction>(form, "Uloitdatadomodulu1")->trigger();
     QVERIFY(WaitFor([&] { return rig.boxesAnswered(1); }, 20000));
     checkBox(rig.watcher.boxes[0], QStringLiteral("Warning"), QStringLiteral("Chyba zapisu dat !"),
              QMessageBox::Warning);
     QVERIFY(rig.engine().isIdle());
-    QVERIFY(Child<QProgressBar>(form, "PBar1")->isHidden());
+    QVERIFY(child<QProgressBar>(form, "PBar1")->isHidden());
     QVERIFY(rig.sim.stop());
     // Frames that reach the module while its line is going down are ignored.
     QCOMPARE(rig.sim.received().mid(0, 5),
@@ -455,13 +455,13 @@ void TestE2e::unplugDuringWrite()
         Answers::clickButton("OKBtn")(dialog);
         return true;
     });
-    Child<QAction>(form, "KomunikaceRS2321")->trigger();
+    child<QAction>(form, "KomunikaceRS2321")->trigger();
     QCOMPARE(shownPort, 1);
     QCOMPARE(rig.watcher.boxes.size(), 1);
     QVERIFY(rig.program->port().isOpen());
 
     rig.watcher.expectAction(Answers::click(QMessageBox::Ok));
-    Child<QAction>(form, "Uloitdatadomodulu1")->trigger();
+    child<QAction>(form, "Uloitdatadomodulu1")->trigger();
     QVERIFY(WaitFor([&] { return rig.boxesAnswered(2); }, 20000));
     checkBox(rig.watcher.boxes[1], QStringLiteral("Information"), QStringLiteral("Data uloženy "),
              QMessageBox::Information);
@@ -492,12 +492,12 @@ void TestE2e::deviceTypedByPath()
     QVERIFY(!program->port().isOpen());
 
     watcher.expectAction([&](QWidget *dialog) {
-        auto *path = Child<QLineEdit>(*dialog, "EDpath");
+        auto *path = child<QLineEdit>(*dialog, "EDpath");
         path->setFocus();
         QTest::keyClicks(path, sim.ptyPath());
-        QMetaObject::invokeMethod(Child<QPushButton>(*dialog, "OKBtn"), &QPushButton::click, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(child<QPushButton>(*dialog, "OKBtn"), &QPushButton::click, Qt::QueuedConnection);
     });
-    Child<QAction>(*program, "KomunikaceRS2321")->trigger();
+    child<QAction>(*program, "KomunikaceRS2321")->trigger();
     QCOMPARE(watcher.boxes.size(), 1);
     QVERIFY(program->port().isOpen());
     QCOMPARE(program->chosenDevice(), sim.ptyPath());
@@ -512,8 +512,8 @@ void TestE2e::deviceTypedByPath()
     QCOMPARE(program->port().portNumber(), 2);
     QVERIFY(settings.contents().startsWith("[Options]\nCOMserial=2\nCOMdevice=" + sim.ptyPath().toLocal8Bit() + "\n["));
 
-    Child<QPushButton>(*program, "BTtest1")->click();
-    QVERIFY(WaitFor([&] { return Child<QLabel>(*program, "LBverze1")->text() == QLatin1String("KV 1.10"); }, 5000));
+    child<QPushButton>(*program, "BTtest1")->click();
+    QVERIFY(WaitFor([&] { return child<QLabel>(*program, "LBverze1")->text() == QLatin1String("KV 1.10"); }, 5000));
     QCOMPARE(sim.received(), QList<QByteArray>{QByteArray("@G0000*")});
     QCOMPARE(watcher.unexpected, 0);
     program.reset();

@@ -118,31 +118,31 @@ void TestE2eUpload::wholeSoundUpload()
         QCOMPARE(file.write(wav), qint64(wav.size()));
     }
     watcher.expectAction(Answers::chooseFile(path));
-    Child<QAction>(form, "Nast1")->trigger();
+    child<QAction>(form, "Nast1")->trigger();
     QCOMPARE(watcher.boxes.size(), 0);
     // 27999 bytes copied from index 2 on: 28001 / 22010 s.
-    QCOMPARE(Child<QLabel>(form, "LBdelka")->text(), QStringLiteral("délka WAV: 1.27 s"));
+    QCOMPARE(child<QLabel>(form, "LBdelka")->text(), QStringLiteral("délka WAV: 1.27 s"));
 
     int barUnderBox = -1;
     bool idleUnderBox = false;
     watcher.expectAction(Answers::click(QMessageBox::Yes));
     watcher.expect([&](QWidget *box) {
-        barUnderBox = Child<QProgressBar>(form, "PBar1")->isHidden() ? 0 : 1;
+        barUnderBox = child<QProgressBar>(form, "PBar1")->isHidden() ? 0 : 1;
         idleUnderBox = form.engine().isIdle();
         Answers::click(QMessageBox::Ok)(box);
         return true;
     });
     if (fast)
-        Child<QAction>(form, "Rychlyprenos1")->trigger();
+        child<QAction>(form, "Rychlyprenos1")->trigger();
     QElapsedTimer clock;
     clock.start();
-    Child<QAction>(form, "Uloitzvukovzznam1")->trigger();
+    child<QAction>(form, "Uloitzvukovzznam1")->trigger();
     QCOMPARE(watcher.boxes.size(), 1);
     QCOMPARE(watcher.boxes[0].title, QStringLiteral("Confirm"));
     QCOMPARE(watcher.boxes[0].text, QStringLiteral("Uložit zvuková data ? "));
     QCOMPARE(watcher.boxes[0].icon, QMessageBox::Question);
     QCOMPARE(watcher.boxes[0].buttons, QMessageBox::StandardButtons(QMessageBox::Yes | QMessageBox::No));
-    QVERIFY(!Child<QProgressBar>(form, "PBar1")->isHidden());
+    QVERIFY(!child<QProgressBar>(form, "PBar1")->isHidden());
 
     QVERIFY(WaitFor([&] { return watcher.boxes.size() >= 2 && !QApplication::activeModalWidget(); },
                     380000));
