@@ -348,6 +348,7 @@ void TransferEngine::becomeIdle()
     m_state.tries = 0;
     m_state.itemDoubtful = false;
     m_state.replyTaken = false;
+    m_state.confirming = false;
 }
 
 void TransferEngine::finish(TransferOutcome outcome)
@@ -520,20 +521,14 @@ void TransferEngine::startTransfer(Operation operation, Item firstItem, int firs
     m_state.endAddress = endAddress;
     m_view.setProgress(0);
     m_view.setProgressVisible(true);
+    becomeIdle();
     m_state.retries = 0;
     m_state.operation = operation;
     m_state.item = firstItem;
-    m_state.phase = Phase::Send;
-    m_state.pass = Pass::Transfer;
-    m_state.waitTicks = 0;
-    m_state.tries = 0;
     m_state.doubtful = false;
-    m_state.itemDoubtful = false;
-    m_state.replyTaken = false;
     m_state.fast = m_fastMode;
     m_state.fastPaused = false;
     m_state.retriedItems = 0;
-    m_state.confirming = false;
     // Fast pacing waits for no tick, not even for the first frame.
     sendIfFast();
 }

@@ -53,18 +53,6 @@ QList<QByteArray> Writes(const QMap<int, int> &changes)
     return frames;
 }
 
-// Immediate repeats folded into one: a retry on a slow machine does not
-// change which items went out in which order.
-QList<QByteArray> Folded(const QList<QByteArray> &frames)
-{
-    QList<QByteArray> out;
-    for (const QByteArray &f : frames) {
-        if (out.isEmpty() || out.last() != f)
-            out.append(f);
-    }
-    return out;
-}
-
 struct CliRun
 {
     int exitCode = -1;

@@ -155,6 +155,16 @@ bool WaitFor(const std::function<bool()> &condition, int timeoutMs)
     return true;
 }
 
+QList<QByteArray> Folded(const QList<QByteArray> &frames)
+{
+    QList<QByteArray> out;
+    for (const QByteArray &f : frames) {
+        if (out.isEmpty() || out.last() != f)
+            out.append(f);
+    }
+    return out;
+}
+
 QByteArray Command(char letter, quint8 p1, quint8 p2, quint8 p3)
 {
     QByteArray frame("@");

@@ -84,6 +84,10 @@ std::unique_ptr<MainWindow> StartProgram();
 // Waits, with events running, until the condition holds; false at the deadline.
 bool WaitFor(const std::function<bool()> &condition, int timeoutMs);
 
+// Frames in order with immediate repeats folded into one: a retry caused by
+// a slow machine does not change which items went out in which order.
+QList<QByteArray> Folded(const QList<QByteArray> &frames);
+
 QByteArray Command(char letter, quint8 p1 = '0', quint8 p2 = '0', quint8 p3 = '0');
 
 } // namespace e2e

@@ -34,18 +34,6 @@ const QByteArray Finish("@X0000*");
 QByteArray Read(int address) { return Command('R', quint8(address)); }
 QByteArray Write(int address, int value) { return Command('W', quint8(address), quint8(value), quint8(address)); }
 
-// Frames in order with immediate repeats folded into one: a retry caused by
-// a slow machine does not change which items went out in which order.
-QList<QByteArray> Folded(const QList<QByteArray> &frames)
-{
-    QList<QByteArray> out;
-    for (const QByteArray &f : frames) {
-        if (out.isEmpty() || out.last() != f)
-            out.append(f);
-    }
-    return out;
-}
-
 // The program, its settings and a watcher for its modal windows, against one
 // simulator. Members end in reverse order: the program before the simulator.
 struct Rig
