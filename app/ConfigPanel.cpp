@@ -12,18 +12,18 @@ ConfigPanel::ConfigPanel(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("ConfigPanel"));
 
-    auto *predzvaneniLabel = placeFitted(new QLabel(QStringLiteral("[s]  čas  předzvánění"), this),
+    auto *predzvaneniLabel = placeFitted(new QLabel(tr("[s]  čas  předzvánění"), this),
                                          "Label1", 64, 16, 100, 13);
-    auto *poklesCasLabel = placeFitted(new QLabel(QStringLiteral("[s]  čas  poklesu závor"), this),
+    auto *poklesCasLabel = placeFitted(new QLabel(tr("[s]  čas  poklesu závor"), this),
                                        "Label2", 64, 48, 106, 13);
-    auto *resetLabel = placeFitted(new QLabel(QStringLiteral("[s]  čas resetu signalizace"), this),
+    auto *resetLabel = placeFitted(new QLabel(tr("[s]  čas resetu signalizace"), this),
                                    "Label6", 64, 80, 121, 13);
     // Hints are off in this window; the texts stay for assistive technology.
-    resetLabel->setAccessibleDescription(QStringLiteral("čas uvedení signalizace do klidu"));
+    resetLabel->setAccessibleDescription(tr("čas uvedení signalizace do klidu"));
 
-    m_mechanika = placeFitted(new QCheckBox(QStringLiteral("mechanické závory, var. zvuk"), this),
+    m_mechanika = placeFitted(new QCheckBox(tr("mechanické závory, var. zvuk"), this),
                               "CBmechanika", 248, 16, 169, 17);
-    m_mechanika->setAccessibleDescription(QStringLiteral("aktivace proměnné periody zvuku"));
+    m_mechanika->setAccessibleDescription(tr("aktivace proměnné periody zvuku"));
 
     // Design values; start-up shows the configuration's own at once.
     m_predzvaneni = place(new SpinEdit(3, 40, this), "SEpredzvaneni", 16, 8, 41, 22);
@@ -33,9 +33,9 @@ ConfigPanel::ConfigPanel(QWidget *parent) : QWidget(parent)
     m_reset = place(new SpinEdit(10, 200, this), "SEreset1", 16, 72, 41, 22);
     m_reset->setValue(40);
 
-    m_polovinaDir = placeFitted(new QCheckBox(QStringLiteral("poloaut. řízení, (zhlaví)"), this),
+    m_polovinaDir = placeFitted(new QCheckBox(tr("poloaut. řízení, (zhlaví)"), this),
                                 "CBpolovinaDIR", 248, 48, 169, 17);
-    m_polovinaDir->setAccessibleDescription(QStringLiteral("aktivace proměnné periody zvuku"));
+    m_polovinaDir->setAccessibleDescription(tr("aktivace proměnné periody zvuku"));
 
     predzvaneniLabel->setBuddy(m_predzvaneni);
     poklesCasLabel->setBuddy(m_poklesCas);

@@ -92,7 +92,7 @@ MainWindow::MainWindow(QWidget *parent)
       m_engine(m_port.channel(), *this, m_config, m_sound)
 {
     setObjectName(QStringLiteral("MainForm1"));
-    setWindowTitle(QStringLiteral("Přejezdová signalizace KV8- konfig"));
+    setWindowTitle(tr("Přejezdová signalizace KV8- konfig"));
 
     createControls();
     createMenu();
@@ -145,7 +145,7 @@ void MainWindow::createControls()
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_configPanel);
 
-    m_barLabel = placeFitted(new QLabel(QStringLiteral("přenos dat"), client), "LBbar1", 304, 104, 51, 13);
+    m_barLabel = placeFitted(new QLabel(tr("přenos dat"), client), "LBbar1", 304, 104, 51, 13);
     m_barLabel->hide();
 
     m_versionLabel = place(new QLabel(Texts::versionUnknown(), client), "LBverze1", 112, 116, 18, 20);
@@ -155,7 +155,7 @@ void MainWindow::createControls()
 
     m_lengthLabel = placeFitted(new QLabel(QStringLiteral("-"), client), "LBdelka", 248, 64, 3, 13);
 
-    auto *versionButton = place(new QPushButton(QStringLiteral("Test comm."), client), "BTtest1", 16, 112, 89, 25);
+    auto *versionButton = place(new QPushButton(tr("Test comm."), client), "BTtest1", 16, 112, 89, 25);
 
     m_progressBar = place(new QProgressBar(client), "PBar1", 272, 120, 145, 17);
     m_progressBar->setRange(0, 100);
@@ -174,24 +174,24 @@ void MainWindow::createMenu()
     QMenuBar *bar = menuBar();
     bar->setObjectName(QStringLiteral("MainMenu1"));
 
-    QMenu *file = menu(bar, "File1", QStringLiteral("Soubor       "));
-    bind(item(file, "Nast1", QStringLiteral("Načíst zvuková data")), &MainWindow::loadSound);
-    bind(item(file, "Uloitkonfiguracidosouboru1", QStringLiteral("Uložit konfiguraci do souboru")),
+    QMenu *file = menu(bar, "File1", tr("Soubor       "));
+    bind(item(file, "Nast1", tr("Načíst zvuková data")), &MainWindow::loadSound);
+    bind(item(file, "Uloitkonfiguracidosouboru1", tr("Uložit konfiguraci do souboru")),
          &MainWindow::saveConfigurationFile);
-    bind(item(file, "Nastkonfiguracizesouboru1", QStringLiteral("Načíst konfiguraci ze souboru")),
+    bind(item(file, "Nastkonfiguracizesouboru1", tr("Načíst konfiguraci ze souboru")),
          &MainWindow::loadConfigurationFile);
     bind(item(file, "Prehratzvuk1", Texts::playSound()), &MainWindow::playSound);
     separator(file, "N2");
-    bind(item(file, "Exit1", QStringLiteral("Exit")), &MainWindow::exitProgram);
+    bind(item(file, "Exit1", tr("Exit")), &MainWindow::exitProgram);
 
-    QMenu *transfer = menu(bar, "Transfer1", QStringLiteral("Přenos       "));
-    bind(item(transfer, "KomunikaceRS2321", QStringLiteral("Nastavení RS232")), &MainWindow::choosePort);
+    QMenu *transfer = menu(bar, "Transfer1", tr("Přenos       "));
+    bind(item(transfer, "KomunikaceRS2321", tr("Nastavení RS232")), &MainWindow::choosePort);
     separator(transfer, "N3");
-    bind(item(transfer, "Nastdatazmodulu1", QStringLiteral("Načíst data z modulu")), &MainWindow::readConfiguration);
-    bind(item(transfer, "Uloitdatadomodulu1", QStringLiteral("Uložit data do modulu")), &MainWindow::writeConfiguration);
+    bind(item(transfer, "Nastdatazmodulu1", tr("Načíst data z modulu")), &MainWindow::readConfiguration);
+    bind(item(transfer, "Uloitdatadomodulu1", tr("Uložit data do modulu")), &MainWindow::writeConfiguration);
     separator(transfer, "N4");
-    bind(item(transfer, "Uloitzvukovzznam1", QStringLiteral("Uložit zvukový záznam")), &MainWindow::uploadSound);
-    bind(item(transfer, "Testzvuku1", QStringLiteral("Test zvuku")), &MainWindow::testSound);
+    bind(item(transfer, "Uloitzvukovzznam1", tr("Uložit zvukový záznam")), &MainWindow::uploadSound);
+    bind(item(transfer, "Testzvuku1", tr("Test zvuku")), &MainWindow::testSound);
     m_fastAction = item(transfer, "Rychlyprenos1", Texts::fastTransfer());
     m_fastAction->setCheckable(true);
     connect(m_fastAction, &QAction::toggled, this, [this](bool fast) {
@@ -199,8 +199,8 @@ void MainWindow::createMenu()
         m_fastChanged = true;
     });
 
-    QMenu *info = menu(bar, "Info1", QStringLiteral("Info    "));
-    bind(item(info, "Oprogramu1", QStringLiteral("O programu")), &MainWindow::showAbout);
+    QMenu *info = menu(bar, "Info1", tr("Info    "));
+    bind(item(info, "Oprogramu1", tr("O programu")), &MainWindow::showAbout);
 }
 
 void MainWindow::bind(QAction *action, void (MainWindow::*handler)())
@@ -433,7 +433,7 @@ void MainWindow::testSound()
 
 void MainWindow::showAbout()
 {
-    MessageBoxes::showPlain(QStringLiteral(
+    MessageBoxes::showPlain(tr(
         "Navelo CFG nastavuje modul přejezdové signalizace KV8 po sériové lince RS232: "
         "zjistí verzi modulu, načte a uloží časy předzvánění, poklesu závor a resetu "
         "signalizace i obě volby, nahraje do modulu zvukový záznam ze souboru WAV "

@@ -1,5 +1,7 @@
 #include "MessageBoxes.h"
 
+#include "Texts.h"
+
 #include <QApplication>
 #include <QCloseEvent>
 #include <QGuiApplication>
@@ -81,17 +83,17 @@ QString applicationTitle()
 
 Answer showWarning(const QString &text)
 {
-    return runOk(QMessageBox::Warning, QStringLiteral("Warning"), text);
+    return runOk(QMessageBox::Warning, Texts::warningTitle(), text);
 }
 
 Answer showInformation(const QString &text)
 {
-    return runOk(QMessageBox::Information, QStringLiteral("Information"), text);
+    return runOk(QMessageBox::Information, Texts::informationTitle(), text);
 }
 
 Answer showConfirmation(const QString &text)
 {
-    return run(QMessageBox::Question, QStringLiteral("Confirm"), text,
+    return run(QMessageBox::Question, Texts::confirmationTitle(), text,
                QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes, QMessageBox::No);
 }
 

@@ -37,7 +37,7 @@ PortDialog::PortDialog(DeviceResolver resolver, QWidget *parent)
     , m_provider(std::make_shared<SystemPortProvider>())
 {
     setObjectName(QStringLiteral("OKcommDlg"));
-    setWindowTitle(QStringLiteral("COM port"));
+    setWindowTitle(tr("COM port"));
     setFixedSize(Width, 125 + ShiftY);
 
     auto *listLabel = new QLabel(Texts::portListLabel(), this);
@@ -58,25 +58,25 @@ PortDialog::PortDialog(DeviceResolver resolver, QWidget *parent)
     m_path->setToolTip(Texts::portPathToolTip());
     pathLabel->setBuddy(m_path);
 
-    auto *label = new QLabel(QStringLiteral("port COM"), this);
+    auto *label = new QLabel(tr("port COM"), this);
     label->setObjectName(QStringLiteral("LBbar1"));
     label->setGeometry(40 + ShiftX, 28 + ShiftY, 45, 13);
     // The label sizes itself to its text, as wide substitutes of the design font need.
     label->resize(label->size().expandedTo(label->sizeHint()));
 
-    m_ok = new QPushButton(QStringLiteral("OK"), this);
+    m_ok = new QPushButton(tr("OK"), this);
     m_ok->setObjectName(QStringLiteral("OKBtn"));
     m_ok->setGeometry(39 + ShiftX, 76 + ShiftY, 75, 25);
     m_ok->setDefault(true);
 
-    auto *cancel = new QPushButton(QStringLiteral("Cancel"), this);
+    auto *cancel = new QPushButton(tr("Cancel"), this);
     cancel->setObjectName(QStringLiteral("CancelBtn"));
     cancel->setGeometry(143 + ShiftX, 76 + ShiftY, 75, 25);
 
     m_number = new SpinEdit(1, 10, this);
     m_number->setObjectName(QStringLiteral("SEdit1"));
     m_number->setGeometry(96 + ShiftX, 24 + ShiftY, 49, 22);
-    m_number->setToolTip(QStringLiteral("Vyberte číslo přestavníku"));
+    m_number->setToolTip(tr("Vyberte číslo přestavníku"));
 
     label->setBuddy(m_number);
     setTabOrder(m_ok, cancel);

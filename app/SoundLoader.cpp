@@ -20,8 +20,7 @@ SoundLoader::SoundLoader(QWidget *parent) : m_dialog(new QFileDialog(parent))
     m_dialog->setAcceptMode(QFileDialog::AcceptOpen);
     // A typed name need not exist: opening it then gives the program's own warning.
     m_dialog->setFileMode(QFileDialog::AnyFile);
-    const QStringList filters = {QStringLiteral("WAV files  22050Hz, 8bit,Mono (*.wav)"),
-                                 QStringLiteral("All files  (*.*)"), Texts::soundFilesFilter()};
+    const QStringList filters = {Texts::wavFilesFilter(), Texts::allFilesFilter(), Texts::soundFilesFilter()};
     m_dialog->setNameFilters(filters);
     // Qt folds the double blanks of the filter captions; the list of file
     // types shows them as the module's tool always has.

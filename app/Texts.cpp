@@ -2,6 +2,7 @@
 
 #include "ConfigFile.h"
 
+#include <QCoreApplication>
 #include <QLocale>
 
 #include <cmath>
@@ -9,6 +10,12 @@
 namespace Texts {
 
 namespace {
+
+// Every text's source is the Czech one users have always seen; lupdate
+// collects them under the context "Texts".
+struct T {
+    Q_DECLARE_TR_FUNCTIONS(Texts)
+};
 
 // The caption divides by 22010, not by the sample rate, as the module's tool
 // always has; users compare it with what they know.
@@ -54,24 +61,44 @@ QString applicationTitle()
     return QStringLiteral("Navelo CFG");
 }
 
+QString programDescription()
+{
+    return T::tr("Nastavení modulu přejezdové signalizace KV8 po sériové lince RS-232.");
+}
+
+QString warningTitle()
+{
+    return T::tr("Warning");
+}
+
+QString informationTitle()
+{
+    return T::tr("Information");
+}
+
+QString confirmationTitle()
+{
+    return T::tr("Confirm");
+}
+
 QString outcomeText(TransferOutcome outcome)
 {
     switch (outcome) {
     case TransferOutcome::VersionUnanswered:
         return QString();
     case TransferOutcome::ConfigRead:
-        return QStringLiteral("Data načteny ");
+        return T::tr("Data načteny ");
     case TransferOutcome::ConfigReadFailed:
-        return QStringLiteral("Chyba čtení dat !");
+        return T::tr("Chyba čtení dat !");
     case TransferOutcome::ConfigWritten:
-        return QStringLiteral("Data uloženy ");
+        return T::tr("Data uloženy ");
     case TransferOutcome::ConfigWriteFailed:
     case TransferOutcome::SoundBlockFailed:
-        return QStringLiteral("Chyba zapisu dat !");
+        return T::tr("Chyba zapisu dat !");
     case TransferOutcome::SoundUploaded:
-        return QStringLiteral("Zvuková data uložena ");
+        return T::tr("Zvuková data uložena ");
     case TransferOutcome::SoundEraseFailed:
-        return QStringLiteral("Chyba mazani dat !");
+        return T::tr("Chyba mazani dat !");
     }
     return QString();
 }
@@ -81,51 +108,61 @@ bool outcomeIsWarning(TransferOutcome outcome)
     return isFailure(outcome);
 }
 
+namespace {
+
+// "jiný program", with its name and PID when the lock file or /proc tell them.
+QString busyHolder(const PortDiagnosis &diagnosis)
+{
+    if (!diagnosis.holderName.isEmpty())
+        return T::tr("jiný program: %1 (PID %2)").arg(diagnosis.holderName, QString::number(diagnosis.holderPid));
+    if (diagnosis.holderPid > 0)
+        return T::tr("jiný program (PID %1)").arg(diagnosis.holderPid);
+    return T::tr("jiný program");
+}
+
+} // namespace
+
 QString portOpenFailed(int portNumber)
 {
-    return QStringLiteral("Chyba otevření  COM") + QString::number(portNumber) + QStringLiteral("  ");
+    return T::tr("Chyba otevření  COM%1  ").arg(portNumber);
 }
 
 QString portOpenFailed(const QString &portName, const PortDiagnosis &diagnosis)
 {
     using Cause = PortDiagnosis::Cause;
-    const QString again = QStringLiteral("zvolte port znovu v nabídce Přenos → Nastavení RS232.");
-    QString text = QStringLiteral("Chyba otevření  ") + portName + QStringLiteral("  \n");
+    const QString again = T::tr("zvolte port znovu v nabídce Přenos → Nastavení RS232.");
+    QString text = T::tr("Chyba otevření  %1  \n").arg(portName);
     switch (diagnosis.cause) {
     case Cause::PermissionDenied:
         if (diagnosis.group.isEmpty()) {
-            text += QStringLiteral("Přístup k zařízení %1 byl odepřen.\n"
-                                   "Požádejte správce systému o právo zařízení otevírat.").arg(diagnosis.device);
+            text += T::tr("Přístup k zařízení %1 byl odepřen.\n"
+                          "Požádejte správce systému o právo zařízení otevírat.").arg(diagnosis.device);
         } else if (!diagnosis.groupMayOpen) {
-            text += QStringLiteral("Přístup k zařízení %1 byl odepřen. Nepomůže ani členství ve skupině %2: "
-                                   "zařízení smí otevřít jen jeho vlastník.\n"
-                                   "Požádejte správce systému o úpravu práv zařízení.")
-                        .arg(diagnosis.device, diagnosis.group);
+            text += T::tr("Přístup k zařízení %1 byl odepřen. Nepomůže ani členství ve skupině %2: "
+                          "zařízení smí otevřít jen jeho vlastník.\n"
+                          "Požádejte správce systému o úpravu práv zařízení.")
+                    .arg(diagnosis.device, diagnosis.group);
         } else {
-            text += QStringLiteral("Přístup k zařízení %1 byl odepřen: otevřít ho smějí jen členové skupiny %2.\n"
-                                   "Přidejte svého uživatele do skupiny příkazem\n"
-                                   "    sudo usermod -aG %2 $USER\n"
-                                   "a pak se odhlaste a znovu přihlaste: členství ve skupině platí "
-                                   "až od nového přihlášení.")
-                        .arg(diagnosis.device, diagnosis.group);
+            text += T::tr("Přístup k zařízení %1 byl odepřen: otevřít ho smějí jen členové skupiny %2.\n"
+                          "Přidejte svého uživatele do skupiny příkazem\n"
+                          "    sudo usermod -aG %2 $USER\n"
+                          "a pak se odhlaste a znovu přihlaste: členství ve skupině platí "
+                          "až od nového přihlášení.")
+                    .arg(diagnosis.device, diagnosis.group);
         }
         break;
     case Cause::Busy: {
-        QString holder = QStringLiteral("jiný program");
-        if (!diagnosis.holderName.isEmpty())
-            holder += QStringLiteral(": ") + diagnosis.holderName + QStringLiteral(" (PID %1)").arg(diagnosis.holderPid);
-        else if (diagnosis.holderPid > 0)
-            holder += QStringLiteral(" (PID %1)").arg(diagnosis.holderPid);
-        text += QStringLiteral("Port %1 používá %2.\nUkončete ho a ").arg(diagnosis.device, holder) + again;
+        const QString holder = busyHolder(diagnosis);
+        text += T::tr("Port %1 používá %2.\nUkončete ho a ").arg(diagnosis.device, holder) + again;
         break;
     }
     case Cause::NotPresent:
-        text += QStringLiteral("Zařízení %1 neexistuje: převodník není připojený, nebo je zvolené špatné "
-                               "číslo portu.\nPřipojte převodník, nebo zvolte jiný port v nabídce "
-                               "Přenos → Nastavení RS232.").arg(diagnosis.device);
+        text += T::tr("Zařízení %1 neexistuje: převodník není připojený, nebo je zvolené špatné "
+                      "číslo portu.\nPřipojte převodník, nebo zvolte jiný port v nabídce "
+                      "Přenos → Nastavení RS232.").arg(diagnosis.device);
         break;
     case Cause::Other:
-        text += QStringLiteral("Systém hlásí: ") + diagnosis.systemText;
+        text += T::tr("Systém hlásí: %1").arg(diagnosis.systemText);
         break;
     }
     return text;
@@ -134,23 +171,23 @@ QString portOpenFailed(const QString &portName, const PortDiagnosis &diagnosis)
 QString portLost(const QString &portName, const QString &device)
 {
     const QString which = portName == device ? portName : portName + QStringLiteral(", ") + device;
-    return QStringLiteral("Převodník sériové linky byl odpojen (%1). Připojte ho a zvolte port znovu "
-                          "v nabídce Přenos → Nastavení RS232.").arg(which);
+    return T::tr("Převodník sériové linky byl odpojen (%1). Připojte ho a zvolte port znovu "
+                 "v nabídce Přenos → Nastavení RS232.").arg(which);
 }
 
 QString portListLabel()
 {
-    return QStringLiteral("Porty v systému:");
+    return T::tr("Porty v systému:");
 }
 
 QString portPathLabel()
 {
-    return QStringLiteral("Zařízení:");
+    return T::tr("Zařízení:");
 }
 
 QString portPathToolTip()
 {
-    return QStringLiteral("Cesta k zařízení, např. /dev/ttyUSB0 nebo /dev/serial/by-id/…");
+    return T::tr("Cesta k zařízení, např. /dev/ttyUSB0 nebo /dev/serial/by-id/…");
 }
 
 QString deviceNameRefused(DeviceNameProblem problem, const QString &device)
@@ -161,25 +198,25 @@ QString deviceNameRefused(DeviceNameProblem problem, const QString &device)
     case DeviceNameProblem::None:
         return QString();
     case DeviceNameProblem::Empty:
-        return QStringLiteral("Zadejte cestu k zařízení, např. /dev/ttyUSB0, nebo vyberte port ze seznamu.");
+        return T::tr("Zadejte cestu k zařízení, např. /dev/ttyUSB0, nebo vyberte port ze seznamu.");
     case DeviceNameProblem::TooLong:
-        return QStringLiteral("Cesta k zařízení je příliš dlouhá (nejvýše %1 znaků).").arg(MaxDeviceNameLength);
+        return T::tr("Cesta k zařízení je příliš dlouhá (nejvýše %1 znaků).").arg(MaxDeviceNameLength);
     case DeviceNameProblem::Malformed:
-        return QStringLiteral("„%1“ není platná cesta k zařízení. Zadejte celou cestu, např. /dev/ttyUSB0.").arg(shown);
+        return T::tr("„%1“ není platná cesta k zařízení. Zadejte celou cestu, např. /dev/ttyUSB0.").arg(shown);
     case DeviceNameProblem::Directory:
-        return QStringLiteral("%1 je adresář, ne sériové zařízení. Zadejte zařízení v něm, "
-                              "nebo vyberte port ze seznamu.").arg(shown);
+        return T::tr("%1 je adresář, ne sériové zařízení. Zadejte zařízení v něm, "
+                     "nebo vyberte port ze seznamu.").arg(shown);
     case DeviceNameProblem::NotDevice:
-        return QStringLiteral("%1 není sériové zařízení, ale obyčejný soubor nebo jiný druh souboru. "
-                              "Zadejte zařízení, nebo vyberte port ze seznamu.").arg(shown);
+        return T::tr("%1 není sériové zařízení, ale obyčejný soubor nebo jiný druh souboru. "
+                     "Zadejte zařízení, nebo vyberte port ze seznamu.").arg(shown);
     }
     return QString();
 }
 
 QString confirmKeepDevice(const QString &device)
 {
-    return QStringLiteral("Zařízení %1 se nepodařilo otevřít. Ponechat ho přesto jako port "
-                          "(i pro příští spuštění)? ").arg(device);
+    return T::tr("Zařízení %1 se nepodařilo otevřít. Ponechat ho přesto jako port "
+                 "(i pro příští spuštění)? ").arg(device);
 }
 
 QString versionUnknown()
@@ -194,24 +231,24 @@ QString versionCaption(std::uint8_t version)
 
 QString confirmSoundUpload()
 {
-    return QStringLiteral("Uložit zvuková data ? ");
+    return T::tr("Uložit zvuková data ? ");
 }
 
 QString fileOpenFailed(const QString &nativePath)
 {
-    return QStringLiteral("Chyba otevreni souboru  dat") + nativePath;
+    return T::tr("Chyba otevreni souboru  dat%1").arg(nativePath);
 }
 
 QString unknownSoundFormat(const QString &nativePath)
 {
-    return QStringLiteral("Neznámý format dat ! ") + nativePath;
+    return T::tr("Neznámý format dat ! %1").arg(nativePath);
 }
 
 QString lengthCaption(int finalIndex, const QLocale &locale)
 {
     QString number = generalFormat(finalIndex / CaptionRate);
     number.replace(QLatin1Char('.'), locale.decimalPoint());
-    return QStringLiteral("délka WAV: ") + number.left(4) + QStringLiteral(" s");
+    return T::tr("délka WAV: %1 s").arg(number.left(4));
 }
 
 QString decodedLengthCaption(double uploadedSeconds, double sourceSeconds, bool cut, const QLocale &locale)
@@ -219,53 +256,63 @@ QString decodedLengthCaption(double uploadedSeconds, double sourceSeconds, bool 
     // Cut, not rounded, to the same four characters as the caption always had.
     QString uploaded = generalFormat(uploadedSeconds).left(4);
     uploaded.replace(QLatin1Char('.'), locale.decimalPoint());
-    QString caption = QStringLiteral("délka WAV: ") + uploaded + QStringLiteral(" s");
+    QString caption = T::tr("délka WAV: %1 s").arg(uploaded);
     if (cut && sourceSeconds > 0) {
         const QString source = locale.toString(std::floor(sourceSeconds * 10) / 10, 'f', 1);
-        caption += QStringLiteral("\n(zkráceno, zdroj %1 s)").arg(source);
+        caption += T::tr("\n(zkráceno, zdroj %1 s)").arg(source);
     }
     return caption;
 }
 
+QString wavFilesFilter()
+{
+    return T::tr("WAV files  22050Hz, 8bit,Mono (*.wav)");
+}
+
+QString allFilesFilter()
+{
+    return T::tr("All files  (*.*)");
+}
+
 QString soundFilesFilter()
 {
-    return QStringLiteral("Zvukové soubory (*.wav *.flac *.ogg *.oga *.opus *.mp3 *.aif *.aiff *.au *.snd "
-                          "*.caf *.w64 *.rf64)");
+    return T::tr("Zvukové soubory (*.wav *.flac *.ogg *.oga *.opus *.mp3 *.aif *.aiff *.au *.snd "
+                 "*.caf *.w64 *.rf64)");
 }
 
 QString soundFileIncomplete(const QString &nativePath)
 {
-    return QStringLiteral("Soubor je neúplný nebo poškozený: ") + nativePath;
+    return T::tr("Soubor je neúplný nebo poškozený: %1").arg(nativePath);
 }
 
 QString soundFileEmpty(const QString &nativePath)
 {
-    return QStringLiteral("Soubor neobsahuje žádný zvuk: ") + nativePath;
+    return T::tr("Soubor neobsahuje žádný zvuk: %1").arg(nativePath);
 }
 
 QString playSound()
 {
-    return QStringLiteral("Přehrát zvuk");
+    return T::tr("Přehrát zvuk");
 }
 
 QString fastTransfer()
 {
-    return QStringLiteral("Rychlý přenos");
+    return T::tr("Rychlý přenos");
 }
 
 QString noAudioOutput()
 {
-    return QStringLiteral("Nebylo nalezeno žádné zvukové výstupní zařízení, zvuk nelze přehrát.");
+    return T::tr("Nebylo nalezeno žádné zvukové výstupní zařízení, zvuk nelze přehrát.");
 }
 
 QString audioFormatNotSupported()
 {
-    return QStringLiteral("Zvukový výstup nepodporuje přehrávání 22050 Hz mono.");
+    return T::tr("Zvukový výstup nepodporuje přehrávání 22050 Hz mono.");
 }
 
 QString audioOutputFailed(const QString &reason)
 {
-    return QStringLiteral("Zvukový výstup se nepodařilo spustit: ") + reason;
+    return T::tr("Zvukový výstup se nepodařilo spustit: %1").arg(reason);
 }
 
 namespace {
@@ -282,13 +329,13 @@ QString allowedValues(const ConfigFile::Error &error)
     case ConfigFile::Error::IntegerType:
         if (error.minimum == error.maximum)
             return QString::number(error.minimum);
-        return QStringLiteral("celé číslo %1 až %2").arg(error.minimum).arg(error.maximum);
+        return T::tr("celé číslo %1 až %2").arg(error.minimum).arg(error.maximum);
     case ConfigFile::Error::BooleanType:
-        return QStringLiteral("true nebo false");
+        return T::tr("true nebo false");
     case ConfigFile::Error::StringType:
         if (error.key == QLatin1String("format"))
             return quoted(QLatin1String(ConfigFile::FormatTag));
-        return QStringLiteral("text");
+        return T::tr("text");
     case ConfigFile::Error::NoType:
         break;
     }
@@ -305,7 +352,7 @@ QString valueKeys()
 
 QString unitOf(const ConfigFile::Field &f)
 {
-    return f.type == ConfigFile::Field::Integer ? QStringLiteral(" s") : QString();
+    return f.type == ConfigFile::Field::Integer ? T::tr(" s", "seconds after a value") : QString();
 }
 
 } // namespace
@@ -313,15 +360,15 @@ QString unitOf(const ConfigFile::Field &f)
 QString configKeyCaption(const QString &key)
 {
     if (key == QLatin1String("predzvaneni"))
-        return QStringLiteral("čas předzvánění");
+        return T::tr("čas předzvánění");
     if (key == QLatin1String("pokles_zavor"))
-        return QStringLiteral("čas poklesu závor");
+        return T::tr("čas poklesu závor");
     if (key == QLatin1String("reset"))
-        return QStringLiteral("čas resetu signalizace");
+        return T::tr("čas resetu signalizace");
     if (key == QLatin1String("mechanicke_zavory"))
-        return QStringLiteral("mechanické závory, var. zvuk");
+        return T::tr("mechanické závory, var. zvuk");
     if (key == QLatin1String("poloautomaticke_rizeni"))
-        return QStringLiteral("poloaut. řízení (zhlaví)");
+        return T::tr("poloaut. řízení (zhlaví)");
     return key;
 }
 
@@ -333,39 +380,37 @@ QString configFileError(const QString &source, const ConfigFile::Error &error)
     case E::None:
         break;
     case E::FileFailed:
-        return QStringLiteral("%1: chyba souboru: %2").arg(source, error.detail);
+        return T::tr("%1: chyba souboru: %2").arg(source, error.detail);
     case E::Malformed:
-        return QStringLiteral("%1: není soubor konfigurace, chybný JSON u znaku %2").arg(source).arg(error.offset);
+        return T::tr("%1: není soubor konfigurace, chybný JSON u znaku %2").arg(source, QString::number(error.offset));
     case E::NotAnObject:
-        return QStringLiteral("%1: soubor konfigurace musí být jeden objekt JSON").arg(source);
+        return T::tr("%1: soubor konfigurace musí být jeden objekt JSON").arg(source);
     case E::MissingKey:
-        return QStringLiteral("%1: chybí klíč %2 (%3)").arg(source, key, allowedValues(error));
+        return T::tr("%1: chybí klíč %2 (%3)").arg(source, key, allowedValues(error));
     case E::UnknownKey:
-        return QStringLiteral("%1: neznámý klíč %2; klíče hodnot: %3").arg(source, key, valueKeys());
+        return T::tr("%1: neznámý klíč %2; klíče hodnot: %3").arg(source, key, valueKeys());
     case E::WrongType:
-        return QStringLiteral("%1: klíč %2 musí být %3, ne %4").arg(source, key, allowedValues(error), error.detail);
+        return T::tr("%1: klíč %2 musí být %3, ne %4").arg(source, key, allowedValues(error), error.detail);
     case E::OutOfRange:
-        return QStringLiteral("%1: klíč %2 = %3 je mimo rozsah %4 až %5")
-            .arg(source, key, error.detail)
-            .arg(error.minimum)
-            .arg(error.maximum);
+        return T::tr("%1: klíč %2 = %3 je mimo rozsah %4 až %5")
+            .arg(source, key, error.detail, QString::number(error.minimum), QString::number(error.maximum));
     case E::WrongFormat:
     case E::WrongFormatVersion:
-        return QStringLiteral("%1: klíč %2 musí být %3, ne %4").arg(source, key, allowedValues(error), error.detail);
+        return T::tr("%1: klíč %2 musí být %3, ne %4").arg(source, key, allowedValues(error), error.detail);
     case E::BadAssignment:
-        return QStringLiteral("%1: %2 není KLÍČ=HODNOTA; klíče: %3").arg(source, quoted(error.key), valueKeys());
+        return T::tr("%1: %2 není KLÍČ=HODNOTA; klíče: %3").arg(source, quoted(error.key), valueKeys());
     }
     return QString();
 }
 
 QString configFileFilter()
 {
-    return QStringLiteral("Konfigurace KV8 (*.json);;Všechny soubory (*)");
+    return T::tr("Konfigurace KV8 (*.json);;Všechny soubory (*)");
 }
 
 QString cliUsage()
 {
-    return QStringLiteral(
+    return T::tr(
         "Použití: navelo-cli [--port COMn|ZAŘÍZENÍ] [--json] [--quiet] [--fast] PŘÍKAZ [ARGUMENTY]\n"
         "Příkazy: ports, version, read [-o SOUBOR], write SOUBOR, write --set KLÍČ=HODNOTA..., "
         "upload ZVUK, test-sound\n"
@@ -385,78 +430,78 @@ QString cliHelp(const QString &programVersion)
                     .arg(QString::fromLatin1(f.key).leftJustified(25), configKeyCaption(QLatin1String(f.key)),
                          allowedValues(range), unitOf(f));
     }
-    return QStringLiteral(
-               "navelo-cli %1: nastavení modulu přejezdové signalizace KV8 z příkazové řádky\n"
-               "\n"
-               "Použití: navelo-cli [--port COMn|ZAŘÍZENÍ] [--json] [--quiet] [--fast] PŘÍKAZ [ARGUMENTY]\n"
-               "\n"
-               "Příkazy:\n"
-               "  ports                      vypíše sériové porty v systému, jak je ukazuje okno\n"
-               "  version                    zjistí verzi firmwaru modulu\n"
-               "  read [-o SOUBOR]           načte konfiguraci z modulu; vypíše ji, nebo ji uloží do SOUBORU\n"
-               "  write SOUBOR               zapíše do modulu konfiguraci ze SOUBORU\n"
-               "  write --set KLÍČ=HODNOTA ...\n"
-               "                             načte konfiguraci z modulu, změní tyto klíče a zapíše ji zpět\n"
-               "  upload ZVUK                načte zvukový soubor jako okno programu a nahraje ho do modulu\n"
-               "  test-sound                 modul přehraje svůj zvuk\n"
-               "\n"
-               "Volby:\n"
-               "  --port COMn|ZAŘÍZENÍ       port modulu; bez ní port, který otevře okno (brodelCFG.ini)\n"
-               "  --json                     na standardní výstup právě jeden objekt JSON\n"
-               "  --quiet                    bez průběhu a bez potvrzení; výsledky a chyby zůstávají\n"
-               "  --fast                     rychlý přenos: další rámec hned, jak přijde odpověď\n"
-               "  --verify                   (write) konfiguraci po zápisu načte zpět a porovná\n"
-               "  --set KLÍČ=HODNOTA         (write) změní jeden klíč; lze zadat vícekrát\n"
-               "  -o, --output SOUBOR        (read) uloží konfiguraci do souboru\n"
-               "  -h, --help                 tento text\n"
-               "  --version                  verze programu\n"
-               "\n"
-               "Klíče konfigurace (soubor JSON: \"format\": \"kv8-config\", \"format_version\": 1 a tyto):\n"
-               "%2"
-               "\n"
-               "Návratové kódy:\n"
-               "  0  hotovo\n"
-               "  1  chybné použití, chybný soubor konfigurace nebo chybné --set\n"
-               "  2  port nelze otevřít, nebo zmizel během přenosu\n"
-               "  3  modul neodpověděl (ani po opakováních jako v okně)\n"
-               "  4  kontrola po zápisu (--verify) našla rozdíl\n"
-               "  5  zvukový soubor nelze přečíst nebo má neznámý formát\n")
+    return T::tr(
+        "navelo-cli %1: nastavení modulu přejezdové signalizace KV8 z příkazové řádky\n"
+        "\n"
+        "Použití: navelo-cli [--port COMn|ZAŘÍZENÍ] [--json] [--quiet] [--fast] PŘÍKAZ [ARGUMENTY]\n"
+        "\n"
+        "Příkazy:\n"
+        "  ports                      vypíše sériové porty v systému, jak je ukazuje okno\n"
+        "  version                    zjistí verzi firmwaru modulu\n"
+        "  read [-o SOUBOR]           načte konfiguraci z modulu; vypíše ji, nebo ji uloží do SOUBORU\n"
+        "  write SOUBOR               zapíše do modulu konfiguraci ze SOUBORU\n"
+        "  write --set KLÍČ=HODNOTA ...\n"
+        "                             načte konfiguraci z modulu, změní tyto klíče a zapíše ji zpět\n"
+        "  upload ZVUK                načte zvukový soubor jako okno programu a nahraje ho do modulu\n"
+        "  test-sound                 modul přehraje svůj zvuk\n"
+        "\n"
+        "Volby:\n"
+        "  --port COMn|ZAŘÍZENÍ       port modulu; bez ní port, který otevře okno (brodelCFG.ini)\n"
+        "  --json                     na standardní výstup právě jeden objekt JSON\n"
+        "  --quiet                    bez průběhu a bez potvrzení; výsledky a chyby zůstávají\n"
+        "  --fast                     rychlý přenos: další rámec hned, jak přijde odpověď\n"
+        "  --verify                   (write) konfiguraci po zápisu načte zpět a porovná\n"
+        "  --set KLÍČ=HODNOTA         (write) změní jeden klíč; lze zadat vícekrát\n"
+        "  -o, --output SOUBOR        (read) uloží konfiguraci do souboru\n"
+        "  -h, --help                 tento text\n"
+        "  --version                  verze programu\n"
+        "\n"
+        "Klíče konfigurace (soubor JSON: \"format\": \"kv8-config\", \"format_version\": 1 a tyto):\n"
+        "%2"
+        "\n"
+        "Návratové kódy:\n"
+        "  0  hotovo\n"
+        "  1  chybné použití, chybný soubor konfigurace nebo chybné --set\n"
+        "  2  port nelze otevřít, nebo zmizel během přenosu\n"
+        "  3  modul neodpověděl (ani po opakováních jako v okně)\n"
+        "  4  kontrola po zápisu (--verify) našla rozdíl\n"
+        "  5  zvukový soubor nelze přečíst nebo má neznámý formát\n")
         .arg(programVersion, keys);
 }
 
 QString cliUnknownCommand(const QString &name)
 {
-    return QStringLiteral("Neznámý příkaz %1").arg(quoted(name));
+    return T::tr("Neznámý příkaz %1").arg(quoted(name));
 }
 
 QString cliUnknownOption(const QString &name)
 {
-    return QStringLiteral("Neznámá volba %1").arg(quoted(name));
+    return T::tr("Neznámá volba %1").arg(quoted(name));
 }
 
 QString cliBadCommandLine(const QString &problem)
 {
-    return QStringLiteral("Chybná příkazová řádka: %1").arg(problem);
+    return T::tr("Chybná příkazová řádka: %1").arg(problem);
 }
 
 QString cliOptionNeedsCommand(const QString &option, const QString &command)
 {
-    return QStringLiteral("Volba %1 patří jen k příkazu %2").arg(option, command);
+    return T::tr("Volba %1 patří jen k příkazu %2").arg(option, command);
 }
 
 QString cliMissingArgument(const QString &command, const QString &argument)
 {
-    return QStringLiteral("Příkaz %1 potřebuje %2").arg(command, argument);
+    return T::tr("Příkaz %1 potřebuje %2").arg(command, argument);
 }
 
 QString cliExtraArgument(const QString &argument)
 {
-    return QStringLiteral("Nadbytečný argument %1").arg(quoted(argument));
+    return T::tr("Nadbytečný argument %1").arg(quoted(argument));
 }
 
 QString cliWriteNeedsOneSource()
 {
-    return QStringLiteral("Příkaz write potřebuje buď SOUBOR, nebo --set KLÍČ=HODNOTA, ne obojí");
+    return T::tr("Příkaz write potřebuje buď SOUBOR, nebo --set KLÍČ=HODNOTA, ne obojí");
 }
 
 QString cliPortCaption(const QString &portName, const QString &device)
@@ -472,34 +517,30 @@ QString cliPortReason(const PortDiagnosis &diagnosis)
     switch (diagnosis.cause) {
     case Cause::PermissionDenied:
         if (diagnosis.group.isEmpty())
-            return QStringLiteral("přístup k zařízení %1 byl odepřen; požádejte správce systému o právo "
-                                  "zařízení otevírat").arg(diagnosis.device);
+            return T::tr("přístup k zařízení %1 byl odepřen; požádejte správce systému o právo "
+                         "zařízení otevírat").arg(diagnosis.device);
         if (!diagnosis.groupMayOpen)
-            return QStringLiteral("přístup k zařízení %1 byl odepřen; zařízení smí otevřít jen jeho vlastník, "
-                                  "nepomůže ani skupina %2").arg(diagnosis.device, diagnosis.group);
-        return QStringLiteral("přístup k zařízení %1 byl odepřen: otevřít ho smějí jen členové skupiny %2 "
-                              "(sudo usermod -aG %2 $USER, pak se odhlaste a znovu přihlaste)")
+            return T::tr("přístup k zařízení %1 byl odepřen; zařízení smí otevřít jen jeho vlastník, "
+                         "nepomůže ani skupina %2").arg(diagnosis.device, diagnosis.group);
+        return T::tr("přístup k zařízení %1 byl odepřen: otevřít ho smějí jen členové skupiny %2 "
+                     "(sudo usermod -aG %2 $USER, pak se odhlaste a znovu přihlaste)")
             .arg(diagnosis.device, diagnosis.group);
     case Cause::Busy: {
-        QString holder = QStringLiteral("jiný program");
-        if (!diagnosis.holderName.isEmpty())
-            holder += QStringLiteral(": ") + diagnosis.holderName + QStringLiteral(" (PID %1)").arg(diagnosis.holderPid);
-        else if (diagnosis.holderPid > 0)
-            holder += QStringLiteral(" (PID %1)").arg(diagnosis.holderPid);
-        return QStringLiteral("port používá %1").arg(holder);
+        const QString holder = busyHolder(diagnosis);
+        return T::tr("port používá %1").arg(holder);
     }
     case Cause::NotPresent:
-        return QStringLiteral("zařízení %1 neexistuje: převodník není připojený, nebo je zvolený špatný port "
-                              "(volba --port, seznam: navelo-cli ports)").arg(diagnosis.device);
+        return T::tr("zařízení %1 neexistuje: převodník není připojený, nebo je zvolený špatný port "
+                     "(volba --port, seznam: navelo-cli ports)").arg(diagnosis.device);
     case Cause::Other:
         break;
     }
-    return QStringLiteral("systém hlásí: ") + diagnosis.systemText;
+    return T::tr("systém hlásí: %1").arg(diagnosis.systemText);
 }
 
 QString cliPortOpenFailed(const QString &portCaption, const PortDiagnosis &diagnosis)
 {
-    return QStringLiteral("Port %1 nelze otevřít: %2").arg(portCaption, cliPortReason(diagnosis));
+    return T::tr("Port %1 nelze otevřít: %2").arg(portCaption, cliPortReason(diagnosis));
 }
 
 QString cliPortLine(const QString &description, const QString &device)
@@ -509,12 +550,12 @@ QString cliPortLine(const QString &description, const QString &device)
 
 QString cliNoPorts()
 {
-    return QStringLiteral("Žádný sériový port v systému");
+    return T::tr("Žádný sériový port v systému");
 }
 
 QString cliPortLost(const QString &portCaption)
 {
-    return QStringLiteral("Port %1 zmizel během přenosu (odpojený převodník?)").arg(portCaption);
+    return T::tr("Port %1 zmizel během přenosu (odpojený převodník?)").arg(portCaption);
 }
 
 QString cliNoAnswer(TransferOutcome outcome)
@@ -524,33 +565,33 @@ QString cliNoAnswer(TransferOutcome outcome)
     case TransferOutcome::VersionUnanswered:
         return cliVersionUnanswered();
     case TransferOutcome::ConfigReadFailed:
-        what = QStringLiteral("čtení konfigurace");
+        what = T::tr("čtení konfigurace");
         break;
     case TransferOutcome::ConfigWriteFailed:
-        what = QStringLiteral("zápis konfigurace");
+        what = T::tr("zápis konfigurace");
         break;
     case TransferOutcome::SoundEraseFailed:
-        what = QStringLiteral("mazání zvukové paměti");
+        what = T::tr("mazání zvukové paměti");
         break;
     case TransferOutcome::SoundBlockFailed:
-        what = QStringLiteral("zápis zvukových dat");
+        what = T::tr("zápis zvukových dat");
         break;
     case TransferOutcome::ConfigRead:
     case TransferOutcome::ConfigWritten:
     case TransferOutcome::SoundUploaded:
         return QString();
     }
-    return QStringLiteral("Modul neodpověděl ani po opakováních: %1 nedokončeno").arg(what);
+    return T::tr("Modul neodpověděl ani po opakováních: %1 nedokončeno").arg(what);
 }
 
 QString cliVersionUnanswered()
 {
-    return QStringLiteral("Modul neodpověděl na dotaz na verzi");
+    return T::tr("Modul neodpověděl na dotaz na verzi");
 }
 
 QString cliVersionLine(const QString &versionCaption)
 {
-    return QStringLiteral("verze modulu: %1").arg(versionCaption);
+    return T::tr("verze modulu: %1").arg(versionCaption);
 }
 
 QStringList cliConfigurationLines(const ConfigFile::Values &values)
@@ -558,7 +599,7 @@ QStringList cliConfigurationLines(const ConfigFile::Values &values)
     QStringList lines;
     for (const ConfigFile::Field &f : ConfigFile::fields()) {
         const int v = f.get(values);
-        const QString value = f.type == ConfigFile::Field::Boolean ? (v ? QStringLiteral("ano") : QStringLiteral("ne"))
+        const QString value = f.type == ConfigFile::Field::Boolean ? (v ? T::tr("ano") : T::tr("ne"))
                                                                    : QString::number(v) + unitOf(f);
         lines << QStringLiteral("%1 (%2): %3").arg(configKeyCaption(QLatin1String(f.key)), QLatin1String(f.key), value);
     }
@@ -567,72 +608,72 @@ QStringList cliConfigurationLines(const ConfigFile::Values &values)
 
 QString cliConfigurationSaved(const QString &nativePath)
 {
-    return QStringLiteral("Konfigurace uložena do souboru %1").arg(nativePath);
+    return T::tr("Konfigurace uložena do souboru %1").arg(nativePath);
 }
 
 QString cliConfigurationWritten()
 {
-    return QStringLiteral("Konfigurace zapsána do modulu");
+    return T::tr("Konfigurace zapsána do modulu");
 }
 
 QString cliVerified()
 {
-    return QStringLiteral("Kontrola: modul drží zapsané hodnoty");
+    return T::tr("Kontrola: modul drží zapsané hodnoty");
 }
 
 QString cliVerifyFailed()
 {
-    return QStringLiteral("Kontrola: modul drží jiné hodnoty, než byly zapsány");
+    return T::tr("Kontrola: modul drží jiné hodnoty, než byly zapsány");
 }
 
 QString cliVerifyDifference(const QString &key, const QString &written, const QString &read)
 {
-    return QStringLiteral("rozdíl %1: zapsáno %2, načteno %3").arg(key, written, read);
+    return T::tr("rozdíl %1: zapsáno %2, načteno %3").arg(key, written, read);
 }
 
 QString cliSoundFileFailed(const QString &nativePath, const QString &reason)
 {
-    return QStringLiteral("Zvukový soubor %1 nelze použít: %2").arg(nativePath, reason);
+    return T::tr("Zvukový soubor %1 nelze použít: %2").arg(nativePath, reason);
 }
 
 QString cliUnknownSoundFormat()
 {
-    return QStringLiteral("neznámý formát dat");
+    return T::tr("neznámý formát dat");
 }
 
 QString cliSoundUploaded(const QString &nativePath, const QString &lengthCaption)
 {
-    return QStringLiteral("Zvuková data uložena do modulu: %1 (%2)").arg(nativePath, lengthCaption);
+    return T::tr("Zvuková data uložena do modulu: %1 (%2)").arg(nativePath, lengthCaption);
 }
 
 QString cliSoundTestSent()
 {
-    return QStringLiteral("Test zvuku odeslán");
+    return T::tr("Test zvuku odeslán");
 }
 
 QString cliProgressReading()
 {
-    return QStringLiteral("čtení");
+    return T::tr("čtení");
 }
 
 QString cliProgressWriting()
 {
-    return QStringLiteral("zápis");
+    return T::tr("zápis");
 }
 
 QString cliProgressVerifying()
 {
-    return QStringLiteral("kontrola");
+    return T::tr("kontrola");
 }
 
 QString cliProgressUploading()
 {
-    return QStringLiteral("zvuk");
+    return T::tr("zvuk");
 }
 
 QString cliTimeLeft(int seconds)
 {
-    return QStringLiteral("zbývá %1:%2").arg(seconds / 60).arg(seconds % 60, 2, 10, QLatin1Char('0'));
+    return T::tr("zbývá %1:%2").arg(seconds / 60).arg(seconds % 60, 2, 10, QLatin1Char('0'));
 }
 
 } // namespace Texts

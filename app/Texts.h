@@ -19,6 +19,12 @@ struct Error;
 namespace Texts {
 
 QString applicationTitle();     // "Navelo CFG"
+QString programDescription();   // for navelo-cfg --help
+
+// The titles of the message boxes.
+QString warningTitle();         // "Warning"
+QString informationTitle();     // "Information"
+QString confirmationTitle();    // "Confirm"
 
 // The box shown when an operation ends; empty when none is shown.
 QString outcomeText(TransferOutcome outcome);
@@ -57,7 +63,9 @@ QString lengthCaption(int finalIndex, const QLocale &locale);
 // second line the source's own length when the module's memory cut it.
 QString decodedLengthCaption(double uploadedSeconds, double sourceSeconds, bool cut, const QLocale &locale);
 
-QString soundFilesFilter();                     // the open dialog's third entry
+QString wavFilesFilter();                       // the open dialog's entries, in order
+QString allFilesFilter();
+QString soundFilesFilter();
 QString soundFileIncomplete(const QString &nativePath);
 QString soundFileEmpty(const QString &nativePath);
 

@@ -1,6 +1,8 @@
+#include "Language.h"
 #include "MainWindow.h"
 #include "NaveloVersion.h"
 #include "Program.h"
+#include "Texts.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -8,6 +10,7 @@
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
+    Language::installForSystem();
     // The executable's name for --version; setUpApplication() then gives the
     // windows their title.
     QApplication::setApplicationName(QStringLiteral("navelo-cfg"));
@@ -15,8 +18,7 @@ int main(int argc, char *argv[])
     // Lets Wayland desktops match the window to the installed menu entry.
     QGuiApplication::setDesktopFileName(QStringLiteral("cz.navelo.NaveloCfg"));
     QCommandLineParser parser;
-    parser.setApplicationDescription(
-        QStringLiteral("Configurator for the KV8 level-crossing signalling module (RS-232)."));
+    parser.setApplicationDescription(Texts::programDescription());
     parser.addHelpOption();
     parser.addVersionOption();
     parser.process(app);

@@ -3,6 +3,7 @@
 // module's memory afterwards.
 
 #include "E2eSupport.h"
+#include "LanguageEnvironment.h"
 #include "PortCatalog.h"
 #include "PseudoTerminal.h"
 #include "SettingsDir.h"
@@ -63,6 +64,8 @@ struct CliRun
 CliRun RunCli(const QStringList &arguments, const QString &stderrFile = QString(), int timeoutMs = 60000)
 {
     QProcess process;
+    // The rows hold the Czech texts.
+    process.setProcessEnvironment(languageEnvironment(QStringLiteral("cs_CZ.UTF-8")));
     if (!stderrFile.isEmpty())
         process.setStandardErrorFile(stderrFile, QIODevice::Append);
     process.start(QStringLiteral(NAVELO_CLI_PATH), arguments);

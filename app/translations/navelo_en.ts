@@ -1,0 +1,653 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="en" sourcelanguage="cs">
+<context>
+    <name>ConfigPanel</name>
+    <message>
+        <source>[s]  čas  předzvánění</source>
+        <translation>[s]  pre-warning time</translation>
+    </message>
+    <message>
+        <source>[s]  čas  poklesu závor</source>
+        <translation>[s]  barrier lowering time</translation>
+    </message>
+    <message>
+        <source>[s]  čas resetu signalizace</source>
+        <translation>[s]  signal reset time</translation>
+    </message>
+    <message>
+        <source>čas uvedení signalizace do klidu</source>
+        <translation>time until the signals return to rest</translation>
+    </message>
+    <message>
+        <source>mechanické závory, var. zvuk</source>
+        <translation>mechanical barriers, var. sound</translation>
+    </message>
+    <message>
+        <source>aktivace proměnné periody zvuku</source>
+        <translation>turns on the varying period of the sound</translation>
+    </message>
+    <message>
+        <source>poloaut. řízení, (zhlaví)</source>
+        <translation>semi-auto control, (station end)</translation>
+    </message>
+</context>
+<context>
+    <name>MainWindow</name>
+    <message>
+        <source>Přejezdová signalizace KV8- konfig</source>
+        <translation>Level crossing signalling KV8- config</translation>
+    </message>
+    <message>
+        <source>přenos dat</source>
+        <translation>data transfer</translation>
+    </message>
+    <message>
+        <source>Test comm.</source>
+        <translation>Test comm.</translation>
+    </message>
+    <message>
+        <source>Soubor       </source>
+        <translation>File       </translation>
+    </message>
+    <message>
+        <source>Načíst zvuková data</source>
+        <translation>Load sound data</translation>
+    </message>
+    <message>
+        <source>Uložit konfiguraci do souboru</source>
+        <translation>Save configuration to file</translation>
+    </message>
+    <message>
+        <source>Načíst konfiguraci ze souboru</source>
+        <translation>Load configuration from file</translation>
+    </message>
+    <message>
+        <source>Exit</source>
+        <translation>Exit</translation>
+    </message>
+    <message>
+        <source>Přenos       </source>
+        <translation>Transfer       </translation>
+    </message>
+    <message>
+        <source>Nastavení RS232</source>
+        <translation>RS232 settings</translation>
+    </message>
+    <message>
+        <source>Načíst data z modulu</source>
+        <translation>Read data from module</translation>
+    </message>
+    <message>
+        <source>Uložit data do modulu</source>
+        <translation>Write data to module</translation>
+    </message>
+    <message>
+        <source>Uložit zvukový záznam</source>
+        <translation>Write sound recording</translation>
+    </message>
+    <message>
+        <source>Test zvuku</source>
+        <translation>Sound test</translation>
+    </message>
+    <message>
+        <source>Info    </source>
+        <translation>Info    </translation>
+    </message>
+    <message>
+        <source>O programu</source>
+        <translation>About</translation>
+    </message>
+    <message>
+        <source>Navelo CFG nastavuje modul přejezdové signalizace KV8 po sériové lince RS232: zjistí verzi modulu, načte a uloží časy předzvánění, poklesu závor a resetu signalizace i obě volby, nahraje do modulu zvukový záznam ze souboru WAV a spustí test zvuku.
+
+© 2026 Navelo</source>
+        <translation>Navelo CFG sets up the KV8 level-crossing signalling module over an RS232 serial line: it finds the module&apos;s version, reads and writes the pre-warning, barrier lowering and signal reset times and both options, uploads a sound recording from a WAV file into the module and starts the sound test.
+
+© 2026 Navelo</translation>
+    </message>
+</context>
+<context>
+    <name>PortDialog</name>
+    <message>
+        <source>COM port</source>
+        <translation>COM port</translation>
+    </message>
+    <message>
+        <source>port COM</source>
+        <translation>port COM</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>Vyberte číslo přestavníku</source>
+        <translation>Choose the port number</translation>
+    </message>
+</context>
+<context>
+    <name>Texts</name>
+    <message>
+        <source>Nastavení modulu přejezdové signalizace KV8 po sériové lince RS-232.</source>
+        <translation>Configurator for the KV8 level-crossing signalling module (RS-232).</translation>
+    </message>
+    <message>
+        <source>Warning</source>
+        <translation>Warning</translation>
+    </message>
+    <message>
+        <source>Information</source>
+        <translation>Information</translation>
+    </message>
+    <message>
+        <source>Confirm</source>
+        <translation>Confirm</translation>
+    </message>
+    <message>
+        <source>Data načteny </source>
+        <translation>Data read </translation>
+    </message>
+    <message>
+        <source>Chyba čtení dat !</source>
+        <translation>Error reading data !</translation>
+    </message>
+    <message>
+        <source>Data uloženy </source>
+        <translation>Data written </translation>
+    </message>
+    <message>
+        <source>Chyba zapisu dat !</source>
+        <translation>Error writing data !</translation>
+    </message>
+    <message>
+        <source>Zvuková data uložena </source>
+        <translation>Sound data written </translation>
+    </message>
+    <message>
+        <source>Chyba mazani dat !</source>
+        <translation>Error erasing data !</translation>
+    </message>
+    <message>
+        <source>jiný program: %1 (PID %2)</source>
+        <translation>another program: %1 (PID %2)</translation>
+    </message>
+    <message>
+        <source>jiný program (PID %1)</source>
+        <translation>another program (PID %1)</translation>
+    </message>
+    <message>
+        <source>jiný program</source>
+        <translation>another program</translation>
+    </message>
+    <message>
+        <source>Chyba otevření  COM%1  </source>
+        <translation>Error opening  COM%1  </translation>
+    </message>
+    <message>
+        <source>zvolte port znovu v nabídce Přenos → Nastavení RS232.</source>
+        <translation>choose the port again in the menu Transfer → RS232 settings.</translation>
+    </message>
+    <message>
+        <source>Chyba otevření  %1  
+</source>
+        <translation>Error opening  %1  
+</translation>
+    </message>
+    <message>
+        <source>Přístup k zařízení %1 byl odepřen.
+Požádejte správce systému o právo zařízení otevírat.</source>
+        <translation>Access to the device %1 was denied.
+Ask the system administrator for the right to open the device.</translation>
+    </message>
+    <message>
+        <source>Přístup k zařízení %1 byl odepřen. Nepomůže ani členství ve skupině %2: zařízení smí otevřít jen jeho vlastník.
+Požádejte správce systému o úpravu práv zařízení.</source>
+        <translation>Access to the device %1 was denied. Membership in the group %2 would not help either: only the device&apos;s owner may open it.
+Ask the system administrator to change the device&apos;s permissions.</translation>
+    </message>
+    <message>
+        <source>Přístup k zařízení %1 byl odepřen: otevřít ho smějí jen členové skupiny %2.
+Přidejte svého uživatele do skupiny příkazem
+    sudo usermod -aG %2 $USER
+a pak se odhlaste a znovu přihlaste: členství ve skupině platí až od nového přihlášení.</source>
+        <translation>Access to the device %1 was denied: only members of the group %2 may open it.
+Add your user to the group with the command
+    sudo usermod -aG %2 $USER
+then log out and log in again: group membership takes effect only from a new login.</translation>
+    </message>
+    <message>
+        <source>Port %1 používá %2.
+Ukončete ho a </source>
+        <translation>The port %1 is in use by %2.
+Close it and </translation>
+    </message>
+    <message>
+        <source>Zařízení %1 neexistuje: převodník není připojený, nebo je zvolené špatné číslo portu.
+Připojte převodník, nebo zvolte jiný port v nabídce Přenos → Nastavení RS232.</source>
+        <translation>The device %1 does not exist: the adapter is not plugged in, or the wrong port number is chosen.
+Plug in the adapter, or choose another port in the menu Transfer → RS232 settings.</translation>
+    </message>
+    <message>
+        <source>Systém hlásí: %1</source>
+        <translation>The system reports: %1</translation>
+    </message>
+    <message>
+        <source>Převodník sériové linky byl odpojen (%1). Připojte ho a zvolte port znovu v nabídce Přenos → Nastavení RS232.</source>
+        <translation>The serial adapter was unplugged (%1). Plug it in and choose the port again in the menu Transfer → RS232 settings.</translation>
+    </message>
+    <message>
+        <source>Porty v systému:</source>
+        <translation>Ports in the system:</translation>
+    </message>
+    <message>
+        <source>Zařízení:</source>
+        <translation>Device:</translation>
+    </message>
+    <message>
+        <source>Cesta k zařízení, např. /dev/ttyUSB0 nebo /dev/serial/by-id/…</source>
+        <translation>Path of the device, e.g. /dev/ttyUSB0 or /dev/serial/by-id/…</translation>
+    </message>
+    <message>
+        <source>Zadejte cestu k zařízení, např. /dev/ttyUSB0, nebo vyberte port ze seznamu.</source>
+        <translation>Enter the path of the device, e.g. /dev/ttyUSB0, or choose a port from the list.</translation>
+    </message>
+    <message>
+        <source>Cesta k zařízení je příliš dlouhá (nejvýše %1 znaků).</source>
+        <translation>The path of the device is too long (at most %1 characters).</translation>
+    </message>
+    <message>
+        <source>„%1“ není platná cesta k zařízení. Zadejte celou cestu, např. /dev/ttyUSB0.</source>
+        <translation>“%1” is not a valid device path. Enter the whole path, e.g. /dev/ttyUSB0.</translation>
+    </message>
+    <message>
+        <source>%1 je adresář, ne sériové zařízení. Zadejte zařízení v něm, nebo vyberte port ze seznamu.</source>
+        <translation>%1 is a directory, not a serial device. Enter a device in it, or choose a port from the list.</translation>
+    </message>
+    <message>
+        <source>%1 není sériové zařízení, ale obyčejný soubor nebo jiný druh souboru. Zadejte zařízení, nebo vyberte port ze seznamu.</source>
+        <translation>%1 is not a serial device but a regular file or another kind of file. Enter a device, or choose a port from the list.</translation>
+    </message>
+    <message>
+        <source>Zařízení %1 se nepodařilo otevřít. Ponechat ho přesto jako port (i pro příští spuštění)? </source>
+        <translation>The device %1 could not be opened. Keep it as the port anyway (also for the next start)? </translation>
+    </message>
+    <message>
+        <source>Uložit zvuková data ? </source>
+        <translation>Write sound data ? </translation>
+    </message>
+    <message>
+        <source>Chyba otevreni souboru  dat%1</source>
+        <translation>Error opening data file  %1</translation>
+    </message>
+    <message>
+        <source>Neznámý format dat ! %1</source>
+        <translation>Unknown data format ! %1</translation>
+    </message>
+    <message>
+        <source>délka WAV: %1 s</source>
+        <translation>WAV length: %1 s</translation>
+    </message>
+    <message>
+        <source>
+(zkráceno, zdroj %1 s)</source>
+        <translation>
+(cut, source %1 s)</translation>
+    </message>
+    <message>
+        <source>WAV files  22050Hz, 8bit,Mono (*.wav)</source>
+        <translation>WAV files  22050Hz, 8bit,Mono (*.wav)</translation>
+    </message>
+    <message>
+        <source>All files  (*.*)</source>
+        <translation>All files  (*.*)</translation>
+    </message>
+    <message>
+        <source>Zvukové soubory (*.wav *.flac *.ogg *.oga *.opus *.mp3 *.aif *.aiff *.au *.snd *.caf *.w64 *.rf64)</source>
+        <translation>Sound files (*.wav *.flac *.ogg *.oga *.opus *.mp3 *.aif *.aiff *.au *.snd *.caf *.w64 *.rf64)</translation>
+    </message>
+    <message>
+        <source>Soubor je neúplný nebo poškozený: %1</source>
+        <translation>The file is incomplete or damaged: %1</translation>
+    </message>
+    <message>
+        <source>Soubor neobsahuje žádný zvuk: %1</source>
+        <translation>The file holds no sound: %1</translation>
+    </message>
+    <message>
+        <source>Přehrát zvuk</source>
+        <translation>Play sound</translation>
+    </message>
+    <message>
+        <source>Rychlý přenos</source>
+        <translation>Fast transfer</translation>
+    </message>
+    <message>
+        <source>Nebylo nalezeno žádné zvukové výstupní zařízení, zvuk nelze přehrát.</source>
+        <translation>No audio output device was found; the sound cannot be played.</translation>
+    </message>
+    <message>
+        <source>Zvukový výstup nepodporuje přehrávání 22050 Hz mono.</source>
+        <translation>The audio output cannot play 22050 Hz mono.</translation>
+    </message>
+    <message>
+        <source>Zvukový výstup se nepodařilo spustit: %1</source>
+        <translation>The audio output could not be started: %1</translation>
+    </message>
+    <message>
+        <source>celé číslo %1 až %2</source>
+        <translation>a whole number from %1 to %2</translation>
+    </message>
+    <message>
+        <source>true nebo false</source>
+        <translation>true or false</translation>
+    </message>
+    <message>
+        <source>text</source>
+        <translation>text</translation>
+    </message>
+    <message>
+        <source> s</source>
+        <comment>seconds after a value</comment>
+        <translation> s</translation>
+    </message>
+    <message>
+        <source>čas předzvánění</source>
+        <translation>pre-warning time</translation>
+    </message>
+    <message>
+        <source>čas poklesu závor</source>
+        <translation>barrier lowering time</translation>
+    </message>
+    <message>
+        <source>čas resetu signalizace</source>
+        <translation>signal reset time</translation>
+    </message>
+    <message>
+        <source>mechanické závory, var. zvuk</source>
+        <translation>mechanical barriers, var. sound</translation>
+    </message>
+    <message>
+        <source>poloaut. řízení (zhlaví)</source>
+        <translation>semi-auto control (station end)</translation>
+    </message>
+    <message>
+        <source>%1: chyba souboru: %2</source>
+        <translation>%1: file error: %2</translation>
+    </message>
+    <message>
+        <source>%1: není soubor konfigurace, chybný JSON u znaku %2</source>
+        <translation>%1: not a configuration file, invalid JSON at character %2</translation>
+    </message>
+    <message>
+        <source>%1: soubor konfigurace musí být jeden objekt JSON</source>
+        <translation>%1: a configuration file must be one JSON object</translation>
+    </message>
+    <message>
+        <source>%1: chybí klíč %2 (%3)</source>
+        <translation>%1: the key %2 is missing (%3)</translation>
+    </message>
+    <message>
+        <source>%1: neznámý klíč %2; klíče hodnot: %3</source>
+        <translation>%1: unknown key %2; value keys: %3</translation>
+    </message>
+    <message>
+        <source>%1: klíč %2 musí být %3, ne %4</source>
+        <translation>%1: the key %2 must be %3, not %4</translation>
+    </message>
+    <message>
+        <source>%1: klíč %2 = %3 je mimo rozsah %4 až %5</source>
+        <translation>%1: the key %2 = %3 is outside the range %4 to %5</translation>
+    </message>
+    <message>
+        <source>%1: %2 není KLÍČ=HODNOTA; klíče: %3</source>
+        <translation>%1: %2 is not KEY=VALUE; keys: %3</translation>
+    </message>
+    <message>
+        <source>Konfigurace KV8 (*.json);;Všechny soubory (*)</source>
+        <translation>KV8 configuration (*.json);;All files (*)</translation>
+    </message>
+    <message>
+        <source>Použití: navelo-cli [--port COMn|ZAŘÍZENÍ] [--json] [--quiet] [--fast] PŘÍKAZ [ARGUMENTY]
+Příkazy: ports, version, read [-o SOUBOR], write SOUBOR, write --set KLÍČ=HODNOTA..., upload ZVUK, test-sound
+Nápověda: navelo-cli --help
+</source>
+        <translation>Usage: navelo-cli [--port COMn|DEVICE] [--json] [--quiet] [--fast] COMMAND [ARGUMENTS]
+Commands: ports, version, read [-o FILE], write FILE, write --set KEY=VALUE..., upload SOUND, test-sound
+Help: navelo-cli --help
+</translation>
+    </message>
+    <message>
+        <source>navelo-cli %1: nastavení modulu přejezdové signalizace KV8 z příkazové řádky
+
+Použití: navelo-cli [--port COMn|ZAŘÍZENÍ] [--json] [--quiet] [--fast] PŘÍKAZ [ARGUMENTY]
+
+Příkazy:
+  ports                      vypíše sériové porty v systému, jak je ukazuje okno
+  version                    zjistí verzi firmwaru modulu
+  read [-o SOUBOR]           načte konfiguraci z modulu; vypíše ji, nebo ji uloží do SOUBORU
+  write SOUBOR               zapíše do modulu konfiguraci ze SOUBORU
+  write --set KLÍČ=HODNOTA ...
+                             načte konfiguraci z modulu, změní tyto klíče a zapíše ji zpět
+  upload ZVUK                načte zvukový soubor jako okno programu a nahraje ho do modulu
+  test-sound                 modul přehraje svůj zvuk
+
+Volby:
+  --port COMn|ZAŘÍZENÍ       port modulu; bez ní port, který otevře okno (brodelCFG.ini)
+  --json                     na standardní výstup právě jeden objekt JSON
+  --quiet                    bez průběhu a bez potvrzení; výsledky a chyby zůstávají
+  --fast                     rychlý přenos: další rámec hned, jak přijde odpověď
+  --verify                   (write) konfiguraci po zápisu načte zpět a porovná
+  --set KLÍČ=HODNOTA         (write) změní jeden klíč; lze zadat vícekrát
+  -o, --output SOUBOR        (read) uloží konfiguraci do souboru
+  -h, --help                 tento text
+  --version                  verze programu
+
+Klíče konfigurace (soubor JSON: &quot;format&quot;: &quot;kv8-config&quot;, &quot;format_version&quot;: 1 a tyto):
+%2
+Návratové kódy:
+  0  hotovo
+  1  chybné použití, chybný soubor konfigurace nebo chybné --set
+  2  port nelze otevřít, nebo zmizel během přenosu
+  3  modul neodpověděl (ani po opakováních jako v okně)
+  4  kontrola po zápisu (--verify) našla rozdíl
+  5  zvukový soubor nelze přečíst nebo má neznámý formát
+</source>
+        <translation>navelo-cli %1: setting up the KV8 level-crossing signalling module from the command line
+
+Usage: navelo-cli [--port COMn|DEVICE] [--json] [--quiet] [--fast] COMMAND [ARGUMENTS]
+
+Commands:
+  ports                      lists the serial ports in the system, as the window shows them
+  version                    finds the module&apos;s firmware version
+  read [-o FILE]             reads the configuration from the module; prints it, or saves it to FILE
+  write FILE                 writes the configuration from FILE into the module
+  write --set KEY=VALUE ...
+                             reads the configuration from the module, changes these keys and writes it back
+  upload SOUND               loads a sound file as the program&apos;s window does and uploads it into the module
+  test-sound                 the module plays its sound
+
+Options:
+  --port COMn|DEVICE         the module&apos;s port; without it, the port the window opens (brodelCFG.ini)
+  --json                     exactly one JSON object on standard output
+  --quiet                    no progress and no confirmations; results and errors stay
+  --fast                     fast transfer: the next frame as soon as the answer comes
+  --verify                   (write) reads the configuration back after writing and compares it
+  --set KEY=VALUE            (write) changes one key; may be given more than once
+  -o, --output FILE          (read) saves the configuration to a file
+  -h, --help                 this text
+  --version                  the program&apos;s version
+
+Configuration keys (JSON file: &quot;format&quot;: &quot;kv8-config&quot;, &quot;format_version&quot;: 1 and these):
+%2
+Exit codes:
+  0  done
+  1  wrong usage, a wrong configuration file or a wrong --set
+  2  the port cannot be opened, or vanished during the transfer
+  3  the module did not answer (not even after retries as in the window)
+  4  the check after writing (--verify) found a difference
+  5  the sound file cannot be read or has an unknown format
+</translation>
+    </message>
+    <message>
+        <source>Neznámý příkaz %1</source>
+        <translation>Unknown command %1</translation>
+    </message>
+    <message>
+        <source>Neznámá volba %1</source>
+        <translation>Unknown option %1</translation>
+    </message>
+    <message>
+        <source>Chybná příkazová řádka: %1</source>
+        <translation>Invalid command line: %1</translation>
+    </message>
+    <message>
+        <source>Volba %1 patří jen k příkazu %2</source>
+        <translation>The option %1 belongs only to the command %2</translation>
+    </message>
+    <message>
+        <source>Příkaz %1 potřebuje %2</source>
+        <translation>The command %1 needs %2</translation>
+    </message>
+    <message>
+        <source>Nadbytečný argument %1</source>
+        <translation>Extra argument %1</translation>
+    </message>
+    <message>
+        <source>Příkaz write potřebuje buď SOUBOR, nebo --set KLÍČ=HODNOTA, ne obojí</source>
+        <translation>The command write needs either FILE or --set KEY=VALUE, not both</translation>
+    </message>
+    <message>
+        <source>přístup k zařízení %1 byl odepřen; požádejte správce systému o právo zařízení otevírat</source>
+        <translation>access to the device %1 was denied; ask the system administrator for the right to open the device</translation>
+    </message>
+    <message>
+        <source>přístup k zařízení %1 byl odepřen; zařízení smí otevřít jen jeho vlastník, nepomůže ani skupina %2</source>
+        <translation>access to the device %1 was denied; only the device&apos;s owner may open it, the group %2 would not help either</translation>
+    </message>
+    <message>
+        <source>přístup k zařízení %1 byl odepřen: otevřít ho smějí jen členové skupiny %2 (sudo usermod -aG %2 $USER, pak se odhlaste a znovu přihlaste)</source>
+        <translation>access to the device %1 was denied: only members of the group %2 may open it (sudo usermod -aG %2 $USER, then log out and log in again)</translation>
+    </message>
+    <message>
+        <source>port používá %1</source>
+        <translation>the port is in use by %1</translation>
+    </message>
+    <message>
+        <source>zařízení %1 neexistuje: převodník není připojený, nebo je zvolený špatný port (volba --port, seznam: navelo-cli ports)</source>
+        <translation>the device %1 does not exist: the adapter is not plugged in, or the wrong port is chosen (option --port, list: navelo-cli ports)</translation>
+    </message>
+    <message>
+        <source>systém hlásí: %1</source>
+        <translation>the system reports: %1</translation>
+    </message>
+    <message>
+        <source>Port %1 nelze otevřít: %2</source>
+        <translation>The port %1 cannot be opened: %2</translation>
+    </message>
+    <message>
+        <source>Žádný sériový port v systému</source>
+        <translation>No serial port in the system</translation>
+    </message>
+    <message>
+        <source>Port %1 zmizel během přenosu (odpojený převodník?)</source>
+        <translation>The port %1 vanished during the transfer (adapter unplugged?)</translation>
+    </message>
+    <message>
+        <source>čtení konfigurace</source>
+        <translation>reading the configuration</translation>
+    </message>
+    <message>
+        <source>zápis konfigurace</source>
+        <translation>writing the configuration</translation>
+    </message>
+    <message>
+        <source>mazání zvukové paměti</source>
+        <translation>erasing the sound memory</translation>
+    </message>
+    <message>
+        <source>zápis zvukových dat</source>
+        <translation>writing the sound data</translation>
+    </message>
+    <message>
+        <source>Modul neodpověděl ani po opakováních: %1 nedokončeno</source>
+        <translation>The module did not answer, even after retries: %1 not finished</translation>
+    </message>
+    <message>
+        <source>Modul neodpověděl na dotaz na verzi</source>
+        <translation>The module did not answer the version query</translation>
+    </message>
+    <message>
+        <source>verze modulu: %1</source>
+        <translation>module version: %1</translation>
+    </message>
+    <message>
+        <source>ano</source>
+        <translation>yes</translation>
+    </message>
+    <message>
+        <source>ne</source>
+        <translation>no</translation>
+    </message>
+    <message>
+        <source>Konfigurace uložena do souboru %1</source>
+        <translation>Configuration saved to the file %1</translation>
+    </message>
+    <message>
+        <source>Konfigurace zapsána do modulu</source>
+        <translation>Configuration written to the module</translation>
+    </message>
+    <message>
+        <source>Kontrola: modul drží zapsané hodnoty</source>
+        <translation>Check: the module holds the written values</translation>
+    </message>
+    <message>
+        <source>Kontrola: modul drží jiné hodnoty, než byly zapsány</source>
+        <translation>Check: the module holds other values than were written</translation>
+    </message>
+    <message>
+        <source>rozdíl %1: zapsáno %2, načteno %3</source>
+        <translation>difference %1: written %2, read %3</translation>
+    </message>
+    <message>
+        <source>Zvukový soubor %1 nelze použít: %2</source>
+        <translation>The sound file %1 cannot be used: %2</translation>
+    </message>
+    <message>
+        <source>neznámý formát dat</source>
+        <translation>unknown data format</translation>
+    </message>
+    <message>
+        <source>Zvuková data uložena do modulu: %1 (%2)</source>
+        <translation>Sound data written to the module: %1 (%2)</translation>
+    </message>
+    <message>
+        <source>Test zvuku odeslán</source>
+        <translation>Sound test sent</translation>
+    </message>
+    <message>
+        <source>čtení</source>
+        <translation>reading</translation>
+    </message>
+    <message>
+        <source>zápis</source>
+        <translation>writing</translation>
+    </message>
+    <message>
+        <source>kontrola</source>
+        <translation>checking</translation>
+    </message>
+    <message>
+        <source>zvuk</source>
+        <translation>sound</translation>
+    </message>
+    <message>
+        <source>zbývá %1:%2</source>
+        <translation>%1:%2 left</translation>
+    </message>
+</context>
+</TS>
