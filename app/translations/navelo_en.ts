@@ -29,7 +29,7 @@
     </message>
     <message>
         <source>poloaut. řízení, (zhlaví)</source>
-        <translation>semi-auto control, (station end)</translation>
+        <translation>semi-auto control, (station throat)</translation>
     </message>
 </context>
 <context>
@@ -373,7 +373,7 @@ Plug in the adapter, or choose another port in the menu Transfer → RS232 setti
     </message>
     <message>
         <source>poloaut. řízení (zhlaví)</source>
-        <translation>semi-auto control (station end)</translation>
+        <translation>semi-auto control (station throat)</translation>
     </message>
     <message>
         <source>%1: chyba souboru: %2</source>

@@ -78,6 +78,11 @@ expect navelo-kv8-sim '*--version*' --help
 if [ -e "$bin/navelo-cli" ]; then
   expect navelo-cli "*$version*" --version
   expect navelo-cli '*--version*' --help
+  # The English texts travel inside the program; nothing else is installed for them.
+  LANG=en_US.UTF-8 LC_ALL= LC_MESSAGES= LANGUAGE= expect navelo-cli \
+    "navelo-cli $version: setting up the KV8 level-crossing signalling module from the command line" --help
+  LANG=cs_CZ.UTF-8 LC_ALL= LC_MESSAGES= LANGUAGE= expect navelo-cli \
+    "navelo-cli $version: nastavení modulu přejezdové signalizace KV8 z příkazové řádky" --help
 fi
 
 [ $status -eq 0 ] && echo "package checks passed"
