@@ -7,7 +7,6 @@
 #include "PortCatalog.h"
 #include "PseudoTerminal.h"
 #include "SettingsDir.h"
-#include "Texts.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -674,8 +673,9 @@ void TestCli::uploadWhole()
     QCOMPARE(run.err, QByteArray());
     QCOMPARE(run.exitCode, 0);
     // Indices 2 to 29999 hold the file's samples from its second on: 30000 is one past them.
-    QCOMPARE(QString::fromUtf8(run.out), QStringLiteral("Zvuková data uložena do modulu: %1 (%2)\n")
-                                             .arg(path, Texts::lengthCaption(30000, QLocale())));
+    // navelo-cli runs under cs_CZ, whose decimal separator is a comma, as in the window.
+    QCOMPARE(QString::fromUtf8(run.out),
+             QStringLiteral("Zvuková data uložena do modulu: %1 (délka WAV: 1,36 s)\n").arg(path));
     QVERIFY(rig.sim.stop());
     QCOMPARE(rig.sim.received().size(), 1322);
     const QByteArray image = QByteArray(2, char(0x80)) + samples.mid(1);
