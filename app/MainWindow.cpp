@@ -48,30 +48,9 @@ QAction *separator(QMenu *menu, const char *name)
     return action;
 }
 
-// [Options] COMdevice: the device chosen by path or from the list. Older
-// installations know nothing of it and go on opening COMserial's number.
-const QString OptionsSection = QStringLiteral("Options");
-const QString DeviceKey = QStringLiteral("COMdevice");
-
-// The device COMn opens. A [Ports] entry that names no usable device is
-// ignored, as if the file had none.
 QString numberDevice(int portNumber)
 {
-#ifdef Q_OS_WIN
-    return PortDevice::defaultDevice(portNumber);
-#else
-    QString device = SettingsFile().portDevice(portNumber);
-    if (device.isEmpty() || checkDeviceName(device) != DeviceNameProblem::None)
-        return PortDevice::defaultDevice(portNumber);
-    return device;
-#endif
-}
-
-// The stored device, or "" when there is none or it is no usable device.
-QString storedDevice()
-{
-    const QString device = SettingsFile().readString(OptionsSection, DeviceKey);
-    return checkDeviceName(device) == DeviceNameProblem::None ? device : QString();
+    return SettingsFile().deviceForPort(portNumber);
 }
 
 QMenu *menu(QMenuBar *bar, const char *name, const QString &title)
@@ -211,11 +190,8 @@ void MainWindow::bind(QAction *action, void (MainWindow::*handler)())
 
 void MainWindow::startUp()
 {
-    int portNumber = 1;
-    const int stored = SettingsFile().readPortNumber();
-    if (stored != 0)
-        portNumber = stored;
-    m_device = storedDevice();
+    const int portNumber = SettingsFile().startPortNumber();
+    m_device = SettingsFile().chosenDevice();
     // Only a file that says "FastTransfer=1" turns it on; the key is written
     // back at close only when it was there or the user changed the setting.
     const QString fast = SettingsFile().readString(QStringLiteral("Options"), QStringLiteral("FastTransfer"));
@@ -386,15 +362,14 @@ void MainWindow::choosePort()
         // Numbers are stored at the close, as they always were; a device
         // stored before would outrank the number at the next start.
         openPortOrWarn(chosen->number);
-        if (!SettingsFile().readString(OptionsSection, DeviceKey).isEmpty())
-            SettingsFile().writeString(OptionsSection, DeviceKey, QString());
+        SettingsFile().writeChosenDevice(QString());
         return;
     }
     // A device is stored once it opened, or when the user keeps it anyway
     // (a group membership that needs a new login, an adapter to plug in).
     if (openPortOrWarn(chosen->number)
         || MessageBoxes::showConfirmation(Texts::confirmKeepDevice(m_device)) == MessageBoxes::Answer::Yes) {
-        SettingsFile().writeString(OptionsSection, DeviceKey, m_device);
+        SettingsFile().writeChosenDevice(m_device);
         return;
     }
     m_device = previous.device;

@@ -1,6 +1,7 @@
 #include "SettingsFile.h"
 
 #include "PlatformError.h"
+#include "PortCatalog.h"
 #include "PortDevice.h"
 
 #include <QByteArray>
@@ -836,8 +837,29 @@ QString SettingsFile::deviceForPort(int portNumber) const
     return PortDevice::defaultDevice(portNumber);
 #else
     const QString device = portDevice(portNumber);
-    return device.isEmpty() ? PortDevice::defaultDevice(portNumber) : device;
+    if (device.isEmpty() || checkDeviceName(device) != DeviceNameProblem::None)
+        return PortDevice::defaultDevice(portNumber);
+    return device;
 #endif
+}
+
+int SettingsFile::startPortNumber() const
+{
+    const int stored = readPortNumber();
+    return stored != 0 ? stored : 1;
+}
+
+QString SettingsFile::chosenDevice() const
+{
+    const QString device = readString(QStringLiteral("Options"), QStringLiteral("COMdevice"));
+    return checkDeviceName(device) == DeviceNameProblem::None ? device : QString();
+}
+
+void SettingsFile::writeChosenDevice(const QString &device) const
+{
+    if (device.isEmpty() && readString(QStringLiteral("Options"), QStringLiteral("COMdevice")).isEmpty())
+        return;
+    writeString(QStringLiteral("Options"), QStringLiteral("COMdevice"), device);
 }
 
 int SettingsFile::parseInteger(const QString &text)

@@ -36,8 +36,19 @@ public:
     // The device of [Ports] COMn, or "" when the file names none.
     QString portDevice(int portNumber) const;
     // The device that COMn opens: on Windows the port name itself; elsewhere
-    // the [Ports] entry when there is one, else the system's default for COMn.
+    // the [Ports] entry when it names a usable device, else the system's
+    // default for COMn.
     QString deviceForPort(int portNumber) const;
+    // The number the program starts with: COMserial, COM1 when the file has none.
+    int startPortNumber() const;
+    // [Options] COMdevice: a device chosen by path or from the list, which
+    // stands for every number; "" when none is stored or it names no usable
+    // device. Older installations know nothing of it and go on opening
+    // COMserial's number.
+    QString chosenDevice() const;
+    // Stores the chosen device; "" empties the key, and leaves a file that
+    // never had one as it was.
+    void writeChosenDevice(const QString &device) const;
 
     // Text to integer: leading blanks, then an optional sign and decimal digits,
     // or "$", "x", "X", "0x", "0X" and hexadecimal digits; anything else, or a

@@ -185,20 +185,6 @@ struct PortChoice
     QString caption() const { return Texts::cliPortCaption(name, device); }
 };
 
-// COMn's device as the window finds it: a [Ports] entry that names no
-// usable device counts as none.
-QString numberDevice(int number)
-{
-#ifdef Q_OS_WIN
-    return PortDevice::defaultDevice(number);
-#else
-    QString device = SettingsFile().portDevice(number);
-    if (device.isEmpty() || checkDeviceName(device) != DeviceNameProblem::None)
-        return PortDevice::defaultDevice(number);
-    return device;
-#endif
-}
-
 PortChoice choosePort(const QString &given)
 {
     static const QRegularExpression comPort(QStringLiteral("^COM(-?[0-9]{1,9})$"),
@@ -207,18 +193,16 @@ PortChoice choosePort(const QString &given)
     if (given.isEmpty()) {
         // As the window starts: a device chosen by path stands for every
         // number; else the stored number, COM1 when none is stored.
-        const QString chosen = SettingsFile().readString(QStringLiteral("Options"), QStringLiteral("COMdevice"));
-        if (checkDeviceName(chosen) == DeviceNameProblem::None)
+        const QString chosen = SettingsFile().chosenDevice();
+        if (!chosen.isEmpty())
             return {QString(), chosen};
-        number = SettingsFile().readPortNumber();
-        if (number == 0)
-            number = 1;
+        number = SettingsFile().startPortNumber();
     } else if (const QRegularExpressionMatch m = comPort.match(given); m.hasMatch()) {
         number = m.captured(1).toInt();
     } else {
         return {QString(), given};
     }
-    return {PortDevice::portName(number), numberDevice(number)};
+    return {PortDevice::portName(number), SettingsFile().deviceForPort(number)};
 }
 
 QString causeName(PortDiagnosis::Cause cause)

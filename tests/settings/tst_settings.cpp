@@ -842,6 +842,27 @@ void TestSettings::portsSection()
     QCOMPARE(settings.deviceForPort(1), QStringLiteral("COM1"));
 #endif
 
+#ifndef Q_OS_WIN
+    // What both programs open: entries that name no usable device count as none.
+    const QString folder = QFileInfo(path).absolutePath();
+    writeBytes(path, "[Options]\nCOMserial=0\nCOMdevice=ttyUSB0\n[Ports]\nCOM1=ttyUSB0\nCOM2=" + folder.toUtf8()
+                         + "\nCOM3=/dev/ttyUSB3\n");
+    QCOMPARE(settings.deviceForPort(1), QStringLiteral("/dev/ttyS0"));
+    QCOMPARE(settings.deviceForPort(2), QStringLiteral("/dev/ttyS1"));
+    QCOMPARE(settings.deviceForPort(3), QStringLiteral("/dev/ttyUSB3"));
+    QCOMPARE(settings.chosenDevice(), QString());
+    QCOMPARE(settings.startPortNumber(), 1);
+    writeBytes(path, "[Options]\r\nCOMserial=4\r\nCOMdevice=/dev/ttyUSB1\r\n");
+    QCOMPARE(settings.chosenDevice(), QStringLiteral("/dev/ttyUSB1"));
+    QCOMPARE(settings.startPortNumber(), 4);
+    settings.writeChosenDevice(QString());
+    QCOMPARE(readBytes(path), QByteArray("[Options]\r\nCOMserial=4\r\nCOMdevice=\r\n"));
+    // A file that never named a device is not touched for an empty one.
+    writeBytes(path, "[Options]\nCOMserial=4\n");
+    settings.writeChosenDevice(QString());
+    QCOMPARE(readBytes(path), QByteArray("[Options]\nCOMserial=4\n"));
+#endif
+
     // A UTF-16 file with CR-only lines, as some Windows editors save it.
     writeBytes(path, utf16("[Ports]\rCOM1 = /dev/serial/by-id/usb-Čech-if00 \rCOM2=\"/dev/pts/7\"\r", true));
     QCOMPARE(settings.portDevice(1), QString::fromUtf8("/dev/serial/by-id/usb-Čech-if00"));
