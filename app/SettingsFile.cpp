@@ -836,7 +836,7 @@ QString SettingsFile::deviceForPort(int portNumber) const
 #ifdef Q_OS_WIN
     return PortDevice::defaultDevice(portNumber);
 #else
-    const QString device = portDevice(portNumber);
+    QString device = portDevice(portNumber);
     if (device.isEmpty() || checkDeviceName(device) != DeviceNameProblem::None)
         return PortDevice::defaultDevice(portNumber);
     return device;
