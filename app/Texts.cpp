@@ -244,19 +244,27 @@ QString unknownSoundFormat(const QString &nativePath)
     return T::tr("Neznámý format dat ! %1").arg(nativePath);
 }
 
-QString lengthCaption(int finalIndex, const QLocale &locale)
+namespace {
+
+// "délka WAV: " and the seconds in the general format, cut, not rounded, to
+// four characters, as the caption always had.
+QString secondsCaption(double seconds, const QLocale &locale)
 {
-    QString number = generalFormat(finalIndex / CaptionRate);
+    QString number = generalFormat(seconds);
     number.replace(QLatin1Char('.'), locale.decimalPoint());
     return T::tr("délka WAV: %1 s").arg(number.left(4));
 }
 
+} // namespace
+
+QString lengthCaption(int finalIndex, const QLocale &locale)
+{
+    return secondsCaption(finalIndex / CaptionRate, locale);
+}
+
 QString decodedLengthCaption(double uploadedSeconds, double sourceSeconds, bool cut, const QLocale &locale)
 {
-    // Cut, not rounded, to the same four characters as the caption always had.
-    QString uploaded = generalFormat(uploadedSeconds).left(4);
-    uploaded.replace(QLatin1Char('.'), locale.decimalPoint());
-    QString caption = T::tr("délka WAV: %1 s").arg(uploaded);
+    QString caption = secondsCaption(uploadedSeconds, locale);
     if (cut && sourceSeconds > 0) {
         const QString source = locale.toString(std::floor(sourceSeconds * 10) / 10, 'f', 1);
         caption += T::tr("\n(zkráceno, zdroj %1 s)").arg(source);
