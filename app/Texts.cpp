@@ -93,6 +93,7 @@ QString outcomeText(TransferOutcome outcome)
     case TransferOutcome::ConfigWritten:
         return T::tr("Data uloženy ");
     case TransferOutcome::ConfigWriteFailed:
+    case TransferOutcome::ConfigWriteMismatch:
     case TransferOutcome::SoundBlockFailed:
         return T::tr("Chyba zapisu dat !");
     case TransferOutcome::SoundUploaded:
@@ -586,6 +587,7 @@ QString cliNoAnswer(TransferOutcome outcome)
         break;
     case TransferOutcome::ConfigRead:
     case TransferOutcome::ConfigWritten:
+    case TransferOutcome::ConfigWriteMismatch:
     case TransferOutcome::SoundUploaded:
         return QString();
     }

@@ -491,6 +491,9 @@ private:
         m_progress.begin(Texts::cliProgressWriting());
         const TransferOutcome outcome = m_session.writeConfiguration();
         m_progress.end();
+        // The module answered, but its read-back found other values.
+        if (outcome == TransferOutcome::ConfigWriteMismatch)
+            return m_out.fail(VerifyFailed, Texts::cliVerifyFailed(), {{QStringLiteral("kind"), QStringLiteral("verify")}});
         if (outcome != TransferOutcome::ConfigWritten)
             return noAnswer(outcome);
         m_out.note(Texts::cliConfigurationWritten());

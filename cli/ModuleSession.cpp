@@ -87,10 +87,10 @@ void ModuleSession::testSound()
 void ModuleSession::setProgress(int)
 {
     const TransferEngine::Status &s = m_engine.status();
-    if (!m_progress || s.operation == TransferEngine::Operation::None)
+    if (!m_progress || s.operation.kind == TransferEngine::Operation::None)
         return;
-    const int itemSize = s.operation == TransferEngine::Operation::SoundUpload ? Frames::SoundBlockSamples : 1;
-    const double total = s.endAddress + itemSize - m_firstAddress;
+    const int itemSize = s.operation.kind == TransferEngine::Operation::SoundUpload ? Frames::SoundBlockSamples : 1;
+    const double total = s.operation.endAddress + itemSize - m_firstAddress;
     if (total > 0)
-        m_progress((s.address + itemSize - m_firstAddress) / total);
+        m_progress((s.item.address + itemSize - m_firstAddress) / total);
 }

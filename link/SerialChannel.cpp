@@ -83,6 +83,8 @@ bool SerialChannel::open(const QString &device)
     // checked, as the module needs neither DTR nor RTS.
     m_port->setDataTerminalReady(false);
     m_port->setRequestToSend(false);
+    ++m_openings;
+    m_sentAtMs = m_firstByteAtMs = m_lastByteAtMs = -1;
     return true;
 }
 
@@ -114,8 +116,10 @@ void SerialChannel::pollReceive()
     }
 
     const qint64 waiting = m_port->bytesAvailable();
-    if (waiting > 0 && m_sentAtMs >= 0 && m_firstByteAtMs < 0)
-        m_firstByteAtMs = m_clock.elapsed();
+    // Normally readyRead has timed them as they came; this is for bytes
+    // that came with no event loop running since.
+    if (waiting > 0 && m_firstByteAtMs < 0)
+        noteBytes();
     if (waiting > PurgeAbove) {
         m_port->clear(QSerialPort::Input);
         m_rxBuffer.clear();
@@ -142,14 +146,32 @@ void SerialChannel::send(const QByteArray &bytes)
     if (!m_port->waitForBytesWritten(WriteTimeoutMs) && isOpen() && m_port->bytesToWrite() > 0)
         m_port->clear(QSerialPort::Output);
     m_sentAtMs = m_clock.elapsed();
-    m_firstByteAtMs = waiting ? m_sentAtMs - 1 : -1;
+    m_firstByteAtMs = m_lastByteAtMs = waiting ? m_sentAtMs - 1 : -1;
     closeLostPort();
+}
+
+void SerialChannel::discardReceived()
+{
+    m_rxBuffer.clear();
+    // What Qt already holds is newer than what was dropped: its arrival is
+    // unknown, so it counts as now.
+    m_firstByteAtMs = m_lastByteAtMs = -1;
+    if (isOpen() && m_port->bytesAvailable() > 0)
+        noteBytes();
+}
+
+void SerialChannel::noteBytes()
+{
+    if (m_sentAtMs < 0)
+        return;
+    m_lastByteAtMs = m_clock.elapsed();
+    if (m_firstByteAtMs < 0)
+        m_firstByteAtMs = m_lastByteAtMs;
 }
 
 void SerialChannel::noteArrival()
 {
-    if (m_sentAtMs >= 0 && m_firstByteAtMs < 0)
-        m_firstByteAtMs = m_clock.elapsed();
+    noteBytes();
     emit bytesArrived();
 }
 
@@ -165,6 +187,13 @@ std::optional<int> SerialChannel::firstByteDelayMs() const
     if (m_sentAtMs < 0 || m_firstByteAtMs < 0)
         return std::nullopt;
     return static_cast<int>(m_firstByteAtMs - m_sentAtMs);
+}
+
+std::optional<int> SerialChannel::lastByteDelayMs() const
+{
+    if (m_sentAtMs < 0 || m_lastByteAtMs < 0)
+        return std::nullopt;
+    return static_cast<int>(m_lastByteAtMs - m_sentAtMs);
 }
 
 // QSerialPort reports a ReadError for a wake-up that found nothing to read,

@@ -49,7 +49,10 @@ public:
     void send(const QByteArray &bytes) override;
     QByteArray &rxBuffer() override { return m_rxBuffer; }
     const QByteArray &received() const { return m_rxBuffer; }
+    void discardReceived() override;
     std::optional<int> firstByteDelayMs() const override;
+    std::optional<int> lastByteDelayMs() const override;
+    int openings() const override { return m_openings; }
     bool hasClock() const override { return true; }
     std::optional<int> msSinceSend() const override;
 
@@ -60,6 +63,7 @@ signals:
 private:
     void onError(QSerialPort::SerialPortError error);
     void noteArrival();
+    void noteBytes();
     bool deviceGone() const;
     void closeLostPort();
 
@@ -70,6 +74,8 @@ private:
     QElapsedTimer m_clock;
     qint64 m_sentAtMs = -1;
     qint64 m_firstByteAtMs = -1;
+    qint64 m_lastByteAtMs = -1;
+    int m_openings = 0;
     // Set by the first read or resource error of an open port; the port is
     // closed outside the signal that reported it.
     bool m_portLost = false;

@@ -16,38 +16,65 @@
 //
 // - One exchange at a time. A starter does nothing while an operation runs;
 //   the request is dropped without a word. There is no queue and no cancel.
-// - One frame per tick at most. An item's frame goes out in one tick (the
-//   version query and the sound test send from their starter), and its reply
-//   is looked for in the following wait ticks: two for the version query,
-//   three for every other item. Each send first empties the receive buffer.
-// - The module's replies carry no address. A reply is taken only when the
-//   receive buffer holds exactly that reply and nothing else; bytes that
-//   cannot become it spoil the try, which then runs out and is repeated.
+// - One frame per tick at most at tick pace. An item's frame goes out in one
+//   tick (the version query and the sound test send from their starter), and
+//   its reply is looked for in the following wait ticks: two for the version
+//   query, three for every other item. Each send first empties the receive
+//   buffer.
 // - An item whose waits all run out is sent again, at most twice; the third
 //   run-out ends the operation with its failure outcome. The version query is
 //   never repeated. An answered item starts the next one with a fresh budget,
 //   but an answered erase shares its budget with the block after it.
-// - An item answered promptly (first try, first wait tick, and where the line
-//   can tell, its first byte within the frame's and the reply's time on the
-//   wire plus PromptAllowanceMs after the send), whole and alone is followed
-//   by the next frame at the next tick. Anything else (a repeat,
-//   a late or split reply, stray bytes, bytes arriving after the reply was
-//   taken) makes the operation doubtful, and the next frame waits for a quiet
-//   line: QuietTicks ticks without a byte, and long enough after the item's
-//   last send for a reply to an earlier try to have come and gone.
-// - A doubtful configuration read or write reads the sixteen bytes back
-//   before it reports success: a write must find what it wrote, a read what
-//   it read. Any difference ends it with its failure outcome instead. The
-//   read-back goes carefully, at tick pace: each frame after a quiet line, a
-//   value only from a prompt reply, and confirmed by a quiet line after it;
-//   other bytes in that quiet (not the same answer again) mean the value may
-//   be another frame's, and the same byte is read again (a try of its budget).
-//   Whatever a read reports as read is what the image holds at the end.
+// - The module's replies carry no address, so the engine judges a reply by
+//   the line's own timing (ReplyTiming). It learns, for each kind of
+//   exchange, how soon this line answers: the delay from the end of a send to
+//   the reply's first byte, from clean replies (a first try, nothing else
+//   since the send, the reply whole). A new line is learned anew. Until
+//   ReplyTiming::MinSamples replies are learned, every reply within the wait
+//   is on time.
+// - A reply is taken when the receive buffer holds exactly that reply and
+//   nothing else, within the item's wait, unless it is early: bytes that were
+//   already waiting when the frame went out, or a first byte sooner than this
+//   line answers by more than the spread of its delays. Early bytes are no
+//   reply of this frame: they are dropped and the try waits on. Bytes that
+//   cannot become the reply spoil the try, which runs out and is repeated.
+// - A reply that comes whole (its bytes within the reply's wire time and
+//   ReplyTiming::LateAllowanceMs) to a first try, with nothing before it
+//   since the send, and not late (after the line's reply window,
+//   ReplyTiming::replyWindowMs), is that frame's reply however slow the line
+//   is, and the next frame follows at once (the next tick, or at fast pace
+//   the moment it is in).
+// - An item answered otherwise (after a repeat, or with stray bytes before
+//   its reply) is followed by a quiet line before the next frame: QuietTicks
+//   ticks without a byte, and long enough after the item's last send for a
+//   reply to an earlier try to have come and gone.
+// - Bytes no frame asked for make the operation doubtful: early bytes, bytes
+//   that spoil a try, a late reply, a reply not whole, bytes that come after
+//   a reply was taken and before the next frame goes out, and bytes that come
+//   after the last item of a configuration pass before that reply's window is
+//   over. A reply taken in another frame's place shows itself so: its own
+//   frame's reply comes behind it. A repeat alone does not make an operation
+//   doubtful; its quiet line keeps the earlier tries' replies away from the
+//   next item.
+// - A doubtful configuration read or write reads the sixteen bytes back,
+//   carefully, before it reports success. The read-back goes at tick pace:
+//   each frame after a quiet line, a value only from a clean reply that is
+//   neither early nor late, and confirmed by a quiet line after it; other
+//   bytes in that quiet (not the same answer again) mean the value may be
+//   another frame's, and the same byte is read again (a try of its budget).
+//   A read reports what its read-back found. A write whose read-back finds
+//   another value writes that byte again and reads it back, within the
+//   byte's budget; when the budget runs out the write ends with
+//   ConfigWriteMismatch. Whatever a read reports as read is what the image
+//   holds at the end.
 // - Fast pacing (an option, per operation): the same frames and tries, but
 //   the next frame goes out as soon as the reply is in rather than at the
-//   next tick, and a try runs out TryTimeMs after the end of its send. Once
-//   RetriedItemsBeforeTicks items of an operation have needed a repeat, the
-//   rest of it goes at tick pace; the next operation starts fast again.
+//   next tick, a try runs out TryTimeMs after the end of its send, and the
+//   last item of a configuration pass is closed once its reply window is
+//   over. Once RetriedItemsBeforeTicks items of an operation have needed a
+//   repeat, the rest of it goes at tick pace; the next operation starts fast
+//   again. Quiet lines and the read-back always go at tick pace, so a fault
+//   never makes a fast operation slower than the same at tick pace.
 // - Idle before any box: the engine is idle, and the progress bar in its
 //   final state for success, before operationEnded() is called. That call may
 //   run ticks nested inside it (a modal box); those ticks find the engine idle
@@ -64,13 +91,12 @@ constexpr int MaxTries = 3;
 constexpr int BlocksPerErase = 2;
 // 8N1: ten bits a byte at 9600 baud.
 constexpr double ByteMs = 10.0 * 1000.0 / 9600.0;
-// On top of the wire time: the module's own work and a USB adapter's
-// latency timer. A reply that is later than this may be another frame's.
-constexpr int PromptAllowanceMs = 30;
 
 } // namespace
 
+// ---------------------------------------------------------------------------
 // What tells the items apart inside the shared send, wait and timeout steps.
+
 struct TransferEngine::ItemRules
 {
     int waitTicks;
@@ -91,17 +117,22 @@ const TransferEngine::ItemRules &TransferEngine::rules() const
                                            TransferOutcome::ConfigReadFailed};
     static const ItemRules readBackWrite = {3, K::Value, &TransferEngine::byteReadBack,
                                             TransferOutcome::ConfigWriteFailed};
+    static const ItemRules rewrite = {3, K::Acknowledgement, &TransferEngine::byteRewritten,
+                                      TransferOutcome::ConfigWriteFailed};
     static const ItemRules erase = {3, K::Acknowledgement, &TransferEngine::eraseAcknowledged,
                                     TransferOutcome::SoundEraseFailed};
     static const ItemRules block = {3, K::Acknowledgement, &TransferEngine::blockAcknowledged,
                                     TransferOutcome::SoundBlockFailed};
-    const bool reading = m_state.operation == Operation::ConfigRead;
-    switch (m_state.item) {
+    const bool reading = m_status.operation.kind == Operation::ConfigRead;
+    switch (m_status.item.kind) {
     case Item::Version:
         return version;
     case Item::ConfigByte:
-        if (m_state.pass == Pass::ReadBack)
+        if (m_status.operation.pass == Pass::ReadBack) {
+            if (m_status.item.rewriting)
+                return rewrite;
             return reading ? readBackRead : readBackWrite;
+        }
         return reading ? read : write;
     case Item::Erase:
         return erase;
@@ -112,205 +143,257 @@ const TransferEngine::ItemRules &TransferEngine::rules() const
     return block;
 }
 
+ReplyTiming::Kind TransferEngine::timingKind() const
+{
+    switch (m_status.item.kind) {
+    case Item::Erase:
+        return ReplyTiming::Kind::Erase;
+    case Item::Block:
+        return ReplyTiming::Kind::Block;
+    case Item::Version:
+    case Item::ConfigByte:
+    case Item::None:
+        break;
+    }
+    return ReplyTiming::Kind::Command;
+}
+
 TransferEngine::TransferEngine(LinkChannel &channel, EngineView &view, ConfigImage &config,
                                SoundImage &sound)
     : m_channel(channel), m_view(view), m_config(config), m_sound(sound)
 {
 }
 
+// ---------------------------------------------------------------------------
+// Ticks and fast looks
+
 void TransferEngine::tick()
 {
-    ++m_state.tick;
+    ++m_status.line.tick;
     m_channel.pollReceive();
-    step();
+    step(true);
 }
 
-void TransferEngine::step()
+void TransferEngine::lineEvent()
 {
-    if (isIdle())
+    if (isIdle() || !pacedFast())
         return;
-    switch (m_state.phase) {
-    case Phase::Send:
-        sendStep();
-        break;
+    const Phase phase = m_status.item.phase;
+    if (phase != Phase::Wait && phase != Phase::Close)
+        return;
+    m_channel.pollReceive();
+    step(false);
+}
+
+std::optional<int> TransferEngine::msUntilDeadline() const
+{
+    if (isIdle() || !pacedFast())
+        return std::nullopt;
+    int limit = 0;
+    switch (m_status.item.phase) {
     case Phase::Wait:
-        waitStep(true);
+        limit = TryTimeMs;
         break;
+    case Phase::Close:
+        limit = m_timing.replyWindowMs(timingKind(), TryTimeMs);
+        break;
+    case Phase::Send:
     case Phase::Settle:
-        settleStep();
-        break;
+    case Phase::Confirm:
+        return std::nullopt;
     }
-}
-
-void TransferEngine::sendStep()
-{
-    // Bytes that came after the last reply was taken answer nothing asked
-    // for: a repeated or late reply. What follows them may be more of it.
-    if (m_state.replyTaken && !m_channel.rxBuffer().isEmpty()) {
-        m_state.doubtful = true;
-        settle(m_state.tick);
-        return;
-    }
-    send(frameForItem());
-    if (m_state.tries == 0)
-        m_state.firstSendTick = m_state.tick;
-    ++m_state.tries;
-    m_state.lastSendTick = m_state.tick;
-    m_state.phase = Phase::Wait;
-    m_state.waitTicks = 0;
-}
-
-void TransferEngine::waitStep(bool fromTick)
-{
-    if (fromTick)
-        ++m_state.waitTicks;
-    const bool fast = pacedFast();
-    const ItemRules &item = rules();
-    const Replies::Result reply = Replies::match(item.reply, m_channel.rxBuffer());
-    if (reply.match == Replies::Match::Complete) {
-        // At tick pace, only the first wait tick is prompt; fast pacing
-        // judges by the clock alone.
-        const bool prompt = replyPrompt(item, fast);
-        if (m_state.pass == Pass::ReadBack && !prompt) {
-            // Not taken: the try runs out and the byte is read again.
-            m_state.itemDoubtful = true;
-        } else {
-            if (!prompt || m_state.tries > 1)
-                m_state.itemDoubtful = true;
-            replyTaken(reply.byte);
-            return;
-        }
-    }
-    if (reply.match == Replies::Match::Garbage)
-        m_state.itemDoubtful = true;
-    const bool ranOut = fast ? m_channel.msSinceSend().value_or(0) >= TryTimeMs : m_state.waitTicks >= item.waitTicks;
-    if (ranOut)
-        timeoutStep();
+    return qMax(0, limit - m_channel.msSinceSend().value_or(0));
 }
 
 bool TransferEngine::pacedFast() const
 {
-    return m_state.fast && !m_state.fastPaused && m_state.item != Item::Version && m_state.pass != Pass::ReadBack
+    const OperationStatus &op = m_status.operation;
+    return op.fast && !op.fastPaused && m_status.item.kind != Item::Version && op.pass != Pass::ReadBack
         && m_channel.hasClock();
 }
 
 void TransferEngine::sendIfFast()
 {
-    if (!isIdle() && m_state.phase == Phase::Send && pacedFast())
+    if (!isIdle() && m_status.item.phase == Phase::Send && pacedFast())
         sendStep();
 }
 
-void TransferEngine::lineEvent()
+void TransferEngine::step(bool fromTick)
 {
-    if (isIdle() || !m_state.fast || m_state.fastPaused || m_state.phase != Phase::Wait)
+    if (isIdle())
         return;
-    m_channel.pollReceive();
-    waitStep(false);
+    switch (m_status.item.phase) {
+    case Phase::Send:
+        sendStep();
+        break;
+    case Phase::Wait:
+        waitStep(fromTick);
+        break;
+    case Phase::Settle:
+        settleStep();
+        break;
+    case Phase::Confirm:
+        confirmStep();
+        break;
+    case Phase::Close:
+        closeStep(fromTick);
+        break;
+    }
 }
 
-std::optional<int> TransferEngine::msUntilDeadline() const
-{
-    if (isIdle() || m_state.phase != Phase::Wait || !pacedFast())
-        return std::nullopt;
-    return qMax(0, TryTimeMs - m_channel.msSinceSend().value_or(0));
-}
+// ---------------------------------------------------------------------------
+// Send, wait, run out
 
-// Where the line keeps a clock, a configuration reply is on time when its
-// first byte came within the wire time of the frame and the reply plus
-// PromptAllowanceMs, however the bytes were split over ticks. Without a clock,
-// and for the module's erase and block times, which are its own, a reply is
-// on time at tick pace when it is whole at the first wait tick.
-bool TransferEngine::replyPrompt(const ItemRules &item, bool fast) const
+void TransferEngine::sendStep()
 {
-    const std::optional<int> delay = m_channel.firstByteDelayMs();
-    if (!delay || m_state.item != Item::ConfigByte)
-        return fast || m_state.waitTicks == 1;
-    const int frameBytes = m_state.item == Item::Block ? Frames::SoundBlockFrameSize : Frames::CommandFrameSize;
-    const double limit = (frameBytes + Replies::size(item.reply)) * ByteMs + PromptAllowanceMs;
-    return *delay >= 0 && *delay <= limit;
-}
-
-void TransferEngine::settleStep()
-{
-    if (!m_channel.rxBuffer().isEmpty()) {
-        m_state.quietTicks = 0;
-        if (m_state.confirming) {
-            // The same answer again is another try's, or a repeat: harmless.
-            // Anything else means the value taken may be another frame's.
-            const Replies::Result again = Replies::match(Replies::Kind::Value, m_channel.rxBuffer());
-            if (again.match == Replies::Match::Complete && again.byte == m_state.pendingValue) {
-                m_channel.rxBuffer().clear();
-                return;
-            }
-            m_state.confirming = false;
-            m_state.doubtful = true;
-            if (++m_state.retries >= MaxTries) {
-                m_channel.rxBuffer().clear();
-                fail();
-                return;
-            }
-        }
-        m_channel.rxBuffer().clear();
+    // Bytes that came after the last reply was taken answer nothing asked
+    // for: a repeated or late reply. What follows them may be more of it.
+    if (m_status.line.replyTaken && !m_channel.rxBuffer().isEmpty()) {
+        m_status.operation.doubtful = true;
+        settle(m_status.line.tick);
         return;
     }
-    ++m_state.quietTicks;
-    if (m_state.quietTicks < QuietTicks || m_state.tick < m_state.settleUntilTick)
-        return;
-    m_state.replyTaken = false;
-    if (m_state.confirming) {
-        confirmReadBack();
-        if (isIdle() || m_state.phase != Phase::Settle)
+    if (!pacedFast()) {
+        Q_ASSERT_X(m_status.line.lastFrameTick != m_status.line.tick, "TransferEngine",
+                   "one frame per tick at tick pace");
+        m_status.line.lastFrameTick = m_status.line.tick;
+    }
+    send(frameForItem());
+    ItemStatus &item = m_status.item;
+    if (item.tries == 0)
+        item.firstSendTick = m_status.line.tick;
+    ++item.tries;
+    Q_ASSERT_X(item.tries <= MaxTries, "TransferEngine", "a try within the item's budget");
+    item.lastSendTick = m_status.line.tick;
+    item.phase = Phase::Wait;
+    item.waitTicks = 0;
+    item.spoiled = false;
+}
+
+void TransferEngine::waitStep(bool fromTick)
+{
+    ItemStatus &item = m_status.item;
+    if (fromTick)
+        ++item.waitTicks;
+    const ItemRules &rules = this->rules();
+    const Replies::Result reply = Replies::match(rules.reply, m_channel.rxBuffer());
+    if (reply.match == Replies::Match::Complete) {
+        const std::optional<int> delay = m_channel.firstByteDelayMs();
+        const ReplyTiming::Kind kind = timingKind();
+        const bool careful = m_status.operation.pass == Pass::ReadBack;
+        if (delay && m_timing.isEarly(kind, *delay)) {
+            // Sooner than this line answers: another frame's reply, or one
+            // sent twice. This frame's own may still come.
+            noteStray();
+            item.spoiled = true;
+            m_channel.discardReceived();
+        } else if (careful && (item.spoiled || !replyWhole(rules) || (delay && m_timing.isLate(kind, *delay)))) {
+            // Not taken: the try runs out and the byte is read again.
+            item.doubtful = true;
+            item.spoiled = true;
+            m_channel.discardReceived();
+        } else {
+            replyTaken(rules, reply.byte, delay);
             return;
+        }
+    } else if (reply.match == Replies::Match::Garbage && !item.spoiled) {
+        noteStray();
+        item.spoiled = true;
     }
-    m_state.phase = Phase::Send;
-    sendStep();
+    const bool ranOut = pacedFast() ? m_channel.msSinceSend().value_or(0) >= TryTimeMs
+                                    : item.waitTicks >= rules.waitTicks;
+    if (ranOut)
+        timeoutStep();
 }
 
-void TransferEngine::settle(int untilTick)
+// Whole: the reply's bytes came within its own wire time and the allowance
+// for an adapter that hands bytes over in pieces.
+bool TransferEngine::replyWhole(const ItemRules &item) const
 {
+    const std::optional<int> first = m_channel.firstByteDelayMs();
+    const std::optional<int> last = m_channel.lastByteDelayMs();
+    if (!first || !last)
+        return true;
+    const double span = (Replies::size(item.reply) - 1) * ByteMs + ReplyTiming::LateAllowanceMs;
+    return *last - *first <= span;
+}
+
+void TransferEngine::replyTaken(const ItemRules &rules, std::uint8_t byte, std::optional<int> delayMs)
+{
+    ItemStatus &item = m_status.item;
+    const bool whole = replyWhole(rules);
+    // A reply far later than this line answers may be another frame's,
+    // standing in for one lost on the line; a reply in pieces far apart may
+    // be stray bytes that happen to look like one.
+    if (!whole || (delayMs && m_timing.isLate(timingKind(), *delayMs)))
+        noteStray();
+    if (item.tries > 1 || item.spoiled)
+        item.doubtful = true;
+    // A line that has become slower is learned too: its next replies are
+    // then on time again.
+    if (delayMs && whole && item.tries == 1 && !item.spoiled)
+        m_timing.learn(timingKind(), *delayMs);
+    // The reply leaves the buffer as it is taken, so that anything found
+    // there at the next send came after it.
     m_channel.rxBuffer().clear();
-    m_state.phase = Phase::Settle;
-    m_state.quietTicks = 0;
-    m_state.settleUntilTick = untilTick;
+    m_status.line.replyTaken = true;
+    (this->*rules.answered)(byte);
+}
+
+// Bytes that answer nothing asked for.
+void TransferEngine::noteStray()
+{
+    m_status.operation.doubtful = true;
+    m_status.item.doubtful = true;
 }
 
 void TransferEngine::timeoutStep()
 {
-    if (m_state.item == Item::Version) {
+    ItemStatus &item = m_status.item;
+    if (item.kind == Item::Version) {
         finish(TransferOutcome::VersionUnanswered);
         return;
     }
-    if (m_state.tries == 1) {
-        if (++m_state.retriedItems >= RetriedItemsBeforeTicks && m_state.fast)
-            m_state.fastPaused = true;
-    }
-    m_state.itemDoubtful = true;
-    m_state.doubtful = true;
-    ++m_state.retries;
-    if (m_state.retries < MaxTries) {
-        m_state.phase = Phase::Send;
-        m_state.replyTaken = false;
+    OperationStatus &op = m_status.operation;
+    if (item.tries == 1 && ++op.retriedItems >= RetriedItemsBeforeTicks && op.fast)
+        op.fastPaused = true;
+    // Its reply may still come: the next item waits for a quiet line.
+    item.doubtful = true;
+    ++item.retries;
+    if (item.retries < MaxTries) {
+        item.phase = Phase::Send;
+        m_status.line.replyTaken = false;
         sendIfFast();
         return;
     }
     fail();
 }
 
-void TransferEngine::fail()
-{
-    finish(rules().failure);
-    m_view.setProgressVisible(false);
-}
+// ---------------------------------------------------------------------------
+// Quiet lines
 
-// The reply leaves the buffer as it is taken, so that anything found there
-// at the next send came after it.
-void TransferEngine::replyTaken(std::uint8_t byte)
+void TransferEngine::settle(int untilTick)
 {
     m_channel.rxBuffer().clear();
-    m_state.replyTaken = true;
-    if (m_state.itemDoubtful)
-        m_state.doubtful = true;
-    (this->*rules().answered)(byte);
+    m_status.item.phase = Phase::Settle;
+    m_status.line.quietTicks = 0;
+    m_status.line.settleUntilTick = untilTick;
+}
+
+void TransferEngine::settleStep()
+{
+    LineStatus &line = m_status.line;
+    if (!m_channel.rxBuffer().isEmpty()) {
+        line.quietTicks = 0;
+        m_channel.rxBuffer().clear();
+        return;
+    }
+    ++line.quietTicks;
+    if (line.quietTicks < QuietTicks || line.tick < line.settleUntilTick)
+        return;
+    line.replyTaken = false;
+    m_status.item.phase = Phase::Send;
+    sendStep();
 }
 
 // After an item that was not answered cleanly, replies to its earlier tries
@@ -318,108 +401,79 @@ void TransferEngine::replyTaken(std::uint8_t byte)
 // after the last try as the answer took after the first.
 void TransferEngine::nextItem()
 {
-    const bool quietFirst = m_state.itemDoubtful;
+    ItemStatus &item = m_status.item;
+    const bool quietFirst = item.doubtful;
     const int untilTick = earlierTriesSettledTick();
-    m_state.tries = 0;
-    m_state.itemDoubtful = false;
-    m_state.waitTicks = 0;
+    item.tries = 0;
+    item.doubtful = false;
+    item.spoiled = false;
+    item.waitTicks = 0;
     if (quietFirst) {
         settle(untilTick);
         return;
     }
-    m_state.phase = Phase::Send;
+    item.phase = Phase::Send;
     sendIfFast();
 }
 
-// Replies to an item's earlier tries may come as long after its last send as
-// the answer took after its first.
 int TransferEngine::earlierTriesSettledTick() const
 {
-    return m_state.lastSendTick + (m_state.tick - m_state.firstSendTick) + 1;
+    const ItemStatus &item = m_status.item;
+    return item.lastSendTick + (m_status.line.tick - item.firstSendTick) + 1;
 }
 
-void TransferEngine::becomeIdle()
-{
-    m_state.operation = Operation::None;
-    m_state.item = Item::None;
-    m_state.phase = Phase::Send;
-    m_state.pass = Pass::Transfer;
-    m_state.waitTicks = 0;
-    m_state.tries = 0;
-    m_state.itemDoubtful = false;
-    m_state.replyTaken = false;
-    m_state.confirming = false;
-}
+// ---------------------------------------------------------------------------
+// The end of a configuration pass
 
-void TransferEngine::finish(TransferOutcome outcome)
+// No reply of this line can still come once its window after the last send
+// is over; one that comes before is another frame's reply taken in its place.
+void TransferEngine::closeStep(bool fromTick)
 {
-    becomeIdle();
-    Q_ASSERT(isIdle());
-    m_view.operationEnded(outcome);
-}
-
-void TransferEngine::versionReceived(std::uint8_t version)
-{
-    becomeIdle();
-    m_view.versionReceived(version);
-}
-
-void TransferEngine::byteRead(std::uint8_t value)
-{
-    m_config[m_state.address] = value;
-    m_readValues[static_cast<std::size_t>(m_state.address - ConfigImage::FirstExchanged)] = value;
-    if (!advance(1)) {
-        nextItem();
-        return;
-    }
-    configurationDone();
-}
-
-void TransferEngine::byteWritten(std::uint8_t)
-{
-    if (!advance(1)) {
-        nextItem();
-        return;
-    }
-    configurationDone();
-}
-
-void TransferEngine::byteReadBack(std::uint8_t value)
-{
-    m_state.pendingValue = value;
-    m_state.confirming = true;
-    const int untilTick = m_state.tries > 1
-        ? earlierTriesSettledTick()
-        : m_state.tick;
-    settle(untilTick);
-}
-
-void TransferEngine::confirmReadBack()
-{
-    m_state.confirming = false;
-    const auto index = static_cast<std::size_t>(m_state.address - ConfigImage::FirstExchanged);
-    const std::uint8_t expected = m_state.operation == Operation::ConfigRead ? m_readValues[index]
-                                                                             : m_config[m_state.address];
-    if (m_state.pendingValue != expected) {
-        fail();
-        return;
-    }
-    m_state.retries = 0;
-    m_state.tries = 0;
-    m_state.itemDoubtful = false;
-    m_state.waitTicks = 0;
-    ++m_state.address;
-    if (m_state.address > m_state.endAddress)
+    ItemStatus &item = m_status.item;
+    if (fromTick)
+        ++item.waitTicks;
+    if (!m_channel.rxBuffer().isEmpty()) {
+        m_status.operation.doubtful = true;
+        m_channel.rxBuffer().clear();
         configurationDone();
+        return;
+    }
+    // At tick pace the window never outlasts the item's own wait ticks.
+    const std::optional<int> since = m_channel.msSinceSend();
+    const bool over = (since && *since >= m_timing.replyWindowMs(timingKind(), TryTimeMs))
+                      || item.waitTicks >= rules().waitTicks;
+    if (over)
+        configurationDone();
+}
+
+void TransferEngine::passDone()
+{
+    if (m_status.operation.pass == Pass::Transfer) {
+        m_status.item.phase = Phase::Close;
+        closeStep(false);
+        return;
+    }
+    configurationDone();
 }
 
 void TransferEngine::configurationDone()
 {
-    if (m_state.doubtful && m_state.pass == Pass::Transfer) {
-        startReadBack();
+    if (m_status.operation.doubtful && m_status.operation.pass == Pass::Transfer) {
+        // Replies to the last item's earlier tries may still be on their way.
+        ItemStatus &item = m_status.item;
+        const int untilTick = item.doubtful ? earlierTriesSettledTick() : m_status.line.tick;
+        m_status.operation.pass = Pass::ReadBack;
+        item.address = ConfigImage::FirstExchanged;
+        item.retries = 0;
+        item.tries = 0;
+        item.doubtful = false;
+        item.spoiled = false;
+        item.waitTicks = 0;
+        // Whatever is still on its way belongs to the pass before.
+        settle(untilTick);
         return;
     }
-    const bool reading = m_state.operation == Operation::ConfigRead;
+    const bool reading = m_status.operation.kind == Operation::ConfigRead;
     becomeIdle();
     m_view.setProgressVisible(false);
     if (reading) {
@@ -436,36 +490,131 @@ void TransferEngine::configurationDone()
     m_channel.send(Frames::finish());
 }
 
-void TransferEngine::startReadBack()
+// ---------------------------------------------------------------------------
+// The read-back
+
+void TransferEngine::byteReadBack(std::uint8_t value)
 {
-    // Replies to the last item's earlier tries may still be on their way.
-    const int untilTick = m_state.itemDoubtful
-        ? earlierTriesSettledTick()
-        : m_state.tick;
-    m_state.pass = Pass::ReadBack;
-    m_state.address = ConfigImage::FirstExchanged;
-    m_state.retries = 0;
-    m_state.tries = 0;
-    m_state.itemDoubtful = false;
-    m_state.waitTicks = 0;
-    // Whatever is still on its way belongs to the pass before.
-    settle(untilTick);
+    ItemStatus &item = m_status.item;
+    item.pendingValue = value;
+    item.phase = Phase::Confirm;
+    m_status.line.quietTicks = 0;
+    m_status.line.settleUntilTick = item.tries > 1 ? earlierTriesSettledTick() : m_status.line.tick;
+}
+
+void TransferEngine::confirmStep()
+{
+    LineStatus &line = m_status.line;
+    ItemStatus &item = m_status.item;
+    if (!m_channel.rxBuffer().isEmpty()) {
+        line.quietTicks = 0;
+        // The same answer again is another try's, or a repeat: harmless.
+        // Anything else means the value taken may be another frame's.
+        const Replies::Result again = Replies::match(Replies::Kind::Value, m_channel.rxBuffer());
+        const bool same = again.match == Replies::Match::Complete && again.byte == item.pendingValue;
+        m_channel.rxBuffer().clear();
+        if (same)
+            return;
+        if (++item.retries >= MaxTries) {
+            fail();
+            return;
+        }
+        item.phase = Phase::Settle;
+        return;
+    }
+    ++line.quietTicks;
+    if (line.quietTicks < QuietTicks || line.tick < line.settleUntilTick)
+        return;
+    line.replyTaken = false;
+    valueConfirmed();
+    // The quiet that confirmed the value is the next frame's quiet line.
+    if (!isIdle() && item.phase == Phase::Send)
+        sendStep();
+}
+
+void TransferEngine::valueConfirmed()
+{
+    ItemStatus &item = m_status.item;
+    const auto index = static_cast<std::size_t>(item.address - ConfigImage::FirstExchanged);
+    if (m_status.operation.kind == Operation::ConfigRead) {
+        m_readValues[index] = item.pendingValue;
+    } else if (item.pendingValue != m_config[item.address]) {
+        // The module holds another value: the write did not reach it.
+        if (++item.retries >= MaxTries) {
+            fail(TransferOutcome::ConfigWriteMismatch);
+            return;
+        }
+        item.rewriting = true;
+        item.tries = 0;
+        item.phase = Phase::Send;
+        return;
+    }
+    item.retries = 0;
+    item.tries = 0;
+    item.doubtful = false;
+    item.spoiled = false;
+    item.waitTicks = 0;
+    ++item.address;
+    if (item.address > m_status.operation.endAddress) {
+        configurationDone();
+        return;
+    }
+    item.phase = Phase::Send;
+}
+
+// The byte written again is read back like the others, after a quiet line.
+void TransferEngine::byteRewritten(std::uint8_t)
+{
+    ItemStatus &item = m_status.item;
+    item.rewriting = false;
+    item.tries = 0;
+    item.spoiled = false;
+    settle(m_status.line.tick);
+}
+
+// ---------------------------------------------------------------------------
+// Answers
+
+void TransferEngine::versionReceived(std::uint8_t version)
+{
+    becomeIdle();
+    m_view.versionReceived(version);
+}
+
+void TransferEngine::byteRead(std::uint8_t value)
+{
+    const int address = m_status.item.address;
+    m_config[address] = value;
+    m_readValues[static_cast<std::size_t>(address - ConfigImage::FirstExchanged)] = value;
+    if (advance(1))
+        passDone();
+    else
+        nextItem();
+}
+
+void TransferEngine::byteWritten(std::uint8_t)
+{
+    if (advance(1))
+        passDone();
+    else
+        nextItem();
 }
 
 void TransferEngine::eraseAcknowledged(std::uint8_t)
 {
     // The erase shares its retry budget with the block after it.
-    m_state.blocksUntilErase = BlocksPerErase;
-    m_state.item = Item::Block;
+    m_status.operation.blocksUntilErase = BlocksPerErase;
+    m_status.item.kind = Item::Block;
     nextItem();
 }
 
 void TransferEngine::blockAcknowledged(std::uint8_t)
 {
     const bool last = advance(Frames::SoundBlockSamples);
-    --m_state.blocksUntilErase;
+    OperationStatus &op = m_status.operation;
+    --op.blocksUntilErase;
     if (!last) {
-        m_state.item = m_state.blocksUntilErase == 0 ? Item::Erase : Item::Block;
+        m_status.item.kind = op.blocksUntilErase == 0 ? Item::Erase : Item::Block;
         nextItem();
         return;
     }
@@ -474,14 +623,31 @@ void TransferEngine::blockAcknowledged(std::uint8_t)
     finish(TransferOutcome::SoundUploaded);
 }
 
+// Moves the bar for the item just answered and goes on to the next one;
+// true when that was the last. The bar measures from address 0, so a
+// configuration transfer starts at 52 %.
+bool TransferEngine::advance(int itemSize)
+{
+    ItemStatus &item = m_status.item;
+    m_view.setProgress(
+        static_cast<int>(std::nearbyint(double(item.address) / m_status.operation.endAddress * 100)));
+    item.retries = 0;
+    item.address += itemSize;
+    return item.address > m_status.operation.endAddress;
+}
+
+// ---------------------------------------------------------------------------
+// Frames
+
 QByteArray TransferEngine::frameForItem() const
 {
-    const int address = m_state.address;
-    switch (m_state.item) {
+    const int address = m_status.item.address;
+    switch (m_status.item.kind) {
     case Item::ConfigByte:
-        if (m_state.operation == Operation::ConfigRead || m_state.pass == Pass::ReadBack)
-            return Frames::readByte(static_cast<std::uint8_t>(address));
-        return Frames::writeByte(static_cast<std::uint8_t>(address), m_config[address]);
+        if (m_status.item.rewriting
+            || (m_status.operation.kind == Operation::ConfigWrite && m_status.operation.pass == Pass::Transfer))
+            return Frames::writeByte(static_cast<std::uint8_t>(address), m_config[address]);
+        return Frames::readByte(static_cast<std::uint8_t>(address));
     case Item::Erase:
         return Frames::erase(static_cast<std::uint16_t>(address));
     case Item::Block:
@@ -502,33 +668,64 @@ void TransferEngine::send(const QByteArray &frame)
     // Whatever came before belongs to an earlier exchange.
     m_channel.rxBuffer().clear();
     m_channel.send(frame);
+    m_status.line.replyTaken = false;
 }
 
-// Moves the bar for the item just answered and goes on to the next one;
-// true when that was the last. The bar measures from address 0, so a
-// configuration transfer starts at 52 %.
-bool TransferEngine::advance(int itemSize)
+// ---------------------------------------------------------------------------
+// Start and end
+
+void TransferEngine::learnLine()
 {
-    m_view.setProgress(static_cast<int>(std::nearbyint(double(m_state.address) / m_state.endAddress * 100)));
-    m_state.retries = 0;
-    m_state.address += itemSize;
-    return m_state.address > m_state.endAddress;
+    // A port opened again may lead to another module, adapter or cable.
+    if (m_status.line.openings != m_channel.openings()) {
+        m_timing.forget();
+        m_status.line.openings = m_channel.openings();
+    }
+}
+
+void TransferEngine::becomeIdle()
+{
+    m_status.operation = OperationStatus();
+    const int address = m_status.item.address;
+    const int retries = m_status.item.retries;
+    m_status.item = ItemStatus();
+    // Kept for a look afterwards: where the last operation stopped.
+    m_status.item.address = address;
+    m_status.item.retries = retries;
+    m_status.line.replyTaken = false;
+}
+
+void TransferEngine::finish(TransferOutcome outcome)
+{
+    becomeIdle();
+    Q_ASSERT_X(isIdle(), "TransferEngine", "idle before any box");
+    m_view.operationEnded(outcome);
+}
+
+void TransferEngine::fail(TransferOutcome outcome)
+{
+    finish(outcome);
+    m_view.setProgressVisible(false);
+}
+
+void TransferEngine::fail()
+{
+    fail(rules().failure);
 }
 
 void TransferEngine::startTransfer(Operation operation, Item firstItem, int firstAddress, int endAddress)
 {
-    m_state.address = firstAddress;
-    m_state.endAddress = endAddress;
+    learnLine();
     m_view.setProgress(0);
     m_view.setProgressVisible(true);
     becomeIdle();
-    m_state.retries = 0;
-    m_state.operation = operation;
-    m_state.item = firstItem;
-    m_state.doubtful = false;
-    m_state.fast = m_fastMode;
-    m_state.fastPaused = false;
-    m_state.retriedItems = 0;
+    OperationStatus &op = m_status.operation;
+    op.kind = operation;
+    op.endAddress = endAddress;
+    op.fast = m_fastMode;
+    m_status.item.kind = firstItem;
+    m_status.item.address = firstAddress;
+    m_status.item.retries = 0;
     // Fast pacing waits for no tick, not even for the first frame.
     sendIfFast();
 }
@@ -537,14 +734,16 @@ void TransferEngine::startVersionQuery()
 {
     if (!isIdle())
         return;
+    learnLine();
     send(Frames::versionQuery());
     m_view.versionQueryStarted();
-    m_state.operation = Operation::VersionQuery;
-    m_state.item = Item::Version;
-    m_state.phase = Phase::Wait;
-    m_state.waitTicks = 0;
-    m_state.tries = 1;
-    m_state.firstSendTick = m_state.lastSendTick = m_state.tick;
+    m_status.operation.kind = Operation::VersionQuery;
+    ItemStatus &item = m_status.item;
+    item = ItemStatus();
+    item.kind = Item::Version;
+    item.phase = Phase::Wait;
+    item.tries = 1;
+    item.firstSendTick = item.lastSendTick = m_status.line.tick;
 }
 
 void TransferEngine::testSound()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ReplyTiming.h"
 #include "TransferOutcome.h"
 
 #include <QByteArray>
@@ -30,38 +31,61 @@ public:
     enum class Operation { None, VersionQuery, ConfigRead, ConfigWrite, SoundUpload };
     // What is being exchanged now; a sound upload alternates erases and blocks.
     enum class Item { None, Version, ConfigByte, Erase, Block };
-    // Send the item's frame; wait for its reply; or wait for a quiet line
-    // before the next frame, after something unusual.
-    enum class Phase { Send, Wait, Settle };
-    // A configuration read or write in which something unusual happened is
-    // read back before it may report success.
+    // Send the item's frame; wait for its reply; wait for a quiet line before
+    // the next frame, after something unusual; in a read-back, wait for a
+    // quiet line after a value before it counts; after the last item of a
+    // configuration pass, wait until no reply of this line can still come.
+    enum class Phase { Send, Wait, Settle, Confirm, Close };
+    // A configuration read or write that saw bytes it cannot account for is
+    // read back, carefully, before it may report success.
     enum class Pass { Transfer, ReadBack };
 
-    struct Status
+    // The running operation and what it has seen so far.
+    struct OperationStatus
     {
-        Operation operation = Operation::None;
-        Item item = Item::None;
-        Phase phase = Phase::Send;
+        Operation kind = Operation::None;
         Pass pass = Pass::Transfer;
-        int waitTicks = 0;          // wait ticks run since the item was last sent
-        int address = 0;            // of the current item
         int endAddress = 0;         // of the operation's last item, inclusive
-        int retries = 0;            // waits run out since the last answered item
-        int blocksUntilErase = 0;   // sound upload: blocks before the next erase
-        bool doubtful = false;      // the operation saw a late, repeated, stray or missing reply
-        int tick = 0;               // ticks run so far
-        int tries = 0;              // sends of the current item
-        bool itemDoubtful = false;  // the current item was not answered promptly, whole and alone
-        int firstSendTick = 0;      // of the current item
-        int lastSendTick = 0;
-        bool replyTaken = false;    // a reply was taken and no frame has gone out since
-        int quietTicks = 0;         // Settle: ticks without a byte so far
-        int settleUntilTick = 0;    // Settle: the next frame not before this tick
-        bool confirming = false;    // ReadBack: a value was taken; a quiet line confirms it
-        std::uint8_t pendingValue = 0;
+        bool doubtful = false;      // bytes no frame asked for: read back before success
         bool fast = false;          // this operation sends each frame as soon as the reply is in
         bool fastPaused = false;    // too many repeats: the rest of it goes at tick pace
         int retriedItems = 0;       // items of this operation that needed a repeat
+        int blocksUntilErase = 0;   // sound upload: blocks before the next erase
+    };
+
+    // The item being exchanged, and its current try.
+    struct ItemStatus
+    {
+        Item kind = Item::None;
+        Phase phase = Phase::Send;
+        int address = 0;
+        int retries = 0;            // waits run out since the last answered item
+        int tries = 0;              // sends of this item
+        int firstSendTick = 0;
+        int lastSendTick = 0;
+        int waitTicks = 0;          // wait ticks run since the item was last sent
+        bool spoiled = false;       // this try saw bytes that are not its reply
+        bool doubtful = false;      // not answered cleanly: the next frame waits for a quiet line
+        bool rewriting = false;     // read-back of a write: the module held another value
+        std::uint8_t pendingValue = 0;  // read-back: taken, to be confirmed by a quiet line
+    };
+
+    // The line as the engine has seen it.
+    struct LineStatus
+    {
+        int tick = 0;               // ticks run so far
+        int lastFrameTick = -1;     // the tick of the latest frame sent from a step
+        bool replyTaken = false;    // a reply was taken and no frame has gone out since
+        int quietTicks = 0;         // Settle, Confirm: ticks without a byte so far
+        int settleUntilTick = 0;    // Settle, Confirm: not over before this tick
+        int openings = -1;          // the channel's openings its timing was learned on
+    };
+
+    struct Status
+    {
+        OperationStatus operation;
+        ItemStatus item;
+        LineStatus line;
     };
 
     TransferEngine(LinkChannel &channel, EngineView &view, ConfigImage &config, SoundImage &sound);
@@ -76,7 +100,8 @@ public:
     bool fastMode() const { return m_fastMode; }
     // Between ticks, in fast pacing: bytes came in, or a try's time is up.
     void lineEvent();
-    // When a fast try's time runs out, from now; nothing when no fast try waits.
+    // When a fast try's time (or the last reply's window) runs out, from now;
+    // nothing when no fast step waits for a time.
     std::optional<int> msUntilDeadline() const;
 
     // Starters. Each does nothing while an operation runs.
@@ -86,38 +111,48 @@ public:
     void startConfigWrite();    // the caller copies the controls into the image first
     void startSoundUpload();    // the caller asks for confirmation first
 
-    bool isIdle() const { return m_state.operation == Operation::None; }
-    const Status &status() const { return m_state; }
+    bool isIdle() const { return m_status.operation.kind == Operation::None; }
+    const Status &status() const { return m_status; }
+    // What the engine has learned of this line's reply times.
+    const ReplyTiming &replyTiming() const { return m_timing; }
 
 private:
     struct ItemRules;
     const ItemRules &rules() const;
+    ReplyTiming::Kind timingKind() const;
 
-    void step();
+    void step(bool fromTick);
     void sendStep();
     void waitStep(bool fromTick);
+    void settleStep();
+    void confirmStep();
+    void closeStep(bool fromTick);
+    void timeoutStep();
+
     bool pacedFast() const;
     void sendIfFast();
-    bool replyPrompt(const ItemRules &item, bool fast) const;
-    void settleStep();
-    void timeoutStep();
-    void replyTaken(std::uint8_t byte);
+    bool replyWhole(const ItemRules &item) const;
+    void replyTaken(const ItemRules &item, std::uint8_t byte, std::optional<int> delayMs);
+    void noteStray();
     void nextItem();
     void settle(int untilTick);
     int earlierTriesSettledTick() const;
-    void startReadBack();
+    void learnLine();
     void becomeIdle();
     // Idle first, then the outcome: the only way an operation ends.
     void finish(TransferOutcome outcome);
+    void fail(TransferOutcome outcome);
     void fail();
 
     void versionReceived(std::uint8_t version);
     void byteRead(std::uint8_t value);
     void byteWritten(std::uint8_t);
     void byteReadBack(std::uint8_t value);
-    void confirmReadBack();
+    void byteRewritten(std::uint8_t);
+    void valueConfirmed();
     void eraseAcknowledged(std::uint8_t);
     void blockAcknowledged(std::uint8_t);
+    void passDone();
     void configurationDone();
 
     QByteArray frameForItem() const;
@@ -129,8 +164,9 @@ private:
     EngineView &m_view;
     ConfigImage &m_config;
     SoundImage &m_sound;
-    Status m_state;
+    Status m_status;
+    ReplyTiming m_timing;
     bool m_fastMode = false;
-    // What a configuration read has brought, for its read-back to compare.
+    // What a configuration read has brought, and its read-back confirmed.
     std::array<std::uint8_t, 16> m_readValues{};
 };

@@ -8,6 +8,7 @@ enum class TransferOutcome {
     ConfigReadFailed,
     ConfigWritten,
     ConfigWriteFailed,
+    ConfigWriteMismatch, // the read-back found other values, also after writing them again
     SoundUploaded,
     SoundEraseFailed,
     SoundBlockFailed,

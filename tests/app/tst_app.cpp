@@ -727,14 +727,14 @@ void TestApp::writeCopiesControlsEvenWhenBusy()
     const TransferEngine &engine = form.engine();
     // A read runs (no module answers on the missing port) while the write is asked for.
     action(form, "Nastdatazmodulu1")->trigger();
-    QCOMPARE(engine.status().operation, TransferEngine::Operation::ConfigRead);
+    QCOMPARE(engine.status().operation.kind, TransferEngine::Operation::ConfigRead);
 
     child<SpinEdit>(form, "SEpredzvaneni")->setValue(9);
     child<QCheckBox>(form, "CBmechanika")->setChecked(true);
     child<SpinEdit>(form, "SEpoklesCas")->findChild<QLineEdit *>()->setText(QString());
     action(form, "Uloitdatadomodulu1")->trigger();
 
-    QCOMPARE(engine.status().operation, TransferEngine::Operation::ConfigRead);
+    QCOMPARE(engine.status().operation.kind, TransferEngine::Operation::ConfigRead);
     QCOMPARE(window->configuration()[18], std::uint8_t(9));
     QCOMPARE(window->configuration()[19], std::uint8_t(1));
     QCOMPARE(window->configuration()[16], std::uint8_t(0xFD));
@@ -745,8 +745,8 @@ void TestApp::writeCopiesControlsEvenWhenBusy()
     QCOMPARE(answerer.boxes[0].text, QStringLiteral("Chyba čtení dat !"));
     timer->stop();
     action(form, "Uloitdatadomodulu1")->trigger();
-    QCOMPARE(engine.status().operation, TransferEngine::Operation::ConfigWrite);
-    QCOMPARE(engine.status().address, 16);
+    QCOMPARE(engine.status().operation.kind, TransferEngine::Operation::ConfigWrite);
+    QCOMPARE(engine.status().item.address, 16);
     QVERIFY(!child<QProgressBar>(form, "PBar1")->isHidden());
 }
 
@@ -775,11 +775,11 @@ void TestApp::soundUploadNeedsYes()
     QCOMPARE(answerer.boxes[0].text, QStringLiteral("Uložit zvuková data ? "));
     QCOMPARE(answerer.boxes[0].title, QStringLiteral("Confirm"));
     const TransferEngine::Status &status = form.engine().status();
-    QCOMPARE(status.operation, starts ? TransferEngine::Operation::SoundUpload : TransferEngine::Operation::None);
+    QCOMPARE(status.operation.kind, starts ? TransferEngine::Operation::SoundUpload : TransferEngine::Operation::None);
     if (starts) {
-        QCOMPARE(status.item, TransferEngine::Item::Erase);
-        QCOMPARE(status.phase, TransferEngine::Phase::Send);
-        QCOMPARE(status.address, 0x1000);
+        QCOMPARE(status.item.kind, TransferEngine::Item::Erase);
+        QCOMPARE(status.item.phase, TransferEngine::Phase::Send);
+        QCOMPARE(status.item.address, 0x1000);
     }
 }
 

@@ -1,422 +1,95 @@
-#include "ConfigImage.h"
-#include "EngineView.h"
-#include "LinkChannel.h"
-#include "SoundImage.h"
-#include "Texts.h"
-#include "TransferEngine.h"
+// The transfer engine at tick pace against a KV8 on a clocked line: frames,
+// waits, repeats, quiet lines, the read-back, the line's own timing, and the
+// sound upload. Times in the tables are milliseconds after a frame's send;
+// a tick is 70 ms, and a frame sent at tick n leaves at n × 70 ms.
+
+#include "EngineRig.h"
 
 #include <QtTest>
 
 #include <algorithm>
-#include <array>
-#include <functional>
+
+using namespace enginetest;
 
 namespace {
 
-// Bytes that reach the program `delay` ticks after the tick of the send.
-// Bytes that reach the program `delay` ticks after the tick of the send; with
-// `ms` set, the line also tells that they came that many milliseconds after
-// the latest send.
-struct Piece
+Fate lost()
 {
-    int delay;
-    QByteArray bytes;
-    int ms = -1;
-};
-// What the module answers to the frame with a given send number instead of
-// its own answer one tick later. An empty list: the frame never arrived.
-using Script = QMap<int, QList<Piece>>;
-// Send number -> ticks after its answer at which the module answers again.
-using Repeats = QMap<int, int>;
-
-QByteArray bytes(std::initializer_list<int> values)
-{
-    QByteArray b;
-    for (int v : values)
-        b.append(static_cast<char>(v));
-    return b;
-}
-
-QString hex(int value, int digits)
-{
-    return QStringLiteral("%1").arg(value, digits, 16, QLatin1Char('0')).toUpper();
-}
-
-// "R10", "W1F", "E1040", "B7E00", "G", "T", "X": enough to compare frame orders.
-QString describe(const QByteArray &f)
-{
-    auto at = [&](int i) { return static_cast<quint8>(f.at(i)); };
-    if (f.size() == 7 && f.at(0) == '@') {
-        const char letter = f.at(1);
-        if (letter == 'R' || letter == 'W')
-            return QLatin1Char(letter) + hex(at(2), 2);
-        if (letter == 'E')
-            return QLatin1Char('E') + hex(at(2) | at(3) << 8, 4);
-        return QString(QLatin1Char(letter));
-    }
-    if (f.size() == 38 && f.at(0) == '$')
-        return QLatin1Char('B') + hex(at(1) | at(2) << 8, 4);
-    return QStringLiteral("?") + QString::fromLatin1(f.toHex());
-}
-
-// The block frame as the module expects it, built here from the image.
-QByteArray encodeBlock(int address, const SoundImage &image)
-{
-    const int lo = address & 0xFF;
-    const int hi = address >> 8;
-    QByteArray f = bytes({'$', lo, hi, lo});
-    int sum = lo + hi + lo;
-    for (int i = 0; i < 32; ++i) {
-        const int sample = image[address - 0x1000 + i];
-        f.append(static_cast<char>(sample));
-        sum += sample;
-    }
-    f.append(static_cast<char>((256 - sum % 256) % 256));
-    f.append('*');
+    Fate f;
+    f.kind = Fate::Lost;
     return f;
 }
 
-QStringList uploadOrder()
+// The frame is executed, and these bytes come instead of its reply.
+Fate instead(const QList<Arrival> &arrivals)
 {
-    QStringList order;
-    for (int a = 0x1000; a <= 0x7E00; a += 64) {
-        order << QLatin1Char('E') + hex(a, 4) << QLatin1Char('B') + hex(a, 4);
-        if (a + 32 <= 0x7E00)
-            order << QLatin1Char('B') + hex(a + 32, 4);
-    }
-    return order;
+    Fate f;
+    f.kind = Fate::Dropped;
+    f.extra = arrivals;
+    return f;
 }
 
-void fillPseudoRandom(SoundImage &image, quint32 seed)
+Fate delayed(int replyMs)
 {
-    for (auto &b : image.bytes) {
-        seed = seed * 1103515245u + 12345u;
-        b = static_cast<std::uint8_t>(seed >> 16);
-    }
+    Fate f;
+    f.replyMs = replyMs;
+    return f;
 }
 
-class ScriptedChannel : public LinkChannel
+Fate repeated(int afterMs)
 {
-public:
-    struct Sent
-    {
-        int tick;
-        QByteArray frame;
-    };
-
-    explicit ScriptedChannel(QStringList &events) : m_events(events) {}
-
-    void deliver(int atTick, const QByteArray &b)
-    {
-        QVERIFY2(atTick > tick, "bytes scheduled for a tick already run");
-        m_arriving[atTick] += b;
-    }
-
-    void deliver(int atTick, const QByteArray &b, int ms)
-    {
-        deliver(atTick, b);
-        if (ms >= 0)
-            m_arrivalMs[atTick] = ms;
-    }
-
-    void pollReceive() override
-    {
-        const QByteArray arriving = m_arriving.take(tick);
-        if (!arriving.isEmpty() && m_arrivalMs.contains(tick) && !m_firstByteMs)
-            m_firstByteMs = m_arrivalMs.value(tick);
-        m_rx += arriving;
-    }
-    std::optional<int> firstByteDelayMs() const override { return m_firstByteMs; }
-    void send(const QByteArray &frame) override
-    {
-        m_firstByteMs.reset();
-        sent.append({tick, frame});
-        m_events << QStringLiteral("send ") + describe(frame);
-        if (onSend)
-            onSend(static_cast<int>(sent.size()) - 1, frame);
-    }
-    QByteArray &rxBuffer() override { return m_rx; }
-
-    QStringList sentSummary() const
-    {
-        QStringList s;
-        for (const Sent &x : sent)
-            s << QString::number(x.tick) + QLatin1Char(':') + describe(x.frame);
-        return s;
-    }
-
-    int tick = 0;
-    QList<Sent> sent;
-    std::function<void(int index, const QByteArray &frame)> onSend;
-
-private:
-    QStringList &m_events;
-    QByteArray m_rx;
-    QMap<int, QByteArray> m_arriving;
-    QMap<int, int> m_arrivalMs;
-    std::optional<int> m_firstByteMs;
-};
-
-class RecordingView : public EngineView
-{
-public:
-    struct Box
-    {
-        QString kind;
-        QString text;
-        int tick;
-        bool idle;
-        bool barVisible;
-    };
-
-    explicit RecordingView(QStringList &events) : m_events(events) {}
-
-    void setProgress(int percent) override
-    {
-        positions << percent;
-        m_events << QStringLiteral("position %1").arg(percent);
-    }
-    void setProgressVisible(bool visible) override
-    {
-        barVisible = visible;
-        m_events << QStringLiteral("bar %1").arg(visible);
-    }
-    void versionQueryStarted() override { caption(Texts::versionUnknown()); }
-    void versionReceived(std::uint8_t version) override { caption(Texts::versionCaption(version)); }
-    void configurationReceived() override { m_events << QStringLiteral("configToControls"); }
-    void operationEnded(TransferOutcome outcome) override
-    {
-        outcomes << outcome;
-        const QString text = Texts::outcomeText(outcome);
-        if (text.isEmpty())
-            return;
-        const QString kind = Texts::outcomeIsWarning(outcome) ? QStringLiteral("warning") : QStringLiteral("information");
-        boxes.append({kind, text, currentTick(), engineIdle(), barVisible});
-        m_events << kind + QStringLiteral(": ") + text;
-        if (whileBoxOpen)
-            whileBoxOpen();
-        m_events << QStringLiteral("closed");
-    }
-
-    std::function<int()> currentTick;
-    std::function<bool()> engineIdle;
-    std::function<void()> whileBoxOpen;
-
-    QList<int> positions;
-    QList<Box> boxes;
-    QList<TransferOutcome> outcomes;
-    bool barVisible = false;
-    QString shownCaption = QStringLiteral("??");
-
-private:
-    void caption(const QString &text)
-    {
-        shownCaption = text;
-        m_events << QStringLiteral("caption ") + text;
-    }
-
-    QStringList &m_events;
-};
-
-// The KV8 as this test knows it: configuration bytes, flash-like sound
-// memory that must be erased before a block goes in, and a script of
-// answers that differ from the normal one.
-class Module
-{
-public:
-    Module(ScriptedChannel &channel, const SoundImage &image) : m_channel(channel), m_image(image)
-    {
-        for (int a = 0; a < 256; ++a)
-            config[a] = static_cast<std::uint8_t>(0xA0 + 7 * a);
-        config[16] = 0x00;
-        config[17] = '@';
-        config[25] = '*';
-        config[26] = '$';
-        memory.fill(0xFF);
-    }
-
-    void receive(int index, const QByteArray &f)
-    {
-        const bool lost = script.contains(index) && script[index].isEmpty();
-        QByteArray answer;
-        if (!lost)
-            answer = act(f);
-        if (script.contains(index)) {
-            for (const Piece &p : script[index])
-                m_channel.deliver(m_channel.tick + p.delay, p.bytes, p.ms);
-        } else if (!answer.isEmpty()) {
-            m_channel.deliver(m_channel.tick + replyDelay, answer);
-            if (repeatAfter.contains(index))
-                m_channel.deliver(m_channel.tick + replyDelay + repeatAfter[index], answer);
-        }
-    }
-
-    std::array<std::uint8_t, 256> config{};
-    std::array<std::uint8_t, 0x8000> memory{};
-    std::array<bool, 0x8000> erased{};
-    int version = 0x1A;
-    // Ticks from a frame to the module's own answer, and for some frames
-    // (by send number) the ticks after which it answers once more.
-    int replyDelay = 1;
-    QMap<int, int> repeatAfter;
-    int erases = 0;
-    int blocks = 0;
-    Script script;
-    QStringList errors;
-
-private:
-    QByteArray act(const QByteArray &f)
-    {
-        const QString what = describe(f);
-        auto at = [&](int i) { return static_cast<quint8>(f.at(i)); };
-        if (f.size() == 7 && f.at(0) == '@') {
-            if (f.at(5) != '0' || f.at(6) != '*')
-                errors << what + QStringLiteral(": bad tail");
-            switch (f.at(1)) {
-            case 'G':
-            case 'T':
-            case 'X':
-                if (f.mid(2, 3) != "000")
-                    errors << what + QStringLiteral(": fillers");
-                return f.at(1) == 'G' ? bytes({'V', 0, version, '*'}) : QByteArray();
-            case 'R':
-                if (f.mid(3, 2) != "00")
-                    errors << what + QStringLiteral(": fillers");
-                return bytes({config[at(2)], '*'});
-            case 'W':
-                if (at(4) != at(2))
-                    errors << what + QStringLiteral(": address repeat");
-                config[at(2)] = at(3);
-                return "Y*";
-            case 'E': {
-                const int a = at(2) | at(3) << 8;
-                if (at(4) != at(2) || (a - 0x1000) % 64 != 0 || a < 0x1000 || a > 0x7E00)
-                    errors << what + QStringLiteral(": bad erase");
-                for (int i = a; i < a + 64 && i < 0x8000; ++i) {
-                    memory[i] = 0xFF;
-                    erased[i] = true;
-                }
-                ++erases;
-                return "Y*";
-            }
-            default:
-                break;
-            }
-        } else if (f.size() == 38 && f.at(0) == '$') {
-            const int a = at(1) | at(2) << 8;
-            int sum = 0;
-            for (int i = 1; i <= 36; ++i)
-                sum += at(i);
-            if (sum % 256 != 0)
-                errors << what + QStringLiteral(": checksum");
-            if (f != encodeBlock(a, m_image))
-                errors << what + QStringLiteral(": not the image's block");
-            for (int i = a; i < a + 32; ++i) {
-                if (!erased[i])
-                    errors << what + QStringLiteral(": written without erase");
-                memory[i] = at(4 + i - a);
-                erased[i] = false;
-            }
-            ++blocks;
-            return "Y*";
-        }
-        errors << what + QStringLiteral(": unknown frame");
-        return QByteArray();
-    }
-
-    ScriptedChannel &m_channel;
-    const SoundImage &m_image;
-};
-
-// Engine, scripted line and module, recording window. Every box runs three
-// nested ticks unless a test says otherwise; nothing may be sent and the
-// engine must stay idle during them.
-struct Rig
-{
-    Rig()
-    {
-        channel.onSend = [this](int index, const QByteArray &f) {
-            if (moduleConnected)
-                module.receive(index, f);
-        };
-        view.currentTick = [this] { return channel.tick; };
-        view.engineIdle = [this] { return engine.isIdle(); };
-        view.whileBoxOpen = [this] { nestedTicks(3); };
-    }
-
-    void tick()
-    {
-        ++channel.tick;
-        engine.tick();
-    }
-
-    void nestedTicks(int n)
-    {
-        const auto sentBefore = channel.sent.size();
-        for (int i = 0; i < n; ++i) {
-            tick();
-            if (!engine.isIdle())
-                nestedTrouble << QStringLiteral("busy in a nested tick %1").arg(channel.tick);
-        }
-        if (channel.sent.size() != sentBefore)
-            nestedTrouble << QStringLiteral("sent from a nested tick");
-    }
-
-    void runUntilIdle(int limit = 4000)
-    {
-        while (!engine.isIdle() && channel.tick < limit) {
-            if (beforeTick)
-                beforeTick();
-            tick();
-        }
-    }
-
-    QStringList events;
-    ScriptedChannel channel{events};
-    RecordingView view{events};
-    ConfigImage config;
-    SoundImage sound;
-    TransferEngine engine{channel, view, config, sound};
-    Module module{channel, sound};
-    bool moduleConnected = true;
-    std::function<void()> beforeTick;
-    QStringList nestedTrouble;
-};
-
-struct Snapshot
-{
-    TransferEngine::Status status;
-    qsizetype sent;
-    QStringList events;
-    QByteArray rx;
-    bool operator==(const Snapshot &o) const
-    {
-        const TransferEngine::Status &a = status, &b = o.status;
-        return a.operation == b.operation && a.item == b.item && a.phase == b.phase
-            && a.waitTicks == b.waitTicks && a.address == b.address && a.endAddress == b.endAddress
-            && a.retries == b.retries && a.blocksUntilErase == b.blocksUntilErase && sent == o.sent
-            && events == o.events && rx == o.rx;
-    }
-};
-
-Snapshot snapshot(Rig &r)
-{
-    return {r.engine.status(), r.channel.sent.size(), r.events, r.channel.rxBuffer()};
+    Fate f;
+    f.repeatAfterMs = afterMs;
+    return f;
 }
 
-// The read of byte 17 has gone out and no wait tick has run for it yet.
-bool readWaitingForSecondByte(const TransferEngine::Status &s)
+// The module's configuration at the start of every test: both option bits
+// clear, and frame bytes among the held ones.
+void setModule(Kv8Line &line)
 {
-    return s.operation == TransferEngine::Operation::ConfigRead && s.item == TransferEngine::Item::ConfigByte
-        && s.phase == TransferEngine::Phase::Wait && s.waitTicks == 0 && s.address == 17;
+    line.config[16] = 0x00;
+    line.config[17] = '@';
+    line.config[25] = '*';
+    line.config[26] = '$';
+}
+
+void setImage(ConfigImage &config)
+{
+    const int values[16] = {0xF9, 0x00, 7, 3, 50, '*', '@', '$', 0x80, 0xFF, 1, 2, 3, 4, 5, 0x59};
+    for (int i = 0; i < 16; ++i)
+        config[16 + i] = static_cast<std::uint8_t>(values[i]);
+}
+
+QStringList readBackOrder()
+{
+    QStringList pass;
+    for (int a = 0x10; a <= 0x1F; ++a)
+        pass << QStringLiteral("R%1").arg(a, 2, 16).toUpper();
+    return pass;
 }
 
 const QList<int> ConfigPositions = {52, 55, 58, 61, 65, 68, 71, 74, 77, 81, 84, 87, 90, 94, 97, 100};
 
+const QString ReadDone = QStringLiteral("information: Data načteny ");
+const QString WriteDone = QStringLiteral("information: Data uloženy ");
+const QString ReadFailed = QStringLiteral("warning: Chyba čtení dat !");
+const QString WriteFailed = QStringLiteral("warning: Chyba zapisu dat !");
+
+// A line whose replies alternate between two delays.
+std::function<int(int)> alternating(int even, int odd)
+{
+    return [=](int send) { return send % 2 == 0 ? even : odd; };
+}
+
 } // namespace
 
-Q_DECLARE_METATYPE(Piece)
-Q_DECLARE_METATYPE(Script)
+// A schedule of faults made for the pace it runs at: the send times of a
+// clean run differ between the paces.
+using FatesAt = std::function<Fates(bool fast, int replyMs)>;
+
+Q_DECLARE_METATYPE(Fates)
+Q_DECLARE_METATYPE(std::function<int(int)>)
+Q_DECLARE_METATYPE(FatesAt)
 
 class TestTransferEngine : public QObject
 {
@@ -435,6 +108,13 @@ private slots:
     void writeWhileReadRuns();
     void operationStartedInsideBox_data();
     void operationStartedInsideBox();
+    void earlyBytesAreNoReply_data();
+    void earlyBytesAreNoReply();
+    void readBackIsCareful_data();
+    void readBackIsCareful();
+    void lineLearnedAnewOnReopen();
+    void slowLinesAreClean_data();
+    void slowLinesAreClean();
     void faultsNeverGiveWrongValues_data();
     void faultsNeverGiveWrongValues();
     void wholeUpload_data();
@@ -446,142 +126,167 @@ private slots:
 void TestTransferEngine::configTransfer_data()
 {
     QTest::addColumn<bool>("write");
-    QTest::addColumn<Script>("script");
+    QTest::addColumn<Fates>("fates");
+    QTest::addColumn<std::function<int(int)>>("delayOf");
     QTest::addColumn<QStringList>("firstSends");
     QTest::addColumn<int>("sendCount");    // X not counted
     QTest::addColumn<bool>("readBack");
     QTest::addColumn<QString>("box");
     QTest::addColumn<int>("boxTick");
     QTest::addColumn<int>("itemsDone");
-    QTest::addColumn<int>("byte16");
 
-    const QList<Piece> lost;
-    const QString readDone = QStringLiteral("information: Data načteny ");
-    const QString writeDone = QStringLiteral("information: Data uloženy ");
-    const QString readFailed = QStringLiteral("warning: Chyba čtení dat !");
-    const QString writeFailed = QStringLiteral("warning: Chyba zapisu dat !");
+    const std::function<int(int)> line5 = [](int) { return 5; };
+    const QByteArray flood(60, '\xA5');
 
-    // Rows of one clean exchange keep their ticks; after anything unusual the
-    // next frame waits for a quiet line, and a read-back of the sixteen bytes
-    // (R10 to R1F, not moving the bar) comes before success.
-    QTest::newRow("read, every reply at once")
-        << false << Script{} << QStringList{"1:R10", "3:R11", "5:R12"} << 16 << false << readDone
-        << 32 << 16 << 0x00;
-    QTest::newRow("read, reply in the third wait tick counts, then a quiet gap")
-        << false << Script{{0, {{3, bytes({0x00, '*'})}}}} << QStringList{"1:R10", "7:R11", "9:R12"}
-        << 32 << true << readDone << 103 << 16 << 0x00;
-    QTest::newRow("read, none looked for in a fourth tick")
-        << false << Script{{0, {{4, bytes({0x77, '*'})}}}}
-        << QStringList{"1:R10", "5:R10", "11:R11"} << 33 << true << readDone << 107 << 16 << 0x00;
+    // A clean exchange needs two ticks, one that sends and one that finds
+    // the reply; a reply found in the third wait tick four. Once the line
+    // has answered slowly, the end waits out the last reply's window, at
+    // most the rest of its wait.
+    QTest::newRow("read, every reply 5 ms after its frame")
+        << false << Fates{} << line5 << QStringList{"1:R10", "3:R11", "5:R12"} << 16 << false << ReadDone << 32 << 16;
+    QTest::newRow("read, every reply in the third wait tick: slow but clean")
+        << false << Fates{} << std::function<int(int)>([](int) { return 190; })
+        << QStringList{"1:R10", "5:R11", "9:R12"} << 16 << false << ReadDone << 64 << 16;
+    QTest::newRow("read, replies between 40 and 190 ms: clean")
+        << false << Fates{} << alternating(40, 190) << QStringList{"1:R10", "3:R11", "7:R12", "9:R13"} << 16
+        << false << ReadDone << 48 << 16;
+    // The reply that came after the wait sits in the buffer when the frame
+    // goes out again, and goes with it. A repeat makes the next frame wait
+    // for a quiet line, as long after the last try as the answer took after
+    // the first; it needs no read-back.
+    QTest::newRow("read, none looked for in a fourth wait tick")
+        << false << Fates{{0, delayed(215)}} << line5 << QStringList{"1:R10", "5:R10", "11:R11", "13:R12"} << 17
+        << false << ReadDone << 40 << 16;
     QTest::newRow("read, two time-outs per address, each address a fresh budget")
-        << false << Script{{0, lost}, {1, lost}, {3, lost}, {4, lost}}
-        << QStringList{"1:R10", "5:R10", "9:R10", "19:R11", "23:R11", "27:R11", "37:R12"} << 36 << true
-        << readDone << 131 << 16 << 0x00;
+        << false << Fates{{0, lost()}, {1, lost()}, {3, lost()}, {4, lost()}} << line5
+        << QStringList{"1:R10", "5:R10", "9:R10", "19:R11", "23:R11", "27:R11", "37:R12"} << 20 << false << ReadDone
+        << 64 << 16;
     QTest::newRow("read, third time-out fails after 12 ticks")
-        << false << Script{{0, lost}, {1, lost}, {2, lost}} << QStringList{"1:R10", "5:R10", "9:R10"}
-        << 3 << false << readFailed << 12 << 0 << 0xFF;
+        << false << Fates{{0, lost()}, {1, lost()}, {2, lost()}} << line5
+        << QStringList{"1:R10", "5:R10", "9:R10"} << 3 << false << ReadFailed << 12 << 0;
     QTest::newRow("read, failure at the second address keeps the first byte")
-        << false << Script{{1, lost}, {2, lost}, {3, lost}}
-        << QStringList{"1:R10", "3:R11", "7:R11", "11:R11"} << 4 << false << readFailed << 14 << 1 << 0x00;
-    QTest::newRow("read, stray byte in front spoils the try, the repeat recovers")
-        << false << Script{{0, {{1, bytes({0x55, 0x00, '*'})}}}}
-        << QStringList{"1:R10", "5:R10", "11:R11"} << 33 << true << readDone << 107 << 16 << 0x00;
-    QTest::newRow("read, reply in pieces over two ticks")
-        << false << Script{{0, {{1, bytes({0x00})}, {2, bytes({'*'})}}}}
-        << QStringList{"1:R10", "6:R11"} << 32 << true << readDone << 102 << 16 << 0x00;
-    QTest::newRow("read, a late value the module does not hold fails the read-back")
-        << false << Script{{0, {{1, bytes({0x33})}, {3, bytes({'*'})}}}}
-        << QStringList{"1:R10", "7:R11"} << 17 << true << readFailed << 43 << 16 << 0x33;
+        << false << Fates{{1, lost()}, {2, lost()}, {3, lost()}} << line5
+        << QStringList{"1:R10", "3:R11", "7:R11", "11:R11"} << 4 << false << ReadFailed << 14 << 1;
     QTest::newRow("read, garbage three times")
         << false
-        << Script{{0, {{1, "garbage!"}}}, {1, {{2, bytes({0xFF, 0xFE, 0xFD})}}}, {2, {{1, "*"}, {2, "Y"}}}}
-        << QStringList{"1:R10", "5:R10", "9:R10"} << 3 << false << readFailed << 12 << 0 << 0xFF;
-    QTest::newRow("read, acknowledgement taken as the value 0x59")
-        << false << Script{{0, {{1, "Y*"}}}} << QStringList{"1:R10", "3:R11"} << 16 << false << readDone << 32
-        << 16 << 0x59;
-    QTest::newRow("read, value '*' arrives as two stars")
-        << false << Script{{0, {{1, "**"}}}} << QStringList{"1:R10", "3:R11"} << 16 << false << readDone << 32
-        << 16 << 0x2A;
-    QTest::newRow("read, a second reply after the taken one: quiet gap, read-back")
-        << false << Script{{0, {{1, bytes({0x00, '*'})}, {2, bytes({0x00, '*'})}}}}
-        << QStringList{"1:R10", "6:R11", "8:R12"} << 32 << true << readDone << 102 << 16 << 0x00;
+        << Fates{{0, instead({{5, "garbage!"}})}, {1, instead({{75, bytes({0xFF, 0xFE, 0xFD})}})},
+                 {2, instead({{5, "*"}, {75, "Y"}})}}
+        << line5 << QStringList{"1:R10", "5:R10", "9:R10"} << 3 << false << ReadFailed << 12 << 0;
+    // Bytes no frame asked for: a quiet line, then the sixteen bytes read
+    // back one by one, each confirmed by three quiet ticks.
+    QTest::newRow("read, a stray byte in front spoils the try, the repeat recovers")
+        << false << Fates{{0, instead({{5, bytes({0x55, 0x00, '*'})}})}} << line5
+        << QStringList{"1:R10", "5:R10", "11:R11"} << 33 << true << ReadDone << 107 << 16;
+    QTest::newRow("read, a reply in pieces 70 ms apart")
+        << false << Fates{{0, instead({{5, bytes({0x00})}, {75, "*"}})}} << line5
+        << QStringList{"1:R10", "6:R11"} << 32 << true << ReadDone << 102 << 16;
+    QTest::newRow("read, a reply split by the adapter across a tick is whole")
+        << false << Fates{{0, instead({{65, bytes({0x00})}, {75, "*"}})}} << line5
+        << QStringList{"1:R10", "4:R11", "6:R12"} << 16 << false << ReadDone << 35 << 16;
+    QTest::newRow("read, a second reply after the taken one")
+        << false << Fates{{0, repeated(70)}} << line5 << QStringList{"1:R10", "6:R11", "8:R12"} << 32 << true
+        << ReadDone << 102 << 16;
+    // Garbage seen, then purged with a flood, then the reply: still doubtful.
+    QTest::newRow("read, garbage purged in the middle of a try")
+        << false
+        << Fates{{0, instead({{5, flood}, {75, flood + flood + flood}, {150, bytes({0x00, '*'})}})}} << line5
+        << QStringList{"1:R10", "7:R11"} << 32 << true << ReadDone << 103 << 16;
+    // On a line answering in 80 or 120 ms, R1E's reply comes once more 40 ms
+    // after R1F went out, early enough to pass for R1F's, which comes behind
+    // it before the last reply's window is over.
+    {
+        Fate copy;
+        copy.repeatAfterMs = 170;
+        QTest::newRow("read, the last reply taken in another's place shows before the end")
+            << false << Fates{{14, copy}} << alternating(80, 120) << QStringList{"1:R10", "4:R11"} << 32 << true
+            << ReadDone << 131 << 16;
+    }
 
     QTest::newRow("write, every write acknowledged")
-        << true << Script{} << QStringList{"1:W10", "3:W11", "5:W12"} << 16 << false << writeDone << 32 << 16
-        << -1;
+        << true << Fates{} << line5 << QStringList{"1:W10", "3:W11", "5:W12"} << 16 << false << WriteDone << 32 << 16;
     QTest::newRow("write, acknowledgement in the third wait tick counts")
-        << true << Script{{0, {{3, "Y*"}}}} << QStringList{"1:W10", "7:W11"} << 32 << true << writeDone << 103
-        << 16 << -1;
+        << true << Fates{{0, delayed(150)}} << line5 << QStringList{"1:W10", "5:W11", "7:W12"} << 16 << false
+        << WriteDone << 36 << 16;
     QTest::newRow("write, late acknowledgement is not looked for")
-        << true << Script{{0, {{4, "Y*"}}}} << QStringList{"1:W10", "5:W10", "11:W11"} << 33 << true
-        << writeDone << 107 << 16 << -1;
+        << true << Fates{{0, delayed(215)}} << line5 << QStringList{"1:W10", "5:W10", "11:W11"} << 17 << false
+        << WriteDone << 40 << 16;
     QTest::newRow("write, two time-outs then success, next address a fresh budget")
-        << true << Script{{0, lost}, {1, lost}, {3, lost}, {4, lost}}
-        << QStringList{"1:W10", "5:W10", "9:W10", "19:W11", "23:W11", "27:W11", "37:W12"} << 36 << true
-        << writeDone << 131 << 16 << -1;
-    QTest::newRow("write, stray byte in front spoils the try")
-        << true << Script{{0, {{1, bytes({0x00, 'Y', '*'})}}}}
-        << QStringList{"1:W10", "5:W10", "11:W11"} << 33 << true << writeDone << 107 << 16 << -1;
-    QTest::newRow("write, acknowledgement in two pieces")
-        << true << Script{{0, {{1, "Y"}, {2, "*"}}}} << QStringList{"1:W10", "6:W11"} << 32 << true
-        << writeDone << 102 << 16 << -1;
+        << true << Fates{{0, lost()}, {1, lost()}, {3, lost()}, {4, lost()}} << line5
+        << QStringList{"1:W10", "5:W10", "9:W10", "19:W11", "23:W11", "27:W11", "37:W12"} << 20 << false << WriteDone
+        << 64 << 16;
+    QTest::newRow("write, stray byte in front spoils the try, read back")
+        << true << Fates{{0, instead({{5, bytes({0x00, 'Y', '*'})}})}} << line5
+        << QStringList{"1:W10", "5:W10", "11:W11"} << 33 << true << WriteDone << 107 << 16;
+    QTest::newRow("write, acknowledgement in two pieces far apart")
+        << true << Fates{{0, instead({{5, "Y"}, {75, "*"}})}} << line5 << QStringList{"1:W10", "6:W11"} << 32
+        << true << WriteDone << 102 << 16;
+    // W14 never reaches the module and a stray acknowledgement stands in
+    // for its own; a stray byte at W10 made the write doubtful, and the
+    // read-back finds 0x14 unwritten, writes it again and reads it back.
+    {
+        Fate faked;
+        faked.kind = Fate::Lost;
+        faked.extra = {{5, "Y*"}};
+        QTest::newRow("write, a byte the module did not take is written again by the read-back")
+            << true << Fates{{0, instead({{5, bytes({0x00, 'Y', '*'})}})}, {5, faked}} << line5
+            << QStringList{"1:W10", "5:W10", "11:W11"} << 35 << true << WriteDone << 115 << 16;
+    }
     QTest::newRow("write, third time-out fails after 12 ticks")
-        << true << Script{{5, lost}, {6, lost}, {7, {{1, "*Y"}}}}
-        << QStringList{"1:W10", "3:W11", "5:W12", "7:W13", "9:W14", "11:W15", "15:W15", "19:W15"}
-        << 8 << false << writeFailed << 22 << 5 << -1;
+        << true << Fates{{5, lost()}, {6, lost()}, {7, instead({{5, "*Y"}})}} << line5
+        << QStringList{"1:W10", "3:W11", "5:W12", "7:W13", "9:W14", "11:W15", "15:W15", "19:W15"} << 8 << false
+        << WriteFailed << 22 << 5;
 }
 
 void TestTransferEngine::configTransfer()
 {
     QFETCH(bool, write);
-    QFETCH(Script, script);
+    QFETCH(Fates, fates);
+    QFETCH(std::function<int(int)>, delayOf);
     QFETCH(QStringList, firstSends);
     QFETCH(int, sendCount);
     QFETCH(bool, readBack);
     QFETCH(QString, box);
     QFETCH(int, boxTick);
     QFETCH(int, itemsDone);
-    QFETCH(int, byte16);
 
     Rig r;
-    r.module.script = script;
+    setModule(r.line);
+    r.line.fates = fates;
+    r.line.delayOf = delayOf;
     const ConfigImage before;
     if (write) {
-        const int values[16] = {0xF9, 0x00, 7, 3, 50, '*', '@', '$', 0x80, 0xFF, 1, 2, 3, 4, 5, 0x59};
-        for (int i = 0; i < 16; ++i)
-            r.config[16 + i] = static_cast<std::uint8_t>(values[i]);
+        setImage(r.config);
         r.engine.startConfigWrite();
     } else {
         r.engine.startConfigRead();
     }
     QCOMPARE(r.view.barVisible, true);
-    QVERIFY(r.channel.sent.isEmpty());
-    r.runUntilIdle(200);
+    QVERIFY(r.line.sent.isEmpty());
+    r.runUntilIdle(20000);
 
-    const QStringList sends = r.channel.sentSummary();
+    const QStringList sends = r.sentSummary();
     const bool success = box.startsWith(QLatin1String("information"));
     QCOMPARE(sends.mid(0, firstSends.size()), firstSends);
-    QVERIFY(sends.size() >= sendCount);
-    // Every completed row answers its last item in the tick after the send;
-    // a read-back's last value is confirmed by three quiet ticks after that.
-    if (success)
-        QCOMPARE(sends[sendCount - 1], QString::number(boxTick - (readBack ? 4 : 1)) + (write && !readBack ? ":W1F" : ":R1F"));
+    QCOMPARE(r.line.sent.size(), sendCount + (write && success ? 1 : 0));
+    QCOMPARE(r.readBackFrom >= 0, readBack);
     if (readBack && success) {
+        // The read-back reads the sixteen bytes in order (a byte written
+        // again is read again).
         QStringList pass;
-        for (int a = 0x10; a <= 0x1F; ++a)
-            pass << QStringLiteral("R%1").arg(a, 2, 16).toUpper();
-        QStringList last;
-        for (const QString &x : sends.mid(sendCount - 16, 16))
-            last << x.section(QLatin1Char(':'), 1);
-        QCOMPARE(last, pass);
+        for (const Kv8Line::Sent &x : r.line.sent.mid(r.readBackFrom)) {
+            const QString f = describe(x.frame);
+            if (f.startsWith(QLatin1Char('R')) && (pass.isEmpty() || pass.last() != f))
+                pass << f;
+        }
+        QCOMPARE(pass, readBackOrder());
     }
-    QCOMPARE(r.module.errors, QStringList());
+    QCOMPARE(r.line.errors, QStringList());
     QCOMPARE(r.nestedTrouble, QStringList());
 
     QCOMPARE(r.view.boxes.size(), 1);
     const RecordingView::Box &b = r.view.boxes.first();
     QCOMPARE(b.kind + QStringLiteral(": ") + b.text, box);
-    QCOMPARE(b.tick, boxTick);
+    QCOMPARE(b.ms / TransferEngine::TickIntervalMs, boxTick);
     QVERIFY(b.idle);
     QCOMPARE(b.barVisible, !success);
     QCOMPARE(r.view.barVisible, false);
@@ -597,22 +302,20 @@ void TestTransferEngine::configTransfer()
 
     if (write) {
         // The finish frame only after a complete write, and only once its box is closed.
-        const qsizetype finishAt = r.events.indexOf(QStringLiteral("send X"));
-        QCOMPARE(finishAt >= 0, success);
-        QCOMPARE(r.channel.sent.size(), sendCount + (success ? 1 : 0));
+        const qsizetype finishAt = r.events.indexOf(QStringLiteral("closed"));
+        QCOMPARE(r.line.sent.last().frame == QByteArray("@X0000*"), success);
         if (success) {
-            QCOMPARE(finishAt, closedAt + 1);
-            QCOMPARE(r.channel.sent.last().frame, QByteArray("@X0000*"));
+            QCOMPARE(QString(configDifferences(r.line, r.config)), QString());
+            QVERIFY(finishAt >= 0);
         }
         for (int a = 16; a < 16 + itemsDone; ++a)
-            QCOMPARE(r.module.config[a], r.config[a]);
+            QCOMPARE(r.line.config[std::size_t(a)], r.config[a]);
+    } else if (success) {
+        QCOMPARE(configDifferences(r.line, r.config), QString());
     } else {
-        QCOMPARE(r.channel.sent.size(), sendCount);
-        if (byte16 >= 0)
-            QCOMPARE(int(r.config[16]), byte16);
-        for (int a = 17; a < 16 + itemsDone; ++a)
-            QCOMPARE(r.config[a], r.module.config[a]);
-        for (int a = 16 + qMax(itemsDone, 1); a < 256; ++a)
+        for (int a = 16; a < 16 + itemsDone; ++a)
+            QCOMPARE(r.config[a], r.line.config[std::size_t(a)]);
+        for (int a = 16 + itemsDone; a < 256; ++a)
             QCOMPARE(r.config[a], before[a]);
     }
 }
@@ -623,12 +326,9 @@ void TestTransferEngine::silentModule_data()
     QTest::addColumn<QStringList>("sends");
     QTest::addColumn<QString>("warning");
 
-    QTest::newRow("read") << 0 << QStringList{"1:R10", "5:R10", "9:R10"}
-                          << QStringLiteral("Chyba čtení dat !");
-    QTest::newRow("write") << 1 << QStringList{"1:W10", "5:W10", "9:W10"}
-                           << QStringLiteral("Chyba zapisu dat !");
-    QTest::newRow("upload") << 2 << QStringList{"1:E1000", "5:E1000", "9:E1000"}
-                            << QStringLiteral("Chyba mazani dat !");
+    QTest::newRow("read") << 0 << QStringList{"1:R10", "5:R10", "9:R10"} << QStringLiteral("Chyba čtení dat !");
+    QTest::newRow("write") << 1 << QStringList{"1:W10", "5:W10", "9:W10"} << QStringLiteral("Chyba zapisu dat !");
+    QTest::newRow("upload") << 2 << QStringList{"1:E1000", "5:E1000", "9:E1000"} << QStringLiteral("Chyba mazani dat !");
     QTest::newRow("version query") << 3 << QStringList{"0:G"} << QString();
 }
 
@@ -640,19 +340,19 @@ void TestTransferEngine::silentModule()
     QFETCH(QString, warning);
 
     Rig r;
-    r.moduleConnected = false;
+    r.line.connected = false;
     switch (operation) {
     case 0: r.engine.startConfigRead(); break;
     case 1: r.engine.startConfigWrite(); break;
     case 2: r.engine.startSoundUpload(); break;
     default: r.engine.startVersionQuery(); break;
     }
-    r.runUntilIdle(100);
+    r.runUntilIdle(10000);
 
-    QCOMPARE(r.channel.sentSummary(), sends);
+    QCOMPARE(r.sentSummary(), sends);
     QCOMPARE(r.nestedTrouble, QStringList());
     if (warning.isEmpty()) {
-        QCOMPARE(r.channel.tick, 2);
+        QCOMPARE(r.ticks(), 2);
         QVERIFY(r.view.boxes.isEmpty());
         QCOMPARE(r.view.shownCaption, QStringLiteral("??"));
         return;
@@ -660,58 +360,56 @@ void TestTransferEngine::silentModule()
     QCOMPARE(r.view.boxes.size(), 1);
     QCOMPARE(r.view.boxes[0].kind, QStringLiteral("warning"));
     QCOMPARE(r.view.boxes[0].text, warning);
-    QCOMPARE(r.view.boxes[0].tick, 12);
+    QCOMPARE(r.view.boxes[0].ms, 12 * TransferEngine::TickIntervalMs);
     QVERIFY(r.view.boxes[0].idle);
     QCOMPARE(r.view.boxes[0].barVisible, true);
     QCOMPARE(r.view.barVisible, false);
     QCOMPARE(r.view.positions, QList<int>{0});
-    QCOMPARE(r.engine.status().retries, 3);
+    QCOMPARE(r.engine.status().item.retries, 3);
 }
 
 void TestTransferEngine::versionQuery_data()
 {
     QTest::addColumn<QByteArray>("stale");
-    QTest::addColumn<QList<Piece>>("arriving");
+    QTest::addColumn<QList<Arrival>>("arriving");
     QTest::addColumn<QString>("caption");
 
     QTest::newRow("0x1A gives KV 1.10")
-        << QByteArray() << QList<Piece>{{1, bytes({'V', 0, 0x1A, '*'})}} << QStringLiteral("KV 1.10");
+        << QByteArray() << QList<Arrival>{{5, bytes({'V', 0, 0x1A, '*'})}} << QStringLiteral("KV 1.10");
     QTest::newRow("0xF0 in the second wait tick")
-        << QByteArray() << QList<Piece>{{2, bytes({'V', 'K', 0xF0, '*'})}} << QStringLiteral("KV 15.0");
+        << QByteArray() << QList<Arrival>{{100, bytes({'V', 'K', 0xF0, '*'})}} << QStringLiteral("KV 15.0");
     QTest::newRow("a stray zero in front shows no version")
-        << QByteArray() << QList<Piece>{{1, bytes({0, 'V', 'K', 0x1A, '*'})}} << QStringLiteral("??");
+        << QByteArray() << QList<Arrival>{{5, bytes({0, 'V', 'K', 0x1A, '*'})}} << QStringLiteral("??");
     QTest::newRow("four bytes not ending in '*' are no reply")
-        << QByteArray() << QList<Piece>{{1, bytes({0, 0, 0xF0, 0})}} << QStringLiteral("??");
+        << QByteArray() << QList<Arrival>{{5, bytes({0, 0, 0xF0, 0})}} << QStringLiteral("??");
     QTest::newRow("reply in two pieces")
-        << QByteArray() << QList<Piece>{{1, "V"}, {2, bytes({0, 0x27, '*'})}} << QStringLiteral("KV 2.7");
+        << QByteArray() << QList<Arrival>{{65, "V"}, {75, bytes({0, 0x27, '*'})}} << QStringLiteral("KV 2.7");
     QTest::newRow("reply in the third tick is too late")
-        << QByteArray() << QList<Piece>{{3, bytes({'V', 0, 0x1A, '*'})}} << QStringLiteral("??");
-    QTest::newRow("no reply") << QByteArray() << QList<Piece>{} << QStringLiteral("??");
+        << QByteArray() << QList<Arrival>{{145, bytes({'V', 0, 0x1A, '*'})}} << QStringLiteral("??");
+    QTest::newRow("no reply") << QByteArray() << QList<Arrival>{} << QStringLiteral("??");
     QTest::newRow("three bytes are no reply")
-        << QByteArray() << QList<Piece>{{1, bytes({'V', 0, 0x1A})}} << QStringLiteral("??");
+        << QByteArray() << QList<Arrival>{{5, bytes({'V', 0, 0x1A})}} << QStringLiteral("??");
     QTest::newRow("bytes left from before are dropped at the send")
-        << bytes({'V', 0, 0x55, '*'}) << QList<Piece>{} << QStringLiteral("??");
+        << bytes({'V', 0, 0x55, '*'}) << QList<Arrival>{} << QStringLiteral("??");
 }
 
 void TestTransferEngine::versionQuery()
 {
     QFETCH(QByteArray, stale);
-    QFETCH(QList<Piece>, arriving);
+    QFETCH(QList<Arrival>, arriving);
     QFETCH(QString, caption);
 
     Rig r;
-    r.moduleConnected = false;
+    r.line.fates[0] = instead(arriving);
+    r.line.rxBuffer() = stale;
     r.view.shownCaption = QStringLiteral("KV 9.9");
-    r.channel.rxBuffer() = stale;
-    for (const Piece &p : arriving)
-        r.channel.deliver(p.delay, p.bytes);
 
     r.engine.startVersionQuery();
-    QCOMPARE(r.channel.sentSummary(), QStringList{"0:G"});
-    QCOMPARE(r.channel.sent[0].frame, QByteArray("@G0000*"));
+    QCOMPARE(r.sentSummary(), QStringList{"0:G"});
+    QCOMPARE(r.line.sent[0].frame, QByteArray("@G0000*"));
     QCOMPARE(r.view.shownCaption, QStringLiteral("??"));
-    QCOMPARE(r.engine.status().operation, TransferEngine::Operation::VersionQuery);
-    QCOMPARE(r.engine.status().phase, TransferEngine::Phase::Wait);
+    QCOMPARE(r.engine.status().operation.kind, TransferEngine::Operation::VersionQuery);
+    QCOMPARE(r.engine.status().item.phase, TransferEngine::Phase::Wait);
 
     r.tick();
     r.tick();
@@ -719,7 +417,7 @@ void TestTransferEngine::versionQuery()
     r.tick();
     r.tick();
     QCOMPARE(r.view.shownCaption, caption);
-    QCOMPARE(r.channel.sent.size(), 1);
+    QCOMPARE(r.line.sent.size(), 1);
     QVERIFY(r.view.boxes.isEmpty());
     QVERIFY(r.view.positions.isEmpty());
 }
@@ -727,21 +425,21 @@ void TestTransferEngine::versionQuery()
 void TestTransferEngine::soundTestSendsAndAwaitsNothing()
 {
     Rig r;
-    r.module.script[0] = {{1, "OK"}};
-    r.channel.rxBuffer() = "stale";
+    r.line.fates[0] = instead({{5, "OK"}});
+    r.line.rxBuffer() = "stale";
     r.engine.testSound();
-    QCOMPARE(r.channel.sentSummary(), QStringList{"0:T"});
-    QCOMPARE(r.channel.sent[0].frame, QByteArray("@T0000*"));
-    QCOMPARE(r.channel.rxBuffer(), QByteArray());
+    QCOMPARE(r.sentSummary(), QStringList{"0:T"});
+    QCOMPARE(r.line.sent[0].frame, QByteArray("@T0000*"));
+    QCOMPARE(r.line.rxBuffer(), QByteArray());
     QVERIFY(r.engine.isIdle());
 
     for (int i = 0; i < 5; ++i)
         r.tick();
-    QCOMPARE(r.channel.rxBuffer(), QByteArray("OK"));
-    QCOMPARE(r.channel.sent.size(), 1);
+    QCOMPARE(r.line.rxBuffer(), QByteArray("OK"));
+    QCOMPARE(r.line.sent.size(), 1);
 
     r.engine.startVersionQuery();
-    QCOMPARE(r.channel.rxBuffer(), QByteArray());
+    QCOMPARE(r.line.rxBuffer(), QByteArray());
 }
 
 void TestTransferEngine::busyRequestsDropped_data()
@@ -772,21 +470,28 @@ void TestTransferEngine::busyRequestsDropped()
     for (int i = 0; i < ticksFirst; ++i)
         r.tick();
     QVERIFY(!r.engine.isIdle());
-    r.channel.rxBuffer() += "x";
 
     const ConfigImage image = r.config;
-    const Snapshot before = snapshot(r);
+    const auto sent = r.line.sent.size();
+    const QStringList events = r.events;
+    const TransferEngine::Status before = r.engine.status();
     r.engine.startVersionQuery();
     r.engine.testSound();
     r.engine.startConfigRead();
     r.engine.startConfigWrite();
     r.engine.startSoundUpload();
-    QVERIFY(snapshot(r) == before);
+    const TransferEngine::Status &after = r.engine.status();
+    QCOMPARE(r.line.sent.size(), sent);
+    QCOMPARE(r.events, events);
     QVERIFY(r.config.bytes == image.bytes);
+    QCOMPARE(after.operation.kind, before.operation.kind);
+    QCOMPARE(after.item.kind, before.item.kind);
+    QCOMPARE(after.item.phase, before.item.phase);
+    QCOMPARE(after.item.address, before.item.address);
+    QCOMPARE(after.item.waitTicks, before.item.waitTicks);
 
-    r.channel.rxBuffer().chop(1);
     r.runUntilIdle();
-    QCOMPARE(r.module.errors, QStringList());
+    QCOMPARE(r.line.errors, QStringList());
     if (box.isEmpty()) {
         QCOMPARE(r.view.shownCaption, QStringLiteral("KV 1.10"));
     } else {
@@ -805,20 +510,19 @@ void TestTransferEngine::writeWhileReadRuns()
     r.engine.startConfigRead();
     for (int i = 0; i < 4; ++i)
         r.tick();
-    QCOMPARE(r.engine.status().address, 18);
+    QCOMPARE(r.engine.status().item.address, 18);
 
     r.config[16] = 0xF9;
     r.config[20] = 77;
     r.engine.startConfigWrite();
-    QCOMPARE(r.engine.status().operation, TransferEngine::Operation::ConfigRead);
-    QCOMPARE(r.engine.status().phase, TransferEngine::Phase::Send);
+    QCOMPARE(r.engine.status().operation.kind, TransferEngine::Operation::ConfigRead);
+    QCOMPARE(r.engine.status().item.phase, TransferEngine::Phase::Send);
 
-    r.runUntilIdle(200);
-    for (const auto &s : r.channel.sent)
+    r.runUntilIdle();
+    for (const auto &s : r.line.sent)
         QVERIFY(describe(s.frame).startsWith(QLatin1Char('R')));
-    QCOMPARE(r.channel.sent.size(), 16);
-    for (int a = 16; a <= 31; ++a)
-        QCOMPARE(r.config[a], r.module.config[a]);
+    QCOMPARE(r.line.sent.size(), 16);
+    QCOMPARE(configDifferences(r.line, r.config), QString());
     QCOMPARE(r.view.boxes.size(), 1);
     QCOMPARE(r.view.boxes[0].text, QStringLiteral("Data načteny "));
 }
@@ -840,8 +544,13 @@ void TestTransferEngine::operationStartedInsideBox()
 
     Rig r;
     if (writeFails)
-        r.module.script = {{0, {}}, {1, {}}, {2, {}}};
+        r.line.fates = {{0, lost()}, {1, lost()}, {2, lost()}};
     bool first = true;
+    auto readWaitingForSecondByte = [&] {
+        const TransferEngine::Status &s = r.engine.status();
+        return s.operation.kind == TransferEngine::Operation::ConfigRead && s.item.phase == TransferEngine::Phase::Wait
+            && s.item.waitTicks == 0 && s.item.address == 17;
+    };
     r.view.whileBoxOpen = [&] {
         if (!first) {
             r.nestedTicks(3);
@@ -851,67 +560,287 @@ void TestTransferEngine::operationStartedInsideBox()
         r.engine.startConfigRead();
         for (int i = 0; i < 3; ++i)
             r.tick();
-        QVERIFY(readWaitingForSecondByte(r.engine.status()));
+        QVERIFY(readWaitingForSecondByte());
     };
     r.engine.startConfigWrite();
-    while (r.view.boxes.isEmpty() && r.channel.tick < 100)
+    while (r.view.boxes.isEmpty() && r.ticks() < 100)
         r.tick();
 
     QCOMPARE(r.view.boxes.size(), 1);
-    QVERIFY(readWaitingForSecondByte(r.engine.status()));
-    QCOMPARE(r.engine.status().retries, 0);
+    QVERIFY(readWaitingForSecondByte());
+    QCOMPARE(r.engine.status().item.retries, 0);
     // The failed write hides the bar after its box, as always, even though
     // the read started meanwhile had shown it.
     QCOMPARE(r.view.barVisible, !writeFails);
-    QCOMPARE(r.channel.sent.last().frame, writeFails ? QByteArray("@R\x11" "000*") : QByteArray("@X0000*"));
+    QCOMPARE(r.line.sent.last().frame, writeFails ? QByteArray("@R\x11" "000*") : QByteArray("@X0000*"));
 
-    r.runUntilIdle(300);
-    QCOMPARE(r.module.errors, QStringList());
+    r.runUntilIdle();
+    QCOMPARE(r.line.errors, QStringList());
     QCOMPARE(r.view.boxes.size(), 2);
     QCOMPARE(r.view.boxes[1].text, QStringLiteral("Data načteny "));
-    QStringList reads;
-    for (const auto &s : r.channel.sent)
-        if (describe(s.frame).startsWith(QLatin1Char('R')))
-            reads << describe(s.frame);
+    QStringList reads = r.frameOrder();
+    reads.removeIf([](const QString &f) { return !f.startsWith(QLatin1Char('R')); });
     QCOMPARE(reads.size(), 16);
-    QCOMPARE(reads.first(), QStringLiteral("R10"));
-    QCOMPARE(reads.last(), QStringLiteral("R1F"));
-    for (int a = 16; a <= 31; ++a)
-        QCOMPARE(r.config[a], r.module.config[a]);
+    QCOMPARE(configDifferences(r.line, r.config), QString());
+}
+
+void TestTransferEngine::earlyBytesAreNoReply_data()
+{
+    QTest::addColumn<bool>("fast");
+    QTest::addColumn<std::function<int(int)>>("delayOf");
+    QTest::addColumn<Fates>("fates");
+    QTest::addColumn<int>("address");
+
+    // R15's reply is in the buffer before R15 leaves: it answers R14.
+    {
+        Fate waiting;
+        waiting.before = bytes({0x11, '*'});
+        waiting.replyMs = 100;
+        QTest::newRow("bytes waiting when the frame goes out")
+            << false << std::function<int(int)>([](int) { return 5; }) << Fates{{5, waiting}} << 0x15;
+    }
+    // On a line that answers in 100 ms, R12's reply comes again 30 ms after
+    // R13 went out.
+    QTest::newRow("a copy sooner than this line answers")
+        << false << std::function<int(int)>([](int) { return 100; }) << Fates{{12, repeated(140)}} << 0x1D;
+    // Fast pace on a line with its wire time, 11 ms: R13's reply again 3 ms
+    // after R1D went out.
+    QTest::newRow("fast, a copy 3 ms after a later frame")
+        << true << std::function<int(int)>([](int) { return 11; }) << Fates{{3, repeated(102)}} << 0x1D;
+}
+
+// A reply sooner after its frame than the line can answer is not taken: the
+// value that arrives in its own time is, and the read is read back.
+void TestTransferEngine::earlyBytesAreNoReply()
+{
+    QFETCH(bool, fast);
+    QFETCH(std::function<int(int)>, delayOf);
+    QFETCH(Fates, fates);
+    QFETCH(int, address);
+
+    Rig r;
+    r.engine.setFastMode(fast);
+    r.line.delayOf = delayOf;
+    r.line.fates = fates;
+    std::optional<std::uint8_t> firstPass;
+    r.beforeTick = [&] {
+        if (!firstPass && r.engine.status().operation.pass == TransferEngine::Pass::ReadBack)
+            firstPass = r.config[address];
+    };
+    r.engine.startConfigRead();
+    r.runUntilIdle();
+
+    QCOMPARE(r.view.outcomes, QList<TransferOutcome>{TransferOutcome::ConfigRead});
+    QVERIFY(r.readBackFrom >= 0);
+    QVERIFY(firstPass.has_value());
+    QCOMPARE(int(*firstPass), int(r.line.config[std::size_t(address)]));
+    QCOMPARE(configDifferences(r.line, r.config), QString());
+}
+
+void TestTransferEngine::readBackIsCareful_data()
+{
+    QTest::addColumn<bool>("fast");
+    QTest::addColumn<Fates>("fates");
+    QTest::addColumn<TransferOutcome>("outcome");
+    QTest::addColumn<int>("readsOf10");   // R10 frames in the read-back
+
+    // Frame 0 spoils the first pass (a stray byte), so that the read-back
+    // begins with frame 17: R10 again.
+    const Fate stray = instead({{5, bytes({0x55, 0x00, '*'})}});
+    QTest::newRow("clean: one read of each byte")
+        << false << Fates{{0, stray}} << TransferOutcome::ConfigRead << 1;
+    // Another value in the quiet after the value taken: the first may be
+    // another frame's, and the byte is read again.
+    QTest::newRow("another value while the value is being confirmed")
+        << false << Fates{{0, stray}, {17, instead({{5, bytes({0x33, '*'})}, {80, bytes({0x00, '*'})}})}}
+        << TransferOutcome::ConfigRead << 2;
+    const Fate twoValues = instead({{5, bytes({0x33, '*'})}, {80, bytes({0x00, '*'})}});
+    QTest::newRow("another value while confirming, three times: the third try is the last")
+        << false << Fates{{0, stray}, {17, twoValues}, {18, twoValues}, {19, twoValues}}
+        << TransferOutcome::ConfigReadFailed << 3;
+    // Spoiled three times: three tries, then the read fails.
+    const Fate garbage = instead({{5, "xx*"}});
+    QTest::newRow("spoiled three times: the third try is the last")
+        << false << Fates{{0, stray}, {17, garbage}, {18, garbage}, {19, garbage}}
+        << TransferOutcome::ConfigReadFailed << 3;
+    // Far later than this line has ever answered: not taken, read again.
+    QTest::newRow("a reply far later than the line answers is read again")
+        << false << Fates{{0, stray}, {17, delayed(180)}} << TransferOutcome::ConfigRead << 2;
+    QTest::newRow("fast: the read-back goes at tick pace")
+        << true << Fates{{0, stray}} << TransferOutcome::ConfigRead << 1;
+}
+
+void TestTransferEngine::readBackIsCareful()
+{
+    QFETCH(bool, fast);
+    QFETCH(Fates, fates);
+    QFETCH(TransferOutcome, outcome);
+    QFETCH(int, readsOf10);
+
+    Rig r;
+    setModule(r.line);
+    r.engine.setFastMode(fast);
+    r.line.fates = fates;
+    r.engine.startConfigRead();
+    r.runUntilIdle();
+
+    QCOMPARE(r.view.outcomes, QList<TransferOutcome>{outcome});
+    QCOMPARE(r.line.errors, QStringList());
+    QVERIFY(r.readBackFrom >= 0);
+    const QList<Kv8Line::Sent> readBack = r.line.sent.mid(r.readBackFrom);
+    int reads = 0;
+    int lastTick = -1;
+    for (const Kv8Line::Sent &s : readBack) {
+        reads += s.frame == QByteArray("@R\x10" "000*") ? 1 : 0;
+        // At a tick, after the reply's tick and a quiet line.
+        QCOMPARE(s.ms % TransferEngine::TickIntervalMs, 0);
+        if (lastTick >= 0)
+            QVERIFY(s.ms / TransferEngine::TickIntervalMs >= lastTick + 1 + TransferEngine::QuietTicks);
+        lastTick = s.ms / TransferEngine::TickIntervalMs;
+    }
+    QCOMPARE(reads, readsOf10);
+    if (outcome == TransferOutcome::ConfigRead) {
+        QCOMPARE(readBack.size(), 15 + readsOf10);
+        QCOMPARE(configDifferences(r.line, r.config), QString());
+    }
+}
+
+// What the engine learned of one line does not judge the next: on the new
+// line a slower reply is no more late than any other.
+void TestTransferEngine::lineLearnedAnewOnReopen()
+{
+    Rig r;
+    r.engine.startConfigRead();
+    r.runUntilIdle();
+    QCOMPARE(r.engine.replyTiming().samples(ReplyTiming::Kind::Command), 16);
+    QVERIFY(r.engine.replyTiming().isLate(ReplyTiming::Kind::Command, 150));
+
+    r.line.openCount = 2;
+    r.line.replyMs = 150;
+    r.engine.startConfigRead();
+    r.runUntilIdle();
+    QCOMPARE(r.view.outcomes,
+             (QList<TransferOutcome>{TransferOutcome::ConfigRead, TransferOutcome::ConfigRead}));
+    QCOMPARE(r.readBackFrom, -1);
+    QCOMPARE(r.line.sent.size(), 32);
+}
+
+void TestTransferEngine::slowLinesAreClean_data()
+{
+    QTest::addColumn<std::function<int(int)>>("delayOf");
+    QTest::addColumn<int>("operation");   // 0 read, 1 write, 2 upload
+    QTest::addColumn<bool>("fast");
+
+    const QList<int> delays{1, 40, 90, 140, 190};
+    const QStringList operations{QStringLiteral("read"), QStringLiteral("write"), QStringLiteral("upload")};
+    for (int fast = 0; fast < 2; ++fast) {
+        const QString pace = fast ? QStringLiteral("fast") : QStringLiteral("ticks");
+        for (int op = 0; op < 3; ++op) {
+            for (int d : delays)
+                QTest::addRow("%s, %s, %d ms", qPrintable(operations[op]), qPrintable(pace), d)
+                    << std::function<int(int)>([d](int) { return d; }) << op << bool(fast);
+            // Every reply somewhere between 10 and 150 ms, the same each run.
+            QTest::addRow("%s, %s, 10 to 150 ms", qPrintable(operations[op]), qPrintable(pace))
+                << std::function<int(int)>([](int send) {
+                       quint32 x = quint32(send) * 2654435761u + 12345u;
+                       x ^= x >> 13;
+                       return 10 + int(x % 141);
+                   })
+                << op << bool(fast);
+        }
+    }
+}
+
+// However late a line answers within the wait, a line without faults is read,
+// written and uploaded with its own frames only, no repeat and no read-back,
+// at tick pace within four ticks an item.
+void TestTransferEngine::slowLinesAreClean()
+{
+    QFETCH(std::function<int(int)>, delayOf);
+    QFETCH(int, operation);
+    QFETCH(bool, fast);
+
+    Rig r;
+    setModule(r.line);
+    setImage(r.config);
+    fillPseudoRandom(r.sound, 5);
+    r.line.delayOf = delayOf;
+    r.engine.setFastMode(fast);
+    switch (operation) {
+    case 0: r.engine.startConfigRead(); break;
+    case 1: r.engine.startConfigWrite(); break;
+    default: r.engine.startSoundUpload(); break;
+    }
+    r.runUntilIdle(3000000);
+
+    QCOMPARE(r.view.outcomes.size(), 1);
+    QVERIFY(!isFailure(r.view.outcomes.first()));
+    QCOMPARE(r.line.errors, QStringList());
+    QCOMPARE(r.readBackFrom, -1);
+    const int items = operation == 2 ? 1322 : 16;
+    QCOMPARE(r.line.sent.size(), items + (operation == 1 ? 1 : 0));
+    if (operation < 2)
+        QCOMPARE(configDifferences(r.line, r.config), QString());
+    else
+        QCOMPARE(r.line.blocks, 881);
+    if (!fast)
+        QVERIFY(r.view.boxes.first().ms <= (4 * items + 2) * TransferEngine::TickIntervalMs);
 }
 
 void TestTransferEngine::faultsNeverGiveWrongValues_data()
 {
     QTest::addColumn<bool>("write");
-    QTest::addColumn<int>("replyDelay");
-    QTest::addColumn<Script>("script");
-    QTest::addColumn<Repeats>("repeatAfter");
-    QTest::addColumn<QString>("box");
+    QTest::addColumn<int>("replyMs");
+    QTest::addColumn<FatesAt>("fatesAt");
+    QTest::addColumn<bool>("succeeds");   // else: success with the right values, or a warning
 
-    const QString readDone = QStringLiteral("Data načteny ");
-    const QString writeDone = QStringLiteral("Data uloženy ");
-    const QString writeFailed = QStringLiteral("Chyba zapisu dat !");
-    const QList<Piece> lost;
+    // When frame n leaves in a clean run.
+    const auto sentAt = [](bool fast, int replyMs, int n) { return fast ? n * replyMs : 70 + 140 * n; };
+    // The reply to frame `of` once more, `ms` after frame `after` went out.
+    const auto copyOf = [=](int of, int after, int ms) {
+        return FatesAt([=](bool fast, int replyMs) {
+            return Fates{{of, repeated(sentAt(fast, replyMs, after) + ms - sentAt(fast, replyMs, of) - replyMs)}};
+        });
+    };
+    const auto withLoss = [](const FatesAt &fates, int lostFrame) {
+        return FatesAt([=](bool fast, int replyMs) {
+            Fates f = fates(fast, replyMs);
+            f[lostFrame] = lost();
+            return f;
+        });
+    };
+    const auto fixed = [](const Fates &f) { return FatesAt([=](bool, int) { return f; }); };
 
-    // A reply 300 ms late arrives in the wait of the item's repeat, and the
-    // repeat's own reply would land on the next address.
-    QTest::newRow("read, every reply 300 ms late") << false << 5 << Script{} << Repeats{} << readDone;
-    QTest::newRow("write, every acknowledgement 300 ms late") << true << 5 << Script{} << Repeats{}
-                                                              << writeDone;
-    // The acknowledgement of W10 comes again 200 ms later, and W11 never
-    // reaches the module: the second "Y*" must not pass for W11's.
-    QTest::newRow("write, acknowledgement repeated 200 ms later, next frame lost")
-        << true << 1 << Script{{1, lost}} << Repeats{{0, 3}} << writeFailed;
-    // The same, with the repeat inside the first wait of W11: only its
-    // arrival, 66 ms after W11 went out, tells it from W11's own answer.
-    QTest::newRow("write, acknowledgement repeated into the next frame's first wait, next frame lost")
-        << true << 1 << Script{{0, {{1, "Y*", 5}, {3, "Y*", 66}}}, {1, lost}} << Repeats{} << writeFailed;
-    QTest::newRow("write, acknowledgement repeated 100 ms later")
-        << true << 1 << Script{} << Repeats{{0, 1}} << writeDone;
-    QTest::newRow("read, a reply repeated 200 ms later")
-        << false << 1 << Script{} << Repeats{{2, 3}} << readDone;
-    QTest::newRow("read, a stray byte in front of a reply")
-        << false << 1 << Script{{0, {{1, bytes({0x55, 0x00, '*'})}}}} << Repeats{} << readDone;
+    for (int fast = 0; fast < 2; ++fast) {
+        const char *pace = fast ? "fast" : "ticks";
+        // Every reply comes after its try has run out; the repeat's wait
+        // holds the first try's reply, and the next item waits for the
+        // repeat's own.
+        QTest::addRow("%s: read, every reply 300 ms late", pace) << false << 300 << fixed({}) << false;
+        QTest::addRow("%s: write, every acknowledgement 300 ms late", pace) << true << 300 << fixed({}) << false;
+        // The acknowledgement of W17 comes again while W18 never reached
+        // the module: too late for this line to be W18's, so the write is
+        // read back and W18 written again.
+        QTest::addRow("%s: write, an acknowledgement repeated 65 ms into a lost frame's wait", pace)
+            << true << 5 << withLoss(copyOf(7, 8, 65), 8) << true;
+        QTest::addRow("%s: write, an acknowledgement repeated 200 ms into a lost frame's wait", pace)
+            << true << 5 << withLoss(copyOf(7, 8, 200), 8) << true;
+        QTest::addRow("%s: read, a reply repeated 200 ms later", pace)
+            << false << 5 << fixed({{2, repeated(200)}}) << true;
+        QTest::addRow("%s: read, a stray byte in front of a reply", pace)
+            << false << 5 << fixed({{0, instead({{5, bytes({0x55, 0x00, '*'})}})}}) << true;
+        // The copy of R13's reply comes 3 ms after R1D went out, as fast as
+        // this line answers, and is taken for R1D's: R1D's own comes behind
+        // it, and so on to the end.
+        QTest::addRow("%s: read, a copy of a reply 3 ms after a later frame", pace)
+            << false << 5 << copyOf(3, 13, 3) << true;
+        QTest::addRow("%s: write, a copy of an acknowledgement 3 ms after a later frame", pace)
+            << true << 5 << copyOf(3, 13, 3) << true;
+        QTest::addRow("%s: read, a stray acknowledgement before a reply", pace)
+            << false << 5 << fixed({{9, [] { Fate f; f.extra = {{2, "Y*"}}; return f; }()}}) << true;
+        QTest::addRow("%s: read, the last reply repeated", pace)
+            << false << 40 << fixed({{15, repeated(10)}}) << true;
+    }
 }
 
 // Whatever the line does, "Data načteny " means the image holds the module's
@@ -919,18 +848,16 @@ void TestTransferEngine::faultsNeverGiveWrongValues_data()
 void TestTransferEngine::faultsNeverGiveWrongValues()
 {
     QFETCH(bool, write);
-    QFETCH(int, replyDelay);
-    QFETCH(Script, script);
-    QFETCH(Repeats, repeatAfter);
-    QFETCH(QString, box);
+    QFETCH(int, replyMs);
+    QFETCH(FatesAt, fatesAt);
+    QFETCH(bool, succeeds);
 
+    const bool fast = QByteArray(QTest::currentDataTag()).startsWith("fast");
     Rig r;
-    const std::uint8_t moduleBytes[] = {0xFD, 0x11, 8, 3, 45};
-    for (int i = 0; i < 5; ++i)
-        r.module.config[16 + i] = moduleBytes[i];
-    r.module.replyDelay = replyDelay;
-    r.module.script = script;
-    r.module.repeatAfter = repeatAfter;
+    setModule(r.line);
+    r.line.replyMs = replyMs;
+    r.line.fates = fatesAt(fast, replyMs);
+    r.engine.setFastMode(fast);
     if (write) {
         for (int a = 16; a <= 31; ++a)
             r.config[a] = static_cast<std::uint8_t>(0x40 + a);
@@ -938,20 +865,17 @@ void TestTransferEngine::faultsNeverGiveWrongValues()
     } else {
         r.engine.startConfigRead();
     }
-    r.runUntilIdle(2000);
+    r.runUntilIdle();
 
-    QCOMPARE(r.module.errors, QStringList());
+    QCOMPARE(r.line.errors, QStringList());
     QCOMPARE(r.nestedTrouble, QStringList());
-    QCOMPARE(r.view.boxes.size(), 1);
-    QCOMPARE(r.view.boxes[0].text, box);
-    const bool success = r.view.boxes[0].kind == QLatin1String("information");
-    if (success) {
-        for (int a = 16; a <= 31; ++a)
-            QCOMPARE(int(r.config[a]), int(r.module.config[a]));
-    } else {
-        QVERIFY(r.module.config[17] != r.config[17]);
-    }
-    QCOMPARE(r.events.contains(QStringLiteral("send X")), write && success);
+    QCOMPARE(r.view.outcomes.size(), 1);
+    const bool success = !isFailure(r.view.outcomes.first());
+    if (succeeds)
+        QVERIFY(success);
+    if (success)
+        QCOMPARE(configDifferences(r.line, r.config), QString());
+    QCOMPARE(r.line.sent.last().frame == QByteArray("@X0000*"), write && success);
 }
 
 void TestTransferEngine::wholeUpload_data()
@@ -978,41 +902,39 @@ void TestTransferEngine::wholeUpload()
     SoundImage second;
     fillPseudoRandom(second, 777);
     r.beforeTick = [&] {
-        if (r.module.blocks == replaceAtBlock && r.sound.bytes != second.bytes)
+        if (r.line.blocks == replaceAtBlock && r.sound.bytes != second.bytes)
             r.sound = second;
     };
 
     r.engine.startSoundUpload();
-    QCOMPARE(r.engine.status().address, 0x1000);
-    QCOMPARE(r.engine.status().endAddress, 0x7E00);
-    QCOMPARE(r.engine.status().operation, TransferEngine::Operation::SoundUpload);
-    QCOMPARE(r.engine.status().item, TransferEngine::Item::Erase);
-    QCOMPARE(r.engine.status().phase, TransferEngine::Phase::Send);
+    const TransferEngine::Status &s = r.engine.status();
+    QCOMPARE(s.item.address, 0x1000);
+    QCOMPARE(s.operation.endAddress, 0x7E00);
+    QCOMPARE(s.operation.kind, TransferEngine::Operation::SoundUpload);
+    QCOMPARE(s.item.kind, TransferEngine::Item::Erase);
+    QCOMPARE(s.item.phase, TransferEngine::Phase::Send);
     QCOMPARE(r.view.barVisible, true);
     r.runUntilIdle();
 
-    QCOMPARE(r.module.errors, QStringList());
+    QCOMPARE(r.line.errors, QStringList());
     QCOMPARE(r.nestedTrouble, QStringList());
-    QStringList order;
-    for (const auto &s : r.channel.sent)
-        order << describe(s.frame);
-    QCOMPARE(order.size(), 1322);
+    const QStringList order = r.frameOrder();
+    QCOMPARE(r.line.sent.size(), 1322);
     QCOMPARE(order.mid(0, 4), (QStringList{"E1000", "B1000", "B1020", "E1040"}));
     QCOMPARE(order.mid(1319), (QStringList{"B7DE0", "E7E00", "B7E00"}));
     QCOMPARE(order, uploadOrder());
-    QCOMPARE(r.module.erases, 441);
-    QCOMPARE(r.module.blocks, 881);
+    QCOMPARE(r.line.erases, 441);
+    QCOMPARE(r.line.blocks, 881);
 
-    QCOMPARE(r.channel.sent[0].frame, bytes({'@', 'E', 0x00, 0x10, 0x00, '0', '*'}));
-    QCOMPARE(r.channel.sent[1320].frame, bytes({'@', 'E', 0x00, 0x7E, 0x00, '0', '*'}));
+    QCOMPARE(r.line.sent[0].frame, bytes({'@', 'E', 0x00, 0x10, 0x00, '0', '*'}));
+    QCOMPARE(r.line.sent[1320].frame, bytes({'@', 'E', 0x00, 0x7E, 0x00, '0', '*'}));
     if (silence)
-        QCOMPARE(r.channel.sent[1].frame,
-                 bytes({'$', 0x00, 0x10, 0x00}) + QByteArray(32, '\x80') + bytes({0xF0, '*'}));
+        QCOMPARE(r.line.sent[1].frame, bytes({'$', 0x00, 0x10, 0x00}) + QByteArray(32, '\x80') + bytes({0xF0, '*'}));
 
     QCOMPARE(r.view.boxes.size(), 1);
     QCOMPARE(r.view.boxes[0].kind, QStringLiteral("information"));
     QCOMPARE(r.view.boxes[0].text, QStringLiteral("Zvuková data uložena "));
-    QCOMPARE(r.view.boxes[0].tick, 2644);
+    QCOMPARE(r.view.boxes[0].ms, 2644 * TransferEngine::TickIntervalMs);
     QVERIFY(r.view.boxes[0].idle);
     QCOMPARE(r.view.boxes[0].barVisible, false);
 
@@ -1028,53 +950,49 @@ void TestTransferEngine::wholeUpload()
     const int switchIndex = replaceAtBlock < 0 ? 28192 : replaceAtBlock * 32;
     for (int i = 0; i < 28192; ++i) {
         const std::uint8_t expected = i < switchIndex ? first[i] : second[i];
-        if (r.module.memory[0x1000 + i] != expected)
+        if (r.line.memory[std::size_t(0x1000 + i)] != expected)
             QFAIL(qPrintable(QStringLiteral("sound memory differs at index %1").arg(i)));
     }
-    QCOMPARE(int(r.module.memory[0x1000 + 28192]), 0xFF);
+    QCOMPARE(int(r.line.memory[0x1000 + 28192]), 0xFF);
 }
 
 void TestTransferEngine::uploadRetryBudget_data()
 {
-    QTest::addColumn<Script>("script");
+    QTest::addColumn<Fates>("fates");
     QTest::addColumn<QStringList>("sends");
     QTest::addColumn<bool>("atStart");
     QTest::addColumn<QString>("box");
     QTest::addColumn<int>("boxTick");
 
-    const QList<Piece> lost;
     const QString done = QStringLiteral("information: Zvuková data uložena ");
 
-    // After a repeated or late item the next frame waits for a quiet line,
-    // as long after the last try as the answer took after the first.
+    // After a repeated item the next frame waits for a quiet line, as long
+    // after the last try as the answer took after the first.
     QTest::newRow("erase times out once, then all normal")
-        << Script{{0, lost}} << QStringList{"1:E1000", "5:E1000", "11:B1000", "13:B1020", "15:E1040"} << true
-        << done << 2652;
+        << Fates{{0, lost()}} << QStringList{"1:E1000", "5:E1000", "11:B1000", "13:B1020", "15:E1040"} << true << done
+        << 2652;
     QTest::newRow("erase answered at its third send, block times out once")
-        << Script{{0, lost}, {1, lost}, {3, lost}}
-        << QStringList{"1:E1000", "5:E1000", "9:E1000", "19:B1000"} << true
-        << QStringLiteral("warning: Chyba zapisu dat !") << 22;
+        << Fates{{0, lost()}, {1, lost()}, {3, lost()}} << QStringList{"1:E1000", "5:E1000", "9:E1000", "19:B1000"}
+        << true << QStringLiteral("warning: Chyba zapisu dat !") << 22;
     QTest::newRow("erase answered at its third send, block answered: budget back")
-        << Script{{0, lost}, {1, lost}, {4, lost}, {5, lost}}
-        << QStringList{"1:E1000", "5:E1000", "9:E1000", "19:B1000", "21:B1020", "25:B1020",
-                       "29:B1020", "39:E1040"} << true
-        << done << 2676;
-    QTest::newRow("block answered in its third wait tick")
-        << Script{{1, {{3, "Y*"}}}} << QStringList{"1:E1000", "3:B1000", "9:B1020", "11:E1040"} << true << done
-        << 2648;
+        << Fates{{0, lost()}, {1, lost()}, {4, lost()}, {5, lost()}}
+        << QStringList{"1:E1000", "5:E1000", "9:E1000", "19:B1000", "21:B1020", "25:B1020", "29:B1020", "39:E1040"}
+        << true << done << 2676;
+    QTest::newRow("block answered in its third wait tick: clean")
+        << Fates{{1, delayed(150)}} << QStringList{"1:E1000", "3:B1000", "7:B1020", "9:E1040"} << true << done << 2646;
     QTest::newRow("second erase never answered")
-        << Script{{3, lost}, {4, lost}, {5, lost}}
+        << Fates{{3, lost()}, {4, lost()}, {5, lost()}}
         << QStringList{"1:E1000", "3:B1000", "5:B1020", "7:E1040", "11:E1040", "15:E1040"} << true
         << QStringLiteral("warning: Chyba mazani dat !") << 18;
     QTest::newRow("last block never answered")
-        << Script{{1321, lost}, {1322, lost}, {1323, lost}}
+        << Fates{{1321, lost()}, {1322, lost()}, {1323, lost()}}
         << QStringList{"2641:E7E00", "2643:B7E00", "2647:B7E00", "2651:B7E00"} << false
         << QStringLiteral("warning: Chyba zapisu dat !") << 2654;
 }
 
 void TestTransferEngine::uploadRetryBudget()
 {
-    QFETCH(Script, script);
+    QFETCH(Fates, fates);
     QFETCH(QStringList, sends);
     QFETCH(bool, atStart);
     QFETCH(QString, box);
@@ -1082,13 +1000,13 @@ void TestTransferEngine::uploadRetryBudget()
 
     Rig r;
     fillPseudoRandom(r.sound, 99);
-    r.module.script = script;
+    r.line.fates = fates;
     r.engine.startSoundUpload();
     r.runUntilIdle();
 
-    QCOMPARE(r.module.errors, QStringList());
+    QCOMPARE(r.line.errors, QStringList());
     QCOMPARE(r.nestedTrouble, QStringList());
-    const QStringList sent = r.channel.sentSummary();
+    const QStringList sent = r.sentSummary();
     const bool success = box.startsWith(QLatin1String("information"));
     QCOMPARE(atStart ? sent.mid(0, sends.size()) : sent.mid(sent.size() - sends.size()), sends);
     if (!success && atStart)
@@ -1097,14 +1015,14 @@ void TestTransferEngine::uploadRetryBudget()
     QCOMPARE(r.view.boxes.size(), 1);
     const RecordingView::Box &b = r.view.boxes.first();
     QCOMPARE(b.kind + QStringLiteral(": ") + b.text, box);
-    QCOMPARE(b.tick, boxTick);
+    QCOMPARE(b.ms / TransferEngine::TickIntervalMs, boxTick);
     QVERIFY(b.idle);
     QCOMPARE(b.barVisible, !success);
     QCOMPARE(r.view.barVisible, false);
     if (success) {
-        QCOMPARE(r.module.blocks, 881);
+        QCOMPARE(r.line.blocks, 881);
         for (int i = 0; i < 28192; ++i)
-            if (r.module.memory[0x1000 + i] != r.sound[i])
+            if (r.line.memory[std::size_t(0x1000 + i)] != r.sound[i])
                 QFAIL(qPrintable(QStringLiteral("sound memory differs at index %1").arg(i)));
     }
 }

@@ -2,181 +2,57 @@
 // at given milliseconds after their frame, and the engine is told of them as
 // the window's pacer would tell it, between the 70 ms ticks.
 
-#include "ConfigImage.h"
-#include "EngineView.h"
-#include "LinkChannel.h"
-#include "SoundImage.h"
-#include "TransferEngine.h"
+#include "EngineRig.h"
 
 #include <QtTest>
 
-#include <functional>
-#include <map>
+using namespace enginetest;
 
 namespace {
 
-// What happens to the reply of the frame with a given send number.
-struct Fault
+Fate lost()
 {
-    enum Kind { Lost, Late, Split, Stray } kind;
-    int ms = 0;       // Late: arrival; Split: the second byte's arrival
-};
-using Faults = QMap<int, Fault>;
+    Fate f;
+    f.kind = Fate::Lost;
+    return f;
+}
 
-class ClockedLine : public LinkChannel, public EngineView
+Fate instead(const QList<Arrival> &arrivals)
 {
-public:
-    void pollReceive() override
-    {
-        for (auto it = m_arriving.begin(); it != m_arriving.end() && it->first <= now;) {
-            if (m_firstByteAt < 0)
-                m_firstByteAt = it->first;
-            m_rx += it->second;
-            it = m_arriving.erase(it);
-        }
-    }
-    void send(const QByteArray &frame) override
-    {
-        const int index = sent.size();
-        sent.append({now, frame});
-        m_sentAt = now;
-        m_firstByteAt = -1;
-        QByteArray answer = execute(frame);
-        if (answer.isEmpty())
-            return;
-        const Fault fault = faults.value(index, Fault{Fault::Late, replyMs});
-        switch (fault.kind) {
-        case Fault::Lost:
-            return;
-        case Fault::Late:
-            m_arriving.emplace(now + fault.ms, answer);
-            return;
-        case Fault::Split:
-            m_arriving.emplace(now + replyMs, answer.left(1));
-            m_arriving.emplace(now + fault.ms, answer.mid(1));
-            return;
-        case Fault::Stray:
-            m_arriving.emplace(now + replyMs, QByteArray(1, '\x55') + answer);
-            return;
-        }
-    }
-    QByteArray &rxBuffer() override { return m_rx; }
-    bool hasClock() const override { return true; }
-    std::optional<int> firstByteDelayMs() const override
-    {
-        if (m_sentAt < 0 || m_firstByteAt < 0)
-            return std::nullopt;
-        return m_firstByteAt - m_sentAt;
-    }
-    std::optional<int> msSinceSend() const override
-    {
-        if (m_sentAt < 0)
-            return std::nullopt;
-        return now - m_sentAt;
-    }
+    Fate f;
+    f.kind = Fate::Dropped;
+    f.extra = arrivals;
+    return f;
+}
 
-    void setProgress(int) override {}
-    void setProgressVisible(bool) override {}
-    void versionQueryStarted() override {}
-    void versionReceived(std::uint8_t) override {}
-    void configurationReceived() override {}
-    void operationEnded(TransferOutcome outcome) override
-    {
-        outcomes.append(outcome);
-        if (whileBoxOpen)
-            whileBoxOpen();
-    }
-
-    // The next moment something happens on the line.
-    int nextArrival() const { return m_arriving.empty() ? -1 : m_arriving.begin()->first; }
-
-    struct Sent
-    {
-        int ms;
-        QByteArray frame;
-    };
-    int now = 0;
-    int replyMs = 10;
-    Faults faults;
-    QList<Sent> sent;
-    QList<TransferOutcome> outcomes;
-    std::array<std::uint8_t, 256> module{};
-    std::function<void()> whileBoxOpen;
-
-private:
-    QByteArray execute(const QByteArray &f)
-    {
-        if (f.size() == 7 && f.at(1) == 'R')
-            return QByteArray(1, char(module[std::uint8_t(f.at(2))])) + '*';
-        if (f.size() == 7 && f.at(1) == 'W') {
-            module[std::uint8_t(f.at(2))] = std::uint8_t(f.at(3));
-            return "Y*";
-        }
-        if ((f.size() == 7 && f.at(1) == 'E') || f.size() == 38)
-            return "Y*";
-        return QByteArray();
-    }
-
-    QByteArray m_rx;
-    std::multimap<int, QByteArray> m_arriving;
-    int m_sentAt = -1;
-    int m_firstByteAt = -1;
-};
-
-// The window's pacing without a window: ticks every 70 ms, and between them a
-// look whenever bytes come in or a try's time is up.
-struct Rig
+Fate delayed(int replyMs)
 {
-    Rig()
-    {
-        engine.setFastMode(true);
-        for (int a = 16; a <= 31; ++a) {
-            line.module[std::size_t(a)] = std::uint8_t(0xA0 + a);
-            config[a] = std::uint8_t(0x30 + a);
-        }
-    }
+    Fate f;
+    f.replyMs = replyMs;
+    return f;
+}
 
-    void runUntilIdle(int limitMs = 60000)
-    {
-        int nextTick = TransferEngine::TickIntervalMs;
-        while (!engine.isIdle() && line.now < limitMs) {
-            int next = nextTick;
-            const int arrival = line.nextArrival();
-            // Bytes the engine did not look for wait for the next tick.
-            if (arrival > line.now && arrival < next)
-                next = arrival;
-            const std::optional<int> deadline = engine.msUntilDeadline();
-            if (deadline && line.now + *deadline < next)
-                next = line.now + *deadline;
-            line.now = qMax(line.now, next);
-            if (line.now == nextTick) {
-                engine.tick();
-                ticks.append(line.now);
-                nextTick += TransferEngine::TickIntervalMs;
-            } else {
-                engine.lineEvent();
-            }
-        }
-    }
+Fate repeated(int afterMs)
+{
+    Fate f;
+    f.repeatAfterMs = afterMs;
+    return f;
+}
 
-    QList<int> sendTimes() const
-    {
-        QList<int> times;
-        for (const auto &s : line.sent)
-            times << s.ms;
-        return times;
+// The window's sixteen bytes differ from the module's.
+void prepare(Rig &r, bool fast, int replyMs)
+{
+    r.engine.setFastMode(fast);
+    r.line.replyMs = replyMs;
+    for (int a = 16; a <= 31; ++a) {
+        r.line.config[std::size_t(a)] = std::uint8_t(0xA0 + a);
+        r.config[a] = std::uint8_t(0x30 + a);
     }
-
-    ClockedLine line;
-    ConfigImage config;
-    SoundImage sound;
-    TransferEngine engine{line, line, config, sound};
-    QList<int> ticks;
-};
+}
 
 } // namespace
 
-Q_DECLARE_METATYPE(Faults)
+Q_DECLARE_METATYPE(Fates)
 
 class TestFastPacing : public QObject
 {
@@ -189,61 +65,72 @@ private slots:
     void busyRequestsDropped();
     void nestedTicksUnderTheLastBox();
     void uploadAtReplySpeed();
+    void neverSlowerThanTicks_data();
+    void neverSlowerThanTicks();
 };
 
 void TestFastPacing::configurationWrite_data()
 {
-    QTest::addColumn<Faults>("faults");
+    QTest::addColumn<Fates>("fates");
     QTest::addColumn<QList<int>>("firstSendTimes");
     QTest::addColumn<int>("frames");       // X not counted
+    QTest::addColumn<bool>("readBack");
     QTest::addColumn<TransferOutcome>("outcome");
 
     // The first frame leaves at once, every other the moment its
     // predecessor's reply is whole.
     QTest::newRow("replies whole in one read")
-        << Faults{} << QList<int>{0, 10, 20, 30} << 16 << TransferOutcome::ConfigWritten;
+        << Fates{} << QList<int>{0, 10, 20, 30} << 16 << false << TransferOutcome::ConfigWritten;
     // A reply in pieces is normal at this pace: the line delivers bytes as
     // they come.
     QTest::newRow("a reply split over two reads")
-        << Faults{{1, {Fault::Split, 25}}} << QList<int>{0, 10, 35, 45} << 16 << TransferOutcome::ConfigWritten;
+        << Fates{{1, instead({{10, "Y"}, {25, "*"}})}} << QList<int>{0, 10, 35, 45} << 16 << false
+        << TransferOutcome::ConfigWritten;
     // A stray byte spoils the try: it runs out 210 ms after its send and is
     // repeated; a quiet line and a read-back follow.
     QTest::newRow("a stray byte in front of a reply")
-        << Faults{{1, {Fault::Stray, 0}}} << QList<int>{0, 10, 220, 490} << 33 << TransferOutcome::ConfigWritten;
+        << Fates{{1, instead({{10, bytes({0x55, 'Y', '*'})}})}} << QList<int>{0, 10, 220, 490} << 33 << true
+        << TransferOutcome::ConfigWritten;
+    // Its reply came after the try ran out, while the repeat was on its way:
+    // taken for the repeat's, the same frame's answer. The quiet line keeps
+    // the repeat's own answer from the next frame; no read-back.
     QTest::newRow("a reply late after its try ran out")
-        << Faults{{1, {Fault::Late, 300}}} << QList<int>{0, 10, 220} << 33 << TransferOutcome::ConfigWritten;
+        << Fates{{1, delayed(300)}} << QList<int>{0, 10, 220, 560} << 17 << false << TransferOutcome::ConfigWritten;
     QTest::newRow("never answered: three tries of 210 ms")
-        << Faults{{1, {Fault::Lost, 0}}, {2, {Fault::Lost, 0}}, {3, {Fault::Lost, 0}}} << QList<int>{0, 10, 220, 430}
-        << 4 << TransferOutcome::ConfigWriteFailed;
+        << Fates{{1, lost()}, {2, lost()}, {3, lost()}} << QList<int>{0, 10, 220, 430} << 4 << false
+        << TransferOutcome::ConfigWriteFailed;
 }
 
 void TestFastPacing::configurationWrite()
 {
-    QFETCH(Faults, faults);
+    QFETCH(Fates, fates);
     QFETCH(QList<int>, firstSendTimes);
     QFETCH(int, frames);
+    QFETCH(bool, readBack);
     QFETCH(TransferOutcome, outcome);
 
     Rig r;
-    r.line.faults = faults;
+    prepare(r, true, 10);
+    r.line.fates = fates;
     r.engine.startConfigWrite();
     r.runUntilIdle();
 
-    QCOMPARE(r.line.outcomes, QList<TransferOutcome>{outcome});
+    QCOMPARE(r.view.outcomes, QList<TransferOutcome>{outcome});
     QCOMPARE(r.sendTimes().mid(0, firstSendTimes.size()), firstSendTimes);
     const int finish = outcome == TransferOutcome::ConfigWritten ? 1 : 0;
     QCOMPARE(r.line.sent.size(), frames + finish);
+    QCOMPARE(r.readBackFrom >= 0, readBack);
     // The same frames in the same order as at tick pace: W10 to W1F, then a
     // read-back where anything was unusual.
-    for (int i = 0, a = 0x10; i < qMin(16, frames); ++i) {
-        const QByteArray f = r.line.sent[i].frame;
-        if (i > 0 && f == r.line.sent[i - 1].frame)
-            continue;
-        QCOMPARE(int(std::uint8_t(f.at(2))), a++);
-    }
+    QStringList writes = r.frameOrder();
+    writes.removeIf([](const QString &f) { return !f.startsWith(QLatin1Char('W')); });
+    QStringList expected;
+    for (int a = 0x10; a < 0x10 + writes.size(); ++a)
+        expected << QStringLiteral("W%1").arg(a, 2, 16).toUpper();
+    QCOMPARE(writes, expected);
+    QCOMPARE(writes.size() == 16, outcome == TransferOutcome::ConfigWritten);
     if (outcome == TransferOutcome::ConfigWritten) {
-        for (int a = 16; a <= 31; ++a)
-            QCOMPARE(r.line.module[std::size_t(a)], r.config[a]);
+        QCOMPARE(configDifferences(r.line, r.config), QString());
         QCOMPARE(r.line.sent.last().frame, QByteArray("@X0000*"));
     }
 }
@@ -253,26 +140,26 @@ void TestFastPacing::configurationWrite()
 void TestFastPacing::fallsBackToTicks()
 {
     Rig r;
-    r.line.faults = {{2, {Fault::Lost, 0}}, {4, {Fault::Lost, 0}}, {6, {Fault::Lost, 0}}};
+    prepare(r, true, 10);
+    r.line.fates = {{2, lost()}, {4, lost()}, {6, lost()}};
     r.engine.startConfigRead();
     r.runUntilIdle();
 
-    QCOMPARE(r.line.outcomes, QList<TransferOutcome>{TransferOutcome::ConfigRead});
-    QVERIFY(r.engine.status().retriedItems >= 3 || r.engine.isIdle());
+    QCOMPARE(r.view.outcomes, QList<TransferOutcome>{TransferOutcome::ConfigRead});
+    const QList<int> times = r.sendTimes();
+    QCOMPARE(times.size(), 19);
     // Frames 0..6 are the fast part with its three repeats; from the third
     // repeat on, frames go out at ticks.
-    const QList<int> times = r.sendTimes();
-    QVERIFY(times.size() > 9);
     for (int i = 8; i < times.size(); ++i)
         QVERIFY2(times[i] % TransferEngine::TickIntervalMs == 0, qPrintable(QString::number(times[i])));
     QVERIFY(times[1] % TransferEngine::TickIntervalMs != 0);
-    for (int a = 16; a <= 31; ++a)
-        QCOMPARE(r.config[a], r.line.module[std::size_t(a)]);
+    QCOMPARE(configDifferences(r.line, r.config), QString());
 }
 
 void TestFastPacing::busyRequestsDropped()
 {
     Rig r;
+    prepare(r, true, 10);
     r.engine.startConfigRead();
     QCOMPARE(r.line.sent.size(), 1);
     r.engine.startConfigWrite();
@@ -280,9 +167,9 @@ void TestFastPacing::busyRequestsDropped()
     r.engine.startVersionQuery();
     r.engine.testSound();
     QCOMPARE(r.line.sent.size(), 1);
-    QCOMPARE(r.engine.status().operation, TransferEngine::Operation::ConfigRead);
+    QCOMPARE(r.engine.status().operation.kind, TransferEngine::Operation::ConfigRead);
     r.runUntilIdle();
-    QCOMPARE(r.line.outcomes, QList<TransferOutcome>{TransferOutcome::ConfigRead});
+    QCOMPARE(r.view.outcomes, QList<TransferOutcome>{TransferOutcome::ConfigRead});
 }
 
 // The box that ends a fast operation opens with the engine idle; the ticks
@@ -290,21 +177,19 @@ void TestFastPacing::busyRequestsDropped()
 void TestFastPacing::nestedTicksUnderTheLastBox()
 {
     Rig r;
+    prepare(r, true, 10);
     int sentAtBox = -1;
     bool idleUnderBox = false;
-    r.line.whileBoxOpen = [&] {
-        sentAtBox = r.line.sent.size();
-        for (int i = 0; i < 5; ++i) {
-            r.line.now += 70;
-            r.engine.tick();
-            r.engine.lineEvent();
-        }
+    r.view.whileBoxOpen = [&] {
+        sentAtBox = static_cast<int>(r.line.sent.size());
+        r.nestedTicks(5);
         idleUnderBox = r.engine.isIdle() && !r.engine.msUntilDeadline();
     };
     r.engine.startConfigWrite();
     r.runUntilIdle();
-    QCOMPARE(r.line.outcomes, QList<TransferOutcome>{TransferOutcome::ConfigWritten});
+    QCOMPARE(r.view.outcomes, QList<TransferOutcome>{TransferOutcome::ConfigWritten});
     QVERIFY(idleUnderBox);
+    QCOMPARE(r.nestedTrouble, QStringList());
     // Nothing but the finish frame after the box.
     QCOMPARE(r.line.sent.size(), sentAtBox + 1);
 }
@@ -312,13 +197,54 @@ void TestFastPacing::nestedTicksUnderTheLastBox()
 void TestFastPacing::uploadAtReplySpeed()
 {
     Rig r;
-    r.line.replyMs = 3;
+    prepare(r, true, 3);
     r.engine.startSoundUpload();
-    r.runUntilIdle(100000);
-    QCOMPARE(r.line.outcomes, QList<TransferOutcome>{TransferOutcome::SoundUploaded});
+    r.runUntilIdle();
+    QCOMPARE(r.view.outcomes, QList<TransferOutcome>{TransferOutcome::SoundUploaded});
     QCOMPARE(r.line.sent.size(), 1322);
+    QCOMPARE(r.line.errors, QStringList());
     // 1322 frames a reply apart: no tick in between.
     QCOMPARE(r.sendTimes().last(), 1321 * 3);
+}
+
+void TestFastPacing::neverSlowerThanTicks_data()
+{
+    QTest::addColumn<bool>("write");
+    QTest::addColumn<int>("replyMs");
+    QTest::addColumn<Fates>("fates");
+
+    QTest::newRow("read, one frame lost") << false << 5 << Fates{{6, lost()}};
+    QTest::newRow("read, one reply lost at 150 ms") << false << 150 << Fates{{3, lost()}};
+    QTest::newRow("write, one reply late") << true << 5 << Fates{{9, delayed(260)}};
+    QTest::newRow("read, a reply repeated") << false << 40 << Fates{{4, repeated(90)}};
+    QTest::newRow("write, a stray byte") << true << 60 << Fates{{2, instead({{60, bytes({0x55, 'Y', '*'})}})}};
+    QTest::newRow("read, the last frame lost") << false << 5 << Fates{{15, lost()}};
+}
+
+// The same module, line and faults at both paces: the fast operation ends no
+// later than the one at tick pace, with the same values.
+void TestFastPacing::neverSlowerThanTicks()
+{
+    QFETCH(bool, write);
+    QFETCH(int, replyMs);
+    QFETCH(Fates, fates);
+
+    int endMs[2] = {0, 0};
+    for (int fast = 0; fast < 2; ++fast) {
+        Rig r;
+        prepare(r, fast == 1, replyMs);
+        r.line.fates = fates;
+        if (write)
+            r.engine.startConfigWrite();
+        else
+            r.engine.startConfigRead();
+        r.runUntilIdle();
+        QCOMPARE(r.view.outcomes.size(), 1);
+        QVERIFY(!isFailure(r.view.outcomes.first()));
+        QCOMPARE(configDifferences(r.line, r.config), QString());
+        endMs[fast] = r.view.boxes.first().ms;
+    }
+    QVERIFY2(endMs[1] <= endMs[0], qPrintable(QStringLiteral("fast %1 ms, at tick pace %2 ms").arg(endMs[1]).arg(endMs[0])));
 }
 
 QTEST_GUILESS_MAIN(TestFastPacing)

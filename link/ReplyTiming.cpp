@@ -1,0 +1,64 @@
+#include "ReplyTiming.h"
+
+#include <QtGlobal>
+
+#include <algorithm>
+
+int ReplyTiming::Delays::shortest() const
+{
+    return *std::min_element(ms.begin(), ms.begin() + count);
+}
+
+int ReplyTiming::Delays::longest() const
+{
+    return *std::max_element(ms.begin(), ms.begin() + count);
+}
+
+void ReplyTiming::learn(Kind kind, int delayMs)
+{
+    Q_ASSERT(delayMs >= 0);
+    Delays &d = m_delays[static_cast<std::size_t>(kind)];
+    d.ms[static_cast<std::size_t>(d.next)] = delayMs;
+    d.next = (d.next + 1) % Kept;
+    d.count = qMin(d.count + 1, Kept);
+}
+
+void ReplyTiming::forget()
+{
+    m_delays = {};
+}
+
+int ReplyTiming::samples(Kind kind) const
+{
+    return of(kind).count;
+}
+
+bool ReplyTiming::isEarly(Kind kind, int delayMs) const
+{
+    if (delayMs < 0)
+        return true;
+    const Delays &d = of(kind);
+    if (d.count < MinSamples)
+        return false;
+    const int spread = d.longest() - d.shortest();
+    return delayMs < d.shortest() - spread - EarlyAllowanceMs;
+}
+
+bool ReplyTiming::isLate(Kind kind, int delayMs) const
+{
+    const Delays &d = of(kind);
+    return d.count >= MinSamples && delayMs > window(d);
+}
+
+int ReplyTiming::replyWindowMs(Kind kind, int waitMs) const
+{
+    const Delays &d = of(kind);
+    if (d.count < MinSamples)
+        return waitMs;
+    return qMin(waitMs, window(d));
+}
+
+int ReplyTiming::window(const Delays &d)
+{
+    return 2 * d.longest() - d.shortest() + LateAllowanceMs;
+}

@@ -1,0 +1,84 @@
+// What the engine learns of a line's reply times, and how it judges a reply
+// by them.
+
+#include "ReplyTiming.h"
+
+#include <QtTest>
+
+class TestReplyTiming : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void judges_data();
+    void judges();
+    void kindsAndLinesApart();
+};
+
+void TestReplyTiming::judges_data()
+{
+    QTest::addColumn<QList<int>>("learned");
+    QTest::addColumn<int>("delay");
+    QTest::addColumn<bool>("early");
+    QTest::addColumn<bool>("late");
+    QTest::addColumn<int>("window");   // of a 210 ms wait
+
+    const QList<int> steady(8, 45);
+    const QList<int> jittered{10, 150, 80, 40, 120, 60, 100, 20};
+    const QList<int> slow(8, 190);
+
+    QTest::newRow("nothing learned: any delay in the wait") << QList<int>{45, 45, 45} << 1 << false << false << 210;
+    QTest::newRow("nothing learned: bytes waiting at the send") << QList<int>{} << -1 << true << false << 210;
+    QTest::newRow("steady line, its own delay") << steady << 45 << false << false << 80;
+    QTest::newRow("steady line, just inside the early allowance") << steady << 40 << false << false << 80;
+    QTest::newRow("steady line, sooner than it answers") << steady << 39 << true << false << 80;
+    QTest::newRow("steady line, at the end of its window") << steady << 80 << false << false << 80;
+    QTest::newRow("steady line, after its window") << steady << 81 << false << true << 80;
+    QTest::newRow("jittered line, the spread widens both ends") << jittered << 1 << false << false << 210;
+    QTest::newRow("jittered line, nothing in the wait is late") << jittered << 209 << false << false << 210;
+    QTest::newRow("slow line, half its delay is early") << slow << 95 << true << false << 210;
+    QTest::newRow("slow line, no window beyond the wait") << slow << 209 << false << false << 210;
+}
+
+void TestReplyTiming::judges()
+{
+    QFETCH(QList<int>, learned);
+    QFETCH(int, delay);
+    QFETCH(bool, early);
+    QFETCH(bool, late);
+    QFETCH(int, window);
+
+    ReplyTiming t;
+    for (int d : learned)
+        t.learn(ReplyTiming::Kind::Command, d);
+    QCOMPARE(t.isEarly(ReplyTiming::Kind::Command, delay), early);
+    QCOMPARE(t.isLate(ReplyTiming::Kind::Command, delay), late);
+    QCOMPARE(t.replyWindowMs(ReplyTiming::Kind::Command, 210), window);
+}
+
+// Erase and block times are the module's own; only the latest replies count,
+// and a new line starts from nothing.
+void TestReplyTiming::kindsAndLinesApart()
+{
+    ReplyTiming t;
+    for (int i = 0; i < 8; ++i)
+        t.learn(ReplyTiming::Kind::Command, 5);
+    for (int i = 0; i < 8; ++i)
+        t.learn(ReplyTiming::Kind::Erase, 120);
+    QVERIFY(t.isLate(ReplyTiming::Kind::Command, 100));
+    QVERIFY(!t.isLate(ReplyTiming::Kind::Erase, 100));
+    QVERIFY(!t.isLate(ReplyTiming::Kind::Block, 100));
+
+    // Thirty-two slower replies replace the eight fast ones.
+    for (int i = 0; i < ReplyTiming::Kept; ++i)
+        t.learn(ReplyTiming::Kind::Command, 60);
+    QVERIFY(t.isEarly(ReplyTiming::Kind::Command, 5));
+    QCOMPARE(t.samples(ReplyTiming::Kind::Command), ReplyTiming::Kept);
+
+    t.forget();
+    QCOMPARE(t.samples(ReplyTiming::Kind::Erase), 0);
+    QVERIFY(!t.isEarly(ReplyTiming::Kind::Command, 5));
+}
+
+QTEST_GUILESS_MAIN(TestReplyTiming)
+#include "tst_replytiming.moc"
