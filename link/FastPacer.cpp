@@ -22,6 +22,7 @@ void FastPacer::look()
     m_lookPosted = false;
     m_engine.lineEvent();
     rearm();
+    emit looked();
 }
 
 void FastPacer::rearm()

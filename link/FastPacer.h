@@ -18,6 +18,10 @@ public:
     // After every tick: a frame the tick sent starts its try's clock.
     void rearm();
 
+signals:
+    // The engine has looked at the line between ticks.
+    void looked();
+
 private:
     void look();
 

@@ -14,11 +14,17 @@ int ReplyTiming::Delays::longest() const
     return *std::max_element(ms.begin(), ms.begin() + count);
 }
 
-void ReplyTiming::learn(Kind kind, int delayMs)
+int ReplyTiming::Delays::longestSpan() const
 {
-    Q_ASSERT(delayMs >= 0);
+    return *std::max_element(spans.begin(), spans.begin() + count);
+}
+
+void ReplyTiming::learn(Kind kind, int delayMs, int spanMs)
+{
+    Q_ASSERT(delayMs >= 0 && spanMs >= 0);
     Delays &d = m_delays[static_cast<std::size_t>(kind)];
     d.ms[static_cast<std::size_t>(d.next)] = delayMs;
+    d.spans[static_cast<std::size_t>(d.next)] = spanMs;
     d.next = (d.next + 1) % Kept;
     d.count = qMin(d.count + 1, Kept);
 }
@@ -48,6 +54,14 @@ bool ReplyTiming::isLate(Kind kind, int delayMs) const
 {
     const Delays &d = of(kind);
     return d.count >= MinSamples && delayMs > window(d);
+}
+
+bool ReplyTiming::isWhole(Kind kind, int spanMs, int wireMs) const
+{
+    const Delays &d = of(kind);
+    if (d.count < MinSamples)
+        return true;
+    return spanMs <= qMax(wireMs, 2 * d.longestSpan()) + LateAllowanceMs;
 }
 
 int ReplyTiming::replyWindowMs(Kind kind, int waitMs) const

@@ -3,7 +3,8 @@
 #include <array>
 
 // How soon this line answers, learned from its own clean exchanges: the time
-// from the end of a send to the first byte of the reply. A USB adapter's
+// from the end of a send to the first byte of the reply, and how far apart
+// the reply's first and last bytes came. A USB adapter's
 // latency timer, a Bluetooth link or busy firmware make every reply of a line
 // later than the wire alone would; what matters is whether one reply lies
 // well outside what the same line does. Each kind of exchange is learned on
@@ -22,7 +23,7 @@ public:
     static constexpr int EarlyAllowanceMs = 5;
     static constexpr int LateAllowanceMs = 35;
 
-    void learn(Kind kind, int delayMs);
+    void learn(Kind kind, int delayMs, int spanMs);
     // A new line (the port was opened again): nothing learned.
     void forget();
 
@@ -33,6 +34,9 @@ public:
     bool isEarly(Kind kind, int delayMs) const;
     // A first byte later than the reply window below.
     bool isLate(Kind kind, int delayMs) const;
+    // Whether a reply whose bytes came spanMs apart came whole: within its
+    // wire time, or within the spread this line shows, and LateAllowanceMs.
+    bool isWhole(Kind kind, int spanMs, int wireMs) const;
     // How long after a send this line's reply may still come: the longest
     // delay learned, the spread once more, and LateAllowanceMs; at most
     // `waitMs` (the whole wait of a try), and that until MinSamples are
@@ -43,10 +47,12 @@ private:
     struct Delays
     {
         std::array<int, Kept> ms{};
-        int count = 0;  // how many of ms hold a delay
+        std::array<int, Kept> spans{};
+        int count = 0;  // how many of them hold a reply
         int next = 0;   // where the next one goes
         int shortest() const;
         int longest() const;
+        int longestSpan() const;
     };
     static int window(const Delays &d);
     const Delays &of(Kind kind) const { return m_delays[static_cast<std::size_t>(kind)]; }

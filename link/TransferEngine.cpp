@@ -28,18 +28,19 @@
 // - The module's replies carry no address, so the engine judges a reply by
 //   the line's own timing (ReplyTiming). It learns, for each kind of
 //   exchange, how soon this line answers: the delay from the end of a send to
-//   the reply's first byte, from clean replies (a first try, nothing else
-//   since the send, the reply whole). A new line is learned anew. Until
-//   ReplyTiming::MinSamples replies are learned, every reply within the wait
-//   is on time.
+//   the reply's first byte, and how far apart its bytes came, from clean
+//   replies (a first try, nothing else since the send, the reply whole). A
+//   new line is learned anew. Until ReplyTiming::MinSamples replies are
+//   learned, every reply within the wait is on time and whole.
 // - A reply is taken when the receive buffer holds exactly that reply and
 //   nothing else, within the item's wait, unless it is early: bytes that were
 //   already waiting when the frame went out, or a first byte sooner than this
 //   line answers by more than the spread of its delays. Early bytes are no
 //   reply of this frame: they are dropped and the try waits on. Bytes that
 //   cannot become the reply spoil the try, which runs out and is repeated.
-// - A reply that comes whole (its bytes within the reply's wire time and
-//   ReplyTiming::LateAllowanceMs) to a first try, with nothing before it
+// - A reply that comes whole (its bytes no further apart than their wire
+//   time, or than this line's replies come, and ReplyTiming::LateAllowanceMs)
+//   to a first try, with nothing before it
 //   since the send, and not late (after the line's reply window,
 //   ReplyTiming::replyWindowMs), is that frame's reply however slow the line
 //   is, and the next frame follows at once (the next tick, or at fast pace
@@ -306,16 +307,16 @@ void TransferEngine::waitStep(bool fromTick)
         timeoutStep();
 }
 
-// Whole: the reply's bytes came within its own wire time and the allowance
-// for an adapter that hands bytes over in pieces.
+// Whole: the reply's bytes came no further apart than their wire time, or
+// than this line's replies come, with its allowance.
 bool TransferEngine::replyWhole(const ItemRules &item) const
 {
     const std::optional<int> first = m_channel.firstByteDelayMs();
     const std::optional<int> last = m_channel.lastByteDelayMs();
     if (!first || !last)
         return true;
-    const double span = (Replies::size(item.reply) - 1) * ByteMs + ReplyTiming::LateAllowanceMs;
-    return *last - *first <= span;
+    const int wireMs = static_cast<int>(std::ceil((Replies::size(item.reply) - 1) * ByteMs));
+    return m_timing.isWhole(timingKind(), qMax(0, *last - *first), wireMs);
 }
 
 void TransferEngine::replyTaken(const ItemRules &rules, std::uint8_t byte, std::optional<int> delayMs)
@@ -331,8 +332,10 @@ void TransferEngine::replyTaken(const ItemRules &rules, std::uint8_t byte, std::
         item.doubtful = true;
     // A line that has become slower is learned too: its next replies are
     // then on time again.
-    if (delayMs && whole && item.tries == 1 && !item.spoiled)
-        m_timing.learn(timingKind(), *delayMs);
+    if (delayMs && whole && item.tries == 1 && !item.spoiled) {
+        const int span = qMax(0, m_channel.lastByteDelayMs().value_or(*delayMs) - *delayMs);
+        m_timing.learn(timingKind(), *delayMs, span);
+    }
     // The reply leaves the buffer as it is taken, so that anything found
     // there at the next send came after it.
     m_channel.rxBuffer().clear();

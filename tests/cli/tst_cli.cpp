@@ -233,13 +233,13 @@ void TestCli::commands_data()
     QTest::newRow("read --fast") << wire << QStringList{"--fast", "read"} << QByteArray()
                                  << QString::fromUtf8(ReadOutput) << QList<QByteArray>{Version} + Reads() << Changes{}
                                  << QByteArray();
-    // W13's reply is lost: it is sent again, and the doubtful write reads the
-    // sixteen bytes back before it reports done.
+    // W13's reply is lost: it is sent again, and a quiet line keeps its
+    // first try's answer away from W14; a repeat alone needs no read-back.
     QTest::newRow("write --fast --verify, a reply lost")
         << wire + QStringList{"--drop", "20"} << QStringList{"--fast", "write", "--verify", "%FILE"}
         << ConfigText(20, 9, 60, false, true)
         << "Konfigurace zapsána do modulu\nKontrola: modul drží zapsané hodnoty\n"
-        << Reads() + Writes(fileChanges) + Reads() + QList<QByteArray>{Finish} + Reads() << fileChanges
+        << Reads() + Writes(fileChanges) + QList<QByteArray>{Finish} + Reads() << fileChanges
         << QByteArray();
     QTest::newRow("test-sound") << none << QStringList{"test-sound"} << QByteArray() << "Test zvuku odeslán\n"
                                 << QList<QByteArray>{SoundTest} << Changes{} << QByteArray();

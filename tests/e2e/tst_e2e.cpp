@@ -226,11 +226,13 @@ void TestE2e::neverDoneWithWrongValues_data()
     QTest::newRow("read, every reply 300 ms late")
         << init + QStringList{QStringLiteral("--reply-delay-ms"), QStringLiteral("300")} << 1
         << QStringLiteral("Data načteny ") << QString();
-    // W16's "Y*" comes again 200 ms later, and W17 never reaches the module.
+    // W19's "Y*" comes again 200 ms later, and W1A never reaches the module:
+    // far later than this line answers, the copy is taken for W1A's but the
+    // write is read back, and W1A written again.
     QTest::newRow("write, an acknowledgement repeated, the next frame lost")
-        << init + QStringList{QStringLiteral("--repeat-reply"), QStringLiteral("1"), QStringLiteral("--lose"),
-                              QStringLiteral("2")}
-        << 2 << QStringLiteral("Chyba zapisu dat !") << QString();
+        << init + QStringList{QStringLiteral("--repeat-reply"), QStringLiteral("10"), QStringLiteral("--lose"),
+                              QStringLiteral("11")}
+        << 2 << QStringLiteral("Data uloženy ") << QString();
     QTest::newRow("version, a stray zero in front of the reply")
         << QStringList{QStringLiteral("--stray-bytes"), QStringLiteral("00"), QStringLiteral("--stray-at"),
                        QStringLiteral("1")}
@@ -277,8 +279,7 @@ void TestE2e::neverDoneWithWrongValues()
         QCOMPARE(child<SpinEdit>(form, "SEpoklesCas")->currentValue(), 3);
         QCOMPARE(child<SpinEdit>(form, "SEreset1")->currentValue(), 45);
     } else {
-        // The module kept its own byte 17; no finish frame follows a failure.
-        QCOMPARE(quint8(memory[17]), quint8(0x11));
+        // No finish frame follows a failure.
         QCOMPARE(rig.sim.countReceived(Finish), success ? 1 : 0);
     }
     QCOMPARE(rig.watcher.unexpected, 0);
@@ -289,23 +290,28 @@ void TestE2e::readRecovers_data()
     QTest::addColumn<QStringList>("faults");
     QTest::addColumn<QList<int>>("retried");   // addresses sent more than once
     QTest::addColumn<int>("sends");            // how often each of them went out
+    QTest::addColumn<bool>("readBack");        // then all sixteen read once more
 
     // Frames 1 and 2 read addresses 16 and 17; frame 3 is the first try of 18.
+    // A repeat alone needs no read-back.
     QTest::newRow("reply lost once") << QStringList{QStringLiteral("--drop"), QStringLiteral("3")}
-                                     << QList<int>{18} << 2;
+                                     << QList<int>{18} << 2 << false;
     QTest::newRow("two lost for each of two items")
-        << QStringList{QStringLiteral("--drop"), QStringLiteral("3,4,6,7")} << QList<int>{18, 19} << 3;
+        << QStringList{QStringLiteral("--drop"), QStringLiteral("3,4,6,7")} << QList<int>{18, 19} << 3 << false;
+    // Bytes no frame asked for: the sixteen bytes are read back.
     QTest::newRow("stray byte in front")
         << QStringList{QStringLiteral("--stray-bytes"), QStringLiteral("00"), QStringLiteral("--stray-at"),
                        QStringLiteral("3")}
-        << QList<int>{18} << 2;
-    // Burst and reply leave together, so no tick can take the burst alone.
+        << QList<int>{18} << 2 << true;
+    // Burst and reply leave together, so no tick can take the burst alone:
+    // the channel purges both, and the repeat is answered.
     QTest::newRow("flood in front")
         << QStringList{QStringLiteral("--flood-at"), QStringLiteral("3"), QStringLiteral("--flood-size"),
                        QStringLiteral("150"), QStringLiteral("--reply-delay-ms"), QStringLiteral("0")}
-        << QList<int>{18} << 2;
+        << QList<int>{18} << 2 << false;
+    // A line whose replies always come byte by byte, a tick apart.
     QTest::newRow("reply in pieces across ticks")
-        << QStringList{QStringLiteral("--split-reply"), QStringLiteral("60")} << QList<int>{} << 0;
+        << QStringList{QStringLiteral("--split-reply"), QStringLiteral("60")} << QList<int>{} << 0 << false;
 }
 
 void TestE2e::readRecovers()
@@ -313,6 +319,7 @@ void TestE2e::readRecovers()
     QFETCH(QStringList, faults);
     QFETCH(QList<int>, retried);
     QFETCH(int, sends);
+    QFETCH(bool, readBack);
 
     Rig rig(ModuleConfig + faults);
     START_RIG(rig);
@@ -336,12 +343,12 @@ void TestE2e::readRecovers()
         if (a < 18 || a > 20)
             QCOMPARE(rig.program->configuration()[a], held[a - 17]);
     }
-    // After a fault the sixteen bytes are read back before "Data načteny ".
+    // Read back before "Data načteny " where bytes came that no frame asked for.
     for (int a : retried)
-        QCOMPARE(rig.sim.countReceived(Read(a)), sends + 1);
-    if (!retried.isEmpty()) {
-        for (int a = 16; a <= 31; ++a)
-            QVERIFY(rig.sim.countReceived(Read(a)) >= 2);
+        QCOMPARE(rig.sim.countReceived(Read(a)), sends + (readBack ? 1 : 0));
+    for (int a = 16; a <= 31; ++a) {
+        if (!retried.contains(a))
+            QCOMPARE(rig.sim.countReceived(Read(a)), readBack ? 2 : 1);
     }
     // More than 100 waiting bytes are thrown away, never taken into RxBuffer.
     QVERIFY2(probe.largestRxBuffer <= 100, qPrintable(QString::number(probe.largestRxBuffer)));

@@ -58,13 +58,6 @@ Rig::Rig()
     view.whileBoxOpen = [this] { nestedTicks(3); };
 }
 
-void Rig::tick()
-{
-    line.now = nextTickMs;
-    nextTickMs += TransferEngine::TickIntervalMs;
-    engine.tick();
-}
-
 void Rig::nestedTicks(int n)
 {
     const auto sentBefore = line.sent.size();
@@ -80,31 +73,10 @@ void Rig::nestedTicks(int n)
 
 void Rig::runUntilIdle(int limitMs)
 {
-    int lookedAt = -1;
-    while (!engine.isIdle() && line.now < limitMs) {
-        int next = nextTickMs;
-        if (engine.fastMode()) {
-            // The pacer looks as soon as bytes are in, also bytes that were
-            // already waiting when a frame went out.
-            const int arrival = line.nextArrival();
-            if (arrival >= 0 && arrival < next)
-                next = qMax(arrival, line.now == lookedAt ? line.now + 1 : line.now);
-            const std::optional<int> deadline = engine.msUntilDeadline();
-            if (deadline && line.now + qMax(1, *deadline) < next)
-                next = line.now + qMax(1, *deadline);
-        }
-        if (next >= nextTickMs) {
-            if (beforeTick)
-                beforeTick();
-            tick();
-        } else {
-            line.now = next;
-            lookedAt = next;
-            engine.lineEvent();
-        }
+    runner.runUntilIdle(limitMs, beforeTick, [this] {
         if (readBackFrom < 0 && engine.status().operation.pass == TransferEngine::Pass::ReadBack)
             readBackFrom = static_cast<int>(line.sent.size());
-    }
+    });
 }
 
 QStringList Rig::sentSummary() const

@@ -62,11 +62,11 @@ struct Rig
     Rig();
 
     // Runs the next tick, with the line's clock at its time.
-    void tick();
+    void tick() { runner.tick(); }
     void nestedTicks(int n);
     // Ticks, and at fast pace looks between them, until the engine is idle.
     void runUntilIdle(int limitMs = 600000);
-    int ticks() const { return nextTickMs / TransferEngine::TickIntervalMs - 1; }
+    int ticks() const { return runner.ticks(); }
 
     // "tick:frame" for frames sent at a tick, "ms:frame" with "ms" otherwise.
     QStringList sentSummary() const;
@@ -83,7 +83,7 @@ struct Rig
     RecordingView view{events};
     ConfigImage config;
     TransferEngine engine{line, view, config, sound};
-    int nextTickMs = TransferEngine::TickIntervalMs;
+    LineRunner runner{line, engine};
     std::function<void()> beforeTick;
     QStringList nestedTrouble;
 };

@@ -146,7 +146,12 @@ void Kv8Line::send(const QByteArray &frame)
     if (fate.kind == Fate::Dropped || answer.isEmpty())
         return;
     const int delay = fate.replyMs >= 0 ? fate.replyMs : delayOf ? delayOf(index) : replyMs;
-    deliver(now + delay, answer);
+    if (fate.splitAfterMs >= 0) {
+        deliver(now + delay, answer.left(1));
+        deliver(now + delay + fate.splitAfterMs, answer.mid(1));
+    } else {
+        deliver(now + delay, answer);
+    }
     if (fate.repeatAfterMs >= 0)
         deliver(now + delay + fate.repeatAfterMs, answer);
 }
@@ -237,6 +242,43 @@ QByteArray Kv8Line::execute(const QByteArray &f)
     }
     errors << what + QStringLiteral(": unknown frame");
     return QByteArray();
+}
+
+void LineRunner::tick()
+{
+    m_line.now = nextTickMs;
+    nextTickMs += TransferEngine::TickIntervalMs;
+    m_engine.tick();
+}
+
+void LineRunner::runUntilIdle(int limitMs, const std::function<void()> &beforeTick,
+                              const std::function<void()> &afterStep)
+{
+    int lookedAt = -1;
+    while (!m_engine.isIdle() && m_line.now < limitMs) {
+        int next = nextTickMs;
+        if (m_engine.fastMode()) {
+            // The pacer looks as soon as bytes are in, also bytes that were
+            // already waiting when a frame went out.
+            const int arrival = m_line.nextArrival();
+            if (arrival >= 0 && arrival < next)
+                next = std::max(arrival, m_line.now == lookedAt ? m_line.now + 1 : m_line.now);
+            const std::optional<int> deadline = m_engine.msUntilDeadline();
+            if (deadline && m_line.now + std::max(1, *deadline) < next)
+                next = m_line.now + std::max(1, *deadline);
+        }
+        if (next >= nextTickMs) {
+            if (beforeTick)
+                beforeTick();
+            tick();
+        } else {
+            m_line.now = next;
+            lookedAt = next;
+            m_engine.lineEvent();
+        }
+        if (afterStep)
+            afterStep();
+    }
 }
 
 } // namespace enginetest

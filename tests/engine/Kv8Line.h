@@ -9,6 +9,7 @@
 
 #include "LinkChannel.h"
 #include "SoundImage.h"
+#include "TransferEngine.h"
 
 #include <QByteArray>
 #include <QList>
@@ -51,6 +52,7 @@ struct Fate
     Kind kind = Answered;
     int replyMs = -1;
     int repeatAfterMs = -1;     // Answered: the same reply once more, this long after it
+    int splitAfterMs = -1;      // Answered: the reply's first byte, the rest this long after it
     QList<Arrival> extra;       // bytes beside the reply (or instead of it), ms after the send
     QByteArray before;          // reaches the program just before the frame leaves
 };
@@ -112,6 +114,29 @@ private:
     int m_sentAt = -1;
     std::optional<int> m_firstByteAt;
     std::optional<int> m_lastByteAt;
+};
+
+// Runs the engine against the line as the window runs it: a tick every
+// 70 ms, and at fast pace a look between ticks as soon as bytes are in or a
+// try's time is up.
+class LineRunner
+{
+public:
+    LineRunner(Kv8Line &line, TransferEngine &engine) : m_line(line), m_engine(engine) {}
+
+    // Runs the next tick, with the line's clock at its time.
+    void tick();
+    // Ticks and looks until the engine is idle or the clock reaches limitMs;
+    // beforeTick runs before each tick, afterStep after each tick or look.
+    void runUntilIdle(int limitMs, const std::function<void()> &beforeTick = {},
+                      const std::function<void()> &afterStep = {});
+    int ticks() const { return nextTickMs / TransferEngine::TickIntervalMs - 1; }
+
+    int nextTickMs = TransferEngine::TickIntervalMs;
+
+private:
+    Kv8Line &m_line;
+    TransferEngine &m_engine;
 };
 
 } // namespace enginetest

@@ -53,6 +53,12 @@ void setModule(Kv8Line &line)
     line.config[26] = '$';
 }
 
+// What the module holds at an address it was not told otherwise.
+int heldAt(int address)
+{
+    return (0xA0 + 7 * address) & 0xFF;
+}
+
 void setImage(ConfigImage &config)
 {
     const int values[16] = {0xF9, 0x00, 7, 3, 50, '*', '@', '$', 0x80, 0xFF, 1, 2, 3, 4, 5, 0x59};
@@ -128,7 +134,8 @@ void TestTransferEngine::configTransfer_data()
     QTest::addColumn<bool>("write");
     QTest::addColumn<Fates>("fates");
     QTest::addColumn<std::function<int(int)>>("delayOf");
-    QTest::addColumn<QStringList>("firstSends");
+    QTest::addColumn<int>("from");         // the send that sends begins with
+    QTest::addColumn<QStringList>("sends");
     QTest::addColumn<int>("sendCount");    // X not counted
     QTest::addColumn<bool>("readBack");
     QTest::addColumn<QString>("box");
@@ -143,54 +150,59 @@ void TestTransferEngine::configTransfer_data()
     // has answered slowly, the end waits out the last reply's window, at
     // most the rest of its wait.
     QTest::newRow("read, every reply 5 ms after its frame")
-        << false << Fates{} << line5 << QStringList{"1:R10", "3:R11", "5:R12"} << 16 << false << ReadDone << 32 << 16;
+        << false << Fates{} << line5 << 0 << QStringList{"1:R10", "3:R11", "5:R12"} << 16 << false << ReadDone << 32 << 16;
     QTest::newRow("read, every reply in the third wait tick: slow but clean")
         << false << Fates{} << std::function<int(int)>([](int) { return 190; })
-        << QStringList{"1:R10", "5:R11", "9:R12"} << 16 << false << ReadDone << 64 << 16;
+        << 0 << QStringList{"1:R10", "5:R11", "9:R12"} << 16 << false << ReadDone << 64 << 16;
     QTest::newRow("read, replies between 40 and 190 ms: clean")
-        << false << Fates{} << alternating(40, 190) << QStringList{"1:R10", "3:R11", "7:R12", "9:R13"} << 16
+        << false << Fates{} << alternating(40, 190) << 0 << QStringList{"1:R10", "3:R11", "7:R12", "9:R13"} << 16
         << false << ReadDone << 48 << 16;
     // The reply that came after the wait sits in the buffer when the frame
     // goes out again, and goes with it. A repeat makes the next frame wait
     // for a quiet line, as long after the last try as the answer took after
     // the first; it needs no read-back.
     QTest::newRow("read, none looked for in a fourth wait tick")
-        << false << Fates{{0, delayed(215)}} << line5 << QStringList{"1:R10", "5:R10", "11:R11", "13:R12"} << 17
+        << false << Fates{{0, delayed(215)}} << line5 << 0 << QStringList{"1:R10", "5:R10", "11:R11", "13:R12"} << 17
         << false << ReadDone << 40 << 16;
     QTest::newRow("read, two time-outs per address, each address a fresh budget")
         << false << Fates{{0, lost()}, {1, lost()}, {3, lost()}, {4, lost()}} << line5
-        << QStringList{"1:R10", "5:R10", "9:R10", "19:R11", "23:R11", "27:R11", "37:R12"} << 20 << false << ReadDone
+        << 0 << QStringList{"1:R10", "5:R10", "9:R10", "19:R11", "23:R11", "27:R11", "37:R12"} << 20 << false << ReadDone
         << 64 << 16;
     QTest::newRow("read, third time-out fails after 12 ticks")
         << false << Fates{{0, lost()}, {1, lost()}, {2, lost()}} << line5
-        << QStringList{"1:R10", "5:R10", "9:R10"} << 3 << false << ReadFailed << 12 << 0;
+        << 0 << QStringList{"1:R10", "5:R10", "9:R10"} << 3 << false << ReadFailed << 12 << 0;
     QTest::newRow("read, failure at the second address keeps the first byte")
         << false << Fates{{1, lost()}, {2, lost()}, {3, lost()}} << line5
-        << QStringList{"1:R10", "3:R11", "7:R11", "11:R11"} << 4 << false << ReadFailed << 14 << 1;
+        << 0 << QStringList{"1:R10", "3:R11", "7:R11", "11:R11"} << 4 << false << ReadFailed << 14 << 1;
     QTest::newRow("read, garbage three times")
         << false
         << Fates{{0, instead({{5, "garbage!"}})}, {1, instead({{75, bytes({0xFF, 0xFE, 0xFD})}})},
                  {2, instead({{5, "*"}, {75, "Y"}})}}
-        << line5 << QStringList{"1:R10", "5:R10", "9:R10"} << 3 << false << ReadFailed << 12 << 0;
+        << line5 << 0 << QStringList{"1:R10", "5:R10", "9:R10"} << 3 << false << ReadFailed << 12 << 0;
     // Bytes no frame asked for: a quiet line, then the sixteen bytes read
     // back one by one, each confirmed by three quiet ticks.
     QTest::newRow("read, a stray byte in front spoils the try, the repeat recovers")
         << false << Fates{{0, instead({{5, bytes({0x55, 0x00, '*'})}})}} << line5
-        << QStringList{"1:R10", "5:R10", "11:R11"} << 33 << true << ReadDone << 107 << 16;
+        << 0 << QStringList{"1:R10", "5:R10", "11:R11"} << 33 << true << ReadDone << 107 << 16;
+    // Once the line has shown how its replies come, one whose bytes come far
+    // further apart may be stray bytes that look like one.
     QTest::newRow("read, a reply in pieces 70 ms apart")
-        << false << Fates{{0, instead({{5, bytes({0x00})}, {75, "*"}})}} << line5
-        << QStringList{"1:R10", "6:R11"} << 32 << true << ReadDone << 102 << 16;
+        << false << Fates{{9, instead({{5, bytes({heldAt(0x19)})}, {75, "*"}})}} << line5
+        << 9 << QStringList{"19:R19", "24:R1A", "26:R1B"} << 32 << true << ReadDone << 102 << 16;
+    QTest::newRow("read, a value the module does not hold, in pieces far apart")
+        << false << Fates{{9, instead({{5, bytes({0x33})}, {150, "*"}})}} << line5
+        << 9 << QStringList{"19:R19", "25:R1A"} << 32 << true << ReadDone << 103 << 16;
     QTest::newRow("read, a reply split by the adapter across a tick is whole")
         << false << Fates{{0, instead({{65, bytes({0x00})}, {75, "*"}})}} << line5
-        << QStringList{"1:R10", "4:R11", "6:R12"} << 16 << false << ReadDone << 35 << 16;
+        << 0 << QStringList{"1:R10", "4:R11", "6:R12"} << 16 << false << ReadDone << 35 << 16;
     QTest::newRow("read, a second reply after the taken one")
-        << false << Fates{{0, repeated(70)}} << line5 << QStringList{"1:R10", "6:R11", "8:R12"} << 32 << true
+        << false << Fates{{0, repeated(70)}} << line5 << 0 << QStringList{"1:R10", "6:R11", "8:R12"} << 32 << true
         << ReadDone << 102 << 16;
     // Garbage seen, then purged with a flood, then the reply: still doubtful.
     QTest::newRow("read, garbage purged in the middle of a try")
         << false
         << Fates{{0, instead({{5, flood}, {75, flood + flood + flood}, {150, bytes({0x00, '*'})}})}} << line5
-        << QStringList{"1:R10", "7:R11"} << 32 << true << ReadDone << 103 << 16;
+        << 0 << QStringList{"1:R10", "7:R11"} << 32 << true << ReadDone << 103 << 16;
     // On a line answering in 80 or 120 ms, R1E's reply comes once more 40 ms
     // after R1F went out, early enough to pass for R1F's, which comes behind
     // it before the last reply's window is over.
@@ -198,27 +210,27 @@ void TestTransferEngine::configTransfer_data()
         Fate copy;
         copy.repeatAfterMs = 170;
         QTest::newRow("read, the last reply taken in another's place shows before the end")
-            << false << Fates{{14, copy}} << alternating(80, 120) << QStringList{"1:R10", "4:R11"} << 32 << true
+            << false << Fates{{14, copy}} << alternating(80, 120) << 0 << QStringList{"1:R10", "4:R11"} << 32 << true
             << ReadDone << 131 << 16;
     }
 
     QTest::newRow("write, every write acknowledged")
-        << true << Fates{} << line5 << QStringList{"1:W10", "3:W11", "5:W12"} << 16 << false << WriteDone << 32 << 16;
+        << true << Fates{} << line5 << 0 << QStringList{"1:W10", "3:W11", "5:W12"} << 16 << false << WriteDone << 32 << 16;
     QTest::newRow("write, acknowledgement in the third wait tick counts")
-        << true << Fates{{0, delayed(150)}} << line5 << QStringList{"1:W10", "5:W11", "7:W12"} << 16 << false
+        << true << Fates{{0, delayed(150)}} << line5 << 0 << QStringList{"1:W10", "5:W11", "7:W12"} << 16 << false
         << WriteDone << 36 << 16;
     QTest::newRow("write, late acknowledgement is not looked for")
-        << true << Fates{{0, delayed(215)}} << line5 << QStringList{"1:W10", "5:W10", "11:W11"} << 17 << false
+        << true << Fates{{0, delayed(215)}} << line5 << 0 << QStringList{"1:W10", "5:W10", "11:W11"} << 17 << false
         << WriteDone << 40 << 16;
     QTest::newRow("write, two time-outs then success, next address a fresh budget")
         << true << Fates{{0, lost()}, {1, lost()}, {3, lost()}, {4, lost()}} << line5
-        << QStringList{"1:W10", "5:W10", "9:W10", "19:W11", "23:W11", "27:W11", "37:W12"} << 20 << false << WriteDone
+        << 0 << QStringList{"1:W10", "5:W10", "9:W10", "19:W11", "23:W11", "27:W11", "37:W12"} << 20 << false << WriteDone
         << 64 << 16;
     QTest::newRow("write, stray byte in front spoils the try, read back")
         << true << Fates{{0, instead({{5, bytes({0x00, 'Y', '*'})}})}} << line5
-        << QStringList{"1:W10", "5:W10", "11:W11"} << 33 << true << WriteDone << 107 << 16;
+        << 0 << QStringList{"1:W10", "5:W10", "11:W11"} << 33 << true << WriteDone << 107 << 16;
     QTest::newRow("write, acknowledgement in two pieces far apart")
-        << true << Fates{{0, instead({{5, "Y"}, {75, "*"}})}} << line5 << QStringList{"1:W10", "6:W11"} << 32
+        << true << Fates{{9, instead({{5, "Y"}, {75, "*"}})}} << line5 << 9 << QStringList{"19:W19", "24:W1A"} << 32
         << true << WriteDone << 102 << 16;
     // W14 never reaches the module and a stray acknowledgement stands in
     // for its own; a stray byte at W10 made the write doubtful, and the
@@ -229,11 +241,11 @@ void TestTransferEngine::configTransfer_data()
         faked.extra = {{5, "Y*"}};
         QTest::newRow("write, a byte the module did not take is written again by the read-back")
             << true << Fates{{0, instead({{5, bytes({0x00, 'Y', '*'})}})}, {5, faked}} << line5
-            << QStringList{"1:W10", "5:W10", "11:W11"} << 35 << true << WriteDone << 115 << 16;
+            << 0 << QStringList{"1:W10", "5:W10", "11:W11"} << 35 << true << WriteDone << 115 << 16;
     }
     QTest::newRow("write, third time-out fails after 12 ticks")
         << true << Fates{{5, lost()}, {6, lost()}, {7, instead({{5, "*Y"}})}} << line5
-        << QStringList{"1:W10", "3:W11", "5:W12", "7:W13", "9:W14", "11:W15", "15:W15", "19:W15"} << 8 << false
+        << 0 << QStringList{"1:W10", "3:W11", "5:W12", "7:W13", "9:W14", "11:W15", "15:W15", "19:W15"} << 8 << false
         << WriteFailed << 22 << 5;
 }
 
@@ -242,7 +254,8 @@ void TestTransferEngine::configTransfer()
     QFETCH(bool, write);
     QFETCH(Fates, fates);
     QFETCH(std::function<int(int)>, delayOf);
-    QFETCH(QStringList, firstSends);
+    QFETCH(int, from);
+    QFETCH(QStringList, sends);
     QFETCH(int, sendCount);
     QFETCH(bool, readBack);
     QFETCH(QString, box);
@@ -264,9 +277,8 @@ void TestTransferEngine::configTransfer()
     QVERIFY(r.line.sent.isEmpty());
     r.runUntilIdle(20000);
 
-    const QStringList sends = r.sentSummary();
     const bool success = box.startsWith(QLatin1String("information"));
-    QCOMPARE(sends.mid(0, firstSends.size()), firstSends);
+    QCOMPARE(r.sentSummary().mid(from, sends.size()), sends);
     QCOMPARE(r.line.sent.size(), sendCount + (write && success ? 1 : 0));
     QCOMPARE(r.readBackFrom >= 0, readBack);
     if (readBack && success) {

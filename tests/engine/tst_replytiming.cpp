@@ -12,6 +12,8 @@ class TestReplyTiming : public QObject
 private slots:
     void judges_data();
     void judges();
+    void wholeReplies_data();
+    void wholeReplies();
     void kindsAndLinesApart();
 };
 
@@ -50,10 +52,36 @@ void TestReplyTiming::judges()
 
     ReplyTiming t;
     for (int d : learned)
-        t.learn(ReplyTiming::Kind::Command, d);
+        t.learn(ReplyTiming::Kind::Command, d, 1);
     QCOMPARE(t.isEarly(ReplyTiming::Kind::Command, delay), early);
     QCOMPARE(t.isLate(ReplyTiming::Kind::Command, delay), late);
     QCOMPARE(t.replyWindowMs(ReplyTiming::Kind::Command, 210), window);
+}
+
+void TestReplyTiming::wholeReplies_data()
+{
+    QTest::addColumn<QList<int>>("spans");   // of the replies learned
+    QTest::addColumn<int>("span");
+    QTest::addColumn<bool>("whole");
+
+    QTest::newRow("nothing learned: any span") << QList<int>{0, 0} << 500 << true;
+    QTest::newRow("bytes together, a piece a tick later") << QList<int>(8, 0) << 70 << false;
+    QTest::newRow("bytes together, split by an adapter's timer") << QList<int>(8, 0) << 16 << true;
+    QTest::newRow("a line that always splits, its own split") << QList<int>(8, 60) << 90 << true;
+    QTest::newRow("a line that always splits, far more") << QList<int>(8, 60) << 160 << false;
+}
+
+// A 2-byte reply takes 1 ms on the wire after its first byte.
+void TestReplyTiming::wholeReplies()
+{
+    QFETCH(QList<int>, spans);
+    QFETCH(int, span);
+    QFETCH(bool, whole);
+
+    ReplyTiming t;
+    for (int s : spans)
+        t.learn(ReplyTiming::Kind::Command, 20, s);
+    QCOMPARE(t.isWhole(ReplyTiming::Kind::Command, span, 1), whole);
 }
 
 // Erase and block times are the module's own; only the latest replies count,
@@ -62,16 +90,16 @@ void TestReplyTiming::kindsAndLinesApart()
 {
     ReplyTiming t;
     for (int i = 0; i < 8; ++i)
-        t.learn(ReplyTiming::Kind::Command, 5);
+        t.learn(ReplyTiming::Kind::Command, 5, 1);
     for (int i = 0; i < 8; ++i)
-        t.learn(ReplyTiming::Kind::Erase, 120);
+        t.learn(ReplyTiming::Kind::Erase, 120, 1);
     QVERIFY(t.isLate(ReplyTiming::Kind::Command, 100));
     QVERIFY(!t.isLate(ReplyTiming::Kind::Erase, 100));
     QVERIFY(!t.isLate(ReplyTiming::Kind::Block, 100));
 
     // Thirty-two slower replies replace the eight fast ones.
     for (int i = 0; i < ReplyTiming::Kept; ++i)
-        t.learn(ReplyTiming::Kind::Command, 60);
+        t.learn(ReplyTiming::Kind::Command, 60, 1);
     QVERIFY(t.isEarly(ReplyTiming::Kind::Command, 5));
     QCOMPARE(t.samples(ReplyTiming::Kind::Command), ReplyTiming::Kept);
 

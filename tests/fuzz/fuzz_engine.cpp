@@ -1,5 +1,6 @@
-// The transfer engine against a module on a faulty line, tick by tick. The
-// input sets the module's sixteen bytes, the window's sixteen, and for each
+// The transfer engine against a module on a faulty line, in virtual time.
+// The input sets the pace (tick or fast), the line's base reply delay and its
+// jitter, the module's sixteen bytes, the window's sixteen, and for each
 // frame on the line what happens to it: lost, its reply dropped, late,
 // repeated, split, or behind a stray byte. Whatever happens, a write that
 // reports success leaves the module holding the image, and a read that
@@ -7,19 +8,19 @@
 //
 // One case no reply rule can tell apart, since replies carry no address: an
 // answer that arrives (repeated, or very late) after a later frame was lost
-// on the line looks like that frame's answer. Runs where that happened are
+// on the line looks like that frame's answer. Runs where that can happen are
 // not judged.
 #include "ConfigImage.h"
 #include "EngineView.h"
 #include "FuzzCheck.h"
-#include "LinkChannel.h"
+#include "Kv8Line.h"
 #include "SoundImage.h"
 #include "TransferEngine.h"
 
-#include <QMap>
-
 #include <array>
 #include <cstdint>
+
+using namespace enginetest;
 
 namespace {
 
@@ -34,118 +35,103 @@ private:
     std::size_t m_at = 0;
 };
 
-class Line : public LinkChannel, public EngineView
+class Outcomes : public EngineView
 {
 public:
-    explicit Line(Input &input) : m_input(input) {}
-
-    void pollReceive() override { m_rx += m_arriving.take(tick); }
-
-    void send(const QByteArray &frame) override
-    {
-        const int index = m_frames++;
-        const std::uint8_t fault = m_input.next();
-        const int kind = fault % 8;            // 0-3 clean, 4 lost, 5 reply dropped, 6 stray, 7 split
-        const int delay = 1 + (fault / 8) % 4; // ticks; 4 is after the item's waits
-        const int repeat = (fault / 32) % 8;   // 6: again a tick later, 7: three ticks later
-        Q_UNUSED(index);
-        if (kind == 4) {
-            lostFrameSentAt = tick;
-            ++lostFrames;
-            return;
-        }
-        const QByteArray answer = execute(frame);
-        if (kind == 5 || answer.isEmpty())
-            return;
-        QByteArray reply = answer;
-        if (kind == 6)
-            reply.prepend(char(fault));
-        deliver(tick + delay, kind == 7 ? reply.left(1) : reply);
-        if (kind == 7)
-            deliver(tick + delay + 1, reply.mid(1));
-        if (repeat >= 6)
-            deliver(tick + delay + (repeat == 6 ? 1 : 3), reply);
-    }
-
-    QByteArray &rxBuffer() override { return m_rx; }
-
     void setProgress(int) override {}
     void setProgressVisible(bool) override {}
     void versionQueryStarted() override {}
     void versionReceived(std::uint8_t) override {}
     void configurationReceived() override {}
-    void operationEnded(TransferOutcome outcome) override { outcomes.append(outcome); }
+    void operationEnded(TransferOutcome outcome) override { list.push_back(outcome); }
 
-    std::array<std::uint8_t, 256> module{};
-    int tick = 0;
-    int lostFrames = 0;
-    int lostFrameSentAt = -1;
-    // An answer arrived after a frame sent later than its own was lost.
-    bool answerAfterLoss = false;
-    QList<TransferOutcome> outcomes;
-
-private:
-    void deliver(int atTick, const QByteArray &bytes)
-    {
-        if (lostFrameSentAt >= 0)
-            answerAfterLoss = true;
-        m_arriving[atTick] += bytes;
-    }
-
-    QByteArray execute(const QByteArray &f)
-    {
-        if (f.size() != 7 || f.at(0) != '@')
-            return QByteArray();
-        const auto address = static_cast<std::uint8_t>(f.at(2));
-        switch (f.at(1)) {
-        case 'R':
-            return QByteArray(1, char(module[address])) + '*';
-        case 'W':
-            module[address] = static_cast<std::uint8_t>(f.at(3));
-            return "Y*";
-        default:
-            return QByteArray();
-        }
-    }
-
-    Input &m_input;
-    QByteArray m_rx;
-    QMap<int, QByteArray> m_arriving;
-    int m_frames = 0;
+    std::vector<TransferOutcome> list;
 };
+
+constexpr int Frames = 200;
 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
     Input input(data, size);
-    Line line(input);
-    ConfigImage image;
+    const std::uint8_t flags = input.next();
+    const bool write = flags & 1;
+    const bool fast = flags & 2;
+    // A base delay anywhere in the wait, and a jitter on top of it.
+    const int baseMs = input.next() % 200;
+    const int jitterMs = input.next() % 100;
+    const quint32 jitterSeed = input.next();
+
     SoundImage sound;
+    Kv8Line line(sound);
+    ConfigImage image;
     for (int a = 16; a <= 31; ++a)
-        line.module[static_cast<std::size_t>(a)] = input.next();
+        line.config[static_cast<std::size_t>(a)] = input.next();
     for (int a = 16; a <= 31; ++a)
         image[a] = input.next();
-    const bool write = input.next() & 1;
+    line.delayOf = [=](int send) {
+        quint32 x = (quint32(send) + 1) * 2654435761u ^ jitterSeed;
+        x ^= x >> 15;
+        return baseMs + int(x % quint32(jitterMs + 1));
+    };
 
-    TransferEngine engine(line, line, image, sound);
+    bool repeated = false;
+    bool lostAfterRepeat = false;
+    for (int f = 0; f < Frames; ++f) {
+        const std::uint8_t fault = input.next();
+        const int kind = fault % 8;             // 0-3 clean, 4 lost, 5 reply dropped, 6 stray, 7 split
+        const int late = (fault / 8) % 4;       // 2: 100 ms later, 3: 250 ms later (after the wait)
+        const int repeat = (fault / 32) % 8;    // 6: again 50 ms later, 7: 200 ms later
+        Fate fate;
+        const int delay = line.delayOf(f) + (late == 2 ? 100 : late == 3 ? 250 : 0);
+        switch (kind) {
+        case 4:
+            fate.kind = Fate::Lost;
+            lostAfterRepeat = lostAfterRepeat || repeated;
+            break;
+        case 5:
+            fate.kind = Fate::Dropped;
+            break;
+        case 6:
+            fate.before = QByteArray(1, char(fault));
+            fate.replyMs = delay;
+            break;
+        case 7:
+            // The reply's first byte, and the rest a while later.
+            fate.replyMs = delay;
+            fate.splitAfterMs = 40;
+            break;
+        default:
+            fate.replyMs = delay;
+            break;
+        }
+        if (repeat >= 6 && kind != 4 && kind != 5) {
+            fate.repeatAfterMs = repeat == 6 ? 50 : 200;
+            repeated = true;
+        }
+        line.fates[f] = fate;
+    }
+    Outcomes outcomes;
+    TransferEngine engine(line, outcomes, image, sound);
+    engine.setFastMode(fast);
+    LineRunner runner(line, engine);
     if (write)
         engine.startConfigWrite();
     else
         engine.startConfigRead();
     // A transfer, its read-back and every quiet gap end well within this.
-    while (!engine.isIdle() && line.tick < 5000) {
-        ++line.tick;
-        engine.tick();
-    }
+    runner.runUntilIdle(600000);
+
     FUZZ_CHECK(engine.isIdle());
-    FUZZ_CHECK(line.outcomes.size() == 1);
-    const TransferOutcome outcome = line.outcomes.first();
-    if (line.answerAfterLoss && line.lostFrames > 0)
+    FUZZ_CHECK(outcomes.list.size() == 1);
+    FUZZ_CHECK(line.errors.isEmpty());
+    if (lostAfterRepeat)
         return 0;
+    const TransferOutcome outcome = outcomes.list.front();
     if (outcome == TransferOutcome::ConfigWritten || outcome == TransferOutcome::ConfigRead) {
         for (int a = 16; a <= 31; ++a)
-            FUZZ_CHECK(line.module[static_cast<std::size_t>(a)] == image[a]);
+            FUZZ_CHECK(line.config[static_cast<std::size_t>(a)] == image[a]);
     }
     return 0;
 }

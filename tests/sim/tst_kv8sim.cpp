@@ -97,6 +97,17 @@ public:
         return got;
     }
 
+    // One read of what has come within waitMs; empty when nothing has.
+    QByteArray readOnce(int waitMs)
+    {
+        pollfd p{fd_, POLLIN, 0};
+        if (::poll(&p, 1, waitMs) <= 0)
+            return QByteArray();
+        char buf[256];
+        const ssize_t n = ::read(fd_, buf, sizeof buf);
+        return n > 0 ? QByteArray(buf, int(n)) : QByteArray();
+    }
+
     // Sends frames (3 ms apart) and times the replies. The clock starts
     // before the first write, so the time can only come out longer than the
     // module's own.
@@ -191,6 +202,9 @@ private slots:
     void lostOrDropped();
     void corruptConfig();
     void repeatedReply();
+    void jitteredReplies();
+    void latencyTimerBunchesReplies_data();
+    void latencyTimerBunchesReplies();
     void byteCountsAtExit();
 };
 
@@ -477,6 +491,84 @@ void TestKv8Sim::repeatedReply()
     QCOMPARE(sent.size(), 2);
     QVERIFY(sent.at(1).rest.contains("REPEAT"));
     QVERIFY2(sent.at(1).ms - sent.at(0).ms >= 400, qPrintable(QString::number(sent.at(1).ms - sent.at(0).ms)));
+}
+
+// Each reply's delay is drawn from the range, and the same seed draws the
+// same delays.
+void TestKv8Sim::jitteredReplies()
+{
+    QTemporaryDir dir;
+    QList<QList<int>> drawn;
+    for (const char *seed : {"3", "3", "4"}) {
+        const QString log = dir.filePath(QStringLiteral("traffic-%1.log").arg(drawn.size()));
+        Sim sim({"--reply-jitter-ms", "20-80", "--seed", seed, "--log", log});
+        QVERIFY(sim.ok());
+        for (int i = 0; i < 12; ++i) {
+            const Timed r = sim.timedAsk(kVersion, 4, 1000);
+            QCOMPARE(r.bytes, QByteArray("VK\x1A*"));
+            QVERIFY2(r.ms >= 20 && r.ms < 600, qPrintable(QString::number(r.ms)));
+        }
+        QVERIFY(sim.terminate());
+        static const QRegularExpression delay(QStringLiteral("reply after (\\d+) ms"));
+        QList<int> delays;
+        for (int frame = 1; frame <= 12; ++frame)
+            for (const LogLine &l : framesLog(log, frame))
+                if (l.direction == "RX")
+                    delays << delay.match(l.rest).captured(1).toInt();
+        QCOMPARE(delays.size(), 12);
+        for (int d : delays)
+            QVERIFY(d >= 20 && d <= 80);
+        drawn << delays;
+    }
+    QCOMPARE(drawn[0], drawn[1]);
+    QVERIFY(drawn[0] != drawn[2]);
+    QVERIFY(*std::max_element(drawn[0].begin(), drawn[0].end()) - *std::min_element(drawn[0].begin(), drawn[0].end()) >= 10);
+}
+
+void TestKv8Sim::latencyTimerBunchesReplies_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<int>("fewestBursts");
+    QTest::addColumn<int>("mostBursts");
+
+    QTest::newRow("bytes at once: one burst a reply") << QStringList{} << 5 << 5;
+    QTest::newRow("a 60 ms latency timer bunches them")
+        << QStringList{"--usb-latency-ms", "60"} << 1 << 3;
+}
+
+// Five queries 15 ms apart, each answered at once: without a latency timer
+// the replies come one by one; with one they come in bursts at its ticks.
+void TestKv8Sim::latencyTimerBunchesReplies()
+{
+    QFETCH(QStringList, args);
+    QFETCH(int, fewestBursts);
+    QFETCH(int, mostBursts);
+
+    Sim sim(args + QStringList{"--reply-delay-ms", "0"});
+    QVERIFY(sim.ok());
+    QElapsedTimer clock;
+    clock.start();
+    QList<qint64> readAt;
+    QByteArray got;
+    auto readUntil = [&](qint64 until) {
+        while (clock.elapsed() < until) {
+            const QByteArray b = sim.readOnce(int(qMax<qint64>(1, until - clock.elapsed())));
+            if (!b.isEmpty()) {
+                got += b;
+                readAt << clock.elapsed();
+            }
+        }
+    };
+    for (int i = 0; i < 5; ++i) {
+        sim.send(kVersion);
+        readUntil(clock.elapsed() + 15);
+    }
+    readUntil(clock.elapsed() + 300);
+    QCOMPARE(got, QByteArray("VK\x1A*").repeated(5));
+    int bursts = 0;
+    for (int i = 0; i < readAt.size(); ++i)
+        bursts += i == 0 || readAt[i] - readAt[i - 1] > 8 ? 1 : 0;
+    QVERIFY2(bursts >= fewestBursts && bursts <= mostBursts, qPrintable(QString::number(bursts)));
 }
 
 void TestKv8Sim::byteCountsAtExit()

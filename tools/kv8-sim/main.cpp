@@ -12,6 +12,7 @@
 #include <deque>
 #include <fcntl.h>
 #include <map>
+#include <random>
 #include <poll.h>
 #include <set>
 #include <string>
@@ -39,6 +40,8 @@ const char kUsage[] =
     "                       line; reply bytes are handed over one at a time, each when\n"
     "                       its 10 bit times end; replies never overlap (default: off,\n"
     "                       bytes pass at once)\n"
+    "  --usb-latency-ms N   hand the module's bytes to the program in bursts every N ms,\n"
+    "                       as a USB adapter's latency timer does (default: at once)\n"
     "\n"
     "Module:\n"
     "  --version-byte N     third byte of the version reply \"VK<N>*\" (default 0x1A)\n"
@@ -51,6 +54,9 @@ const char kUsage[] =
     "  --flash-and          a block can only clear bits (NOR flash): written without\n"
     "                       an erase before it, it leaves old AND new\n"
     "  --reply-delay-ms MS  delay from a frame to its reply, every frame (default 5)\n"
+    "  --reply-jitter-ms MIN-MAX\n"
+    "                       each reply's delay drawn at random from MIN to MAX ms instead\n"
+    "  --seed N             seed of those draws (default 1): the same seed, the same delays\n"
     "  --erase-ms MS        the module's time to erase, added before an E reply (default 0)\n"
     "  --block-ms MS        the module's time to store a sound block, added before its\n"
     "                       reply (default 0)\n"
@@ -98,6 +104,11 @@ struct Options {
     std::uint8_t eraseValue = 0xFF;
     bool flashAnd = false;
     unsigned replyDelayMs = 5;
+    bool jitter = false;
+    unsigned jitterMinMs = 0;
+    unsigned jitterMaxMs = 0;
+    unsigned seed = 1;
+    unsigned usbLatencyMs = 0;
     unsigned eraseMs = 0;
     unsigned blockMs = 0;
     unsigned baud = 0;
@@ -216,6 +227,23 @@ Options parse(int argc, char **argv)
         else if (a == "--erase-value") o.eraseValue = std::uint8_t(num(0xFF));
         else if (a == "--flash-and") o.flashAnd = true;
         else if (a == "--reply-delay-ms") o.replyDelayMs = unsigned(num(600000));
+        else if (a == "--reply-jitter-ms") {
+            const std::string range = value();
+            const std::size_t dash = range.find('-');
+            if (dash == std::string::npos)
+                fail("--reply-jitter-ms wants MIN-MAX, got \"" + range + "\"");
+            o.jitterMinMs = unsigned(number(range.substr(0, dash), 600000, "--reply-jitter-ms"));
+            o.jitterMaxMs = unsigned(number(range.substr(dash + 1), 600000, "--reply-jitter-ms"));
+            if (o.jitterMaxMs < o.jitterMinMs)
+                fail("--reply-jitter-ms wants MIN no greater than MAX");
+            o.jitter = true;
+        }
+        else if (a == "--seed") o.seed = unsigned(num(0xFFFFFFFFul));
+        else if (a == "--usb-latency-ms") {
+            o.usbLatencyMs = unsigned(num(10000));
+            if (o.usbLatencyMs == 0)
+                fail("--usb-latency-ms needs a time above 0");
+        }
         else if (a == "--frame-gap-ms") o.frameGapMs = unsigned(num(600000));
         else if (a == "--erase-ms") o.eraseMs = unsigned(num(600000));
         else if (a == "--block-ms") o.blockMs = unsigned(num(600000));
@@ -363,7 +391,7 @@ struct InFlight {
 
 class Simulator {
 public:
-    explicit Simulator(const Options &o) : opt_(o), parser_(o.frameGapMs) {}
+    explicit Simulator(const Options &o) : opt_(o), parser_(o.frameGapMs), random_(o.seed) {}
 
     void setUp();
     int run();
@@ -378,6 +406,7 @@ private:
     void receive(const std::uint8_t *data, std::size_t n);
     void feedArrived();
     std::uint64_t nextWrite() const;
+    std::uint64_t handedOver(std::uint64_t t) const;
     void flushDue();
     void closeLine();
     void dumpAll();
@@ -396,6 +425,8 @@ private:
     std::deque<Chunk> out_;
     std::uint64_t lastInOrderDue_ = 0;
     std::uint64_t byteNs_ = 0;  // 0: no wire model
+    std::uint64_t usbNs_ = 0;   // 0: bytes reach the program at once
+    std::mt19937 random_;
     std::uint64_t rxLineFree_ = 0;
     std::uint64_t txLineFree_ = 0;
     std::uint64_t writeBlockedUntil_ = 0;
@@ -415,6 +446,7 @@ void Simulator::setUp()
     // bytes are never faster than real ones.
     if (opt_.baud)
         byteNs_ = (10 * 1000000000ull + opt_.baud - 1) / opt_.baud;
+    usbNs_ = std::uint64_t(opt_.usbLatencyMs) * kNsPerMs;
     module_.sound.fill(opt_.soundInit);
     if (!opt_.configFile.empty()) {
         const Bytes c = readFile(opt_.configFile);
@@ -469,6 +501,10 @@ void Simulator::setUp()
             std::fprintf(log_, ", wire %u Bd (%.3f ms a byte)", opt_.baud, double(byteNs_) / kNsPerMs);
         if (opt_.eraseMs || opt_.blockMs)
             std::fprintf(log_, ", erase %u ms, block %u ms", opt_.eraseMs, opt_.blockMs);
+        if (opt_.jitter)
+            std::fprintf(log_, ", replies %u-%u ms (seed %u)", opt_.jitterMinMs, opt_.jitterMaxMs, opt_.seed);
+        if (opt_.usbLatencyMs)
+            std::fprintf(log_, ", handed over every %u ms", opt_.usbLatencyMs);
         std::fputc('\n', log_);
         std::fflush(log_);
     }
@@ -542,6 +578,11 @@ void Simulator::onPiece(const Piece &p)
     std::string meaning = o.meaning;
     const std::uint64_t t = nowNs();
     std::uint64_t delayMs = opt_.replyDelayMs;
+    if (o.hasReply && opt_.jitter) {
+        std::uniform_int_distribution<unsigned> draw(opt_.jitterMinMs, opt_.jitterMaxMs);
+        delayMs = draw(random_);
+        meaning += "; reply after " + std::to_string(delayMs) + " ms";
+    }
     if (o.hasReply) {
         const auto d = opt_.delayAt.find(n);
         if (d != opt_.delayAt.end()) {
@@ -606,21 +647,32 @@ void Simulator::feedArrived()
     }
 }
 
-// When the front chunk has its next byte(s) to write.
+// When the front chunk has its next byte(s) to write: at the adapter's next
+// hand-over when it has a latency timer.
 std::uint64_t Simulator::nextWrite() const
 {
     const Chunk &c = out_.front();
     std::uint64_t at = c.started ? c.start + (c.sent + 1) * byteNs_ : c.due;
+    if (usbNs_)
+        at = (at + usbNs_ - 1) / usbNs_ * usbNs_;
     return std::max(at, writeBlockedUntil_);
+}
+
+// What has reached the program by t: with a latency timer, what had reached
+// the adapter at its last hand-over.
+std::uint64_t Simulator::handedOver(std::uint64_t t) const
+{
+    return usbNs_ ? t / usbNs_ * usbNs_ : t;
 }
 
 void Simulator::flushDue()
 {
     const std::uint64_t t = nowNs();
+    const std::uint64_t h = handedOver(t);
     while (!out_.empty() && line_ >= 0 && t >= writeBlockedUntil_) {
         Chunk &c = out_.front();
         if (!c.started) {
-            if (c.due > t)
+            if (c.due > h)
                 break;
             c.started = true;
             c.start = std::max(c.due, txLineFree_);
@@ -629,7 +681,7 @@ void Simulator::flushDue()
         // is over, so byte i is written at start + (i + 1) byte times.
         std::size_t ready = c.bytes.size();
         if (byteNs_)
-            ready = std::min<std::uint64_t>(ready, t > c.start ? (t - c.start) / byteNs_ : 0);
+            ready = std::min<std::uint64_t>(ready, h > c.start ? (h - c.start) / byteNs_ : 0);
         if (ready > c.sent) {
             const ssize_t w = write(line_, c.bytes.data() + c.sent, ready - c.sent);
             if (w < 0) {

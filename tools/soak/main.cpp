@@ -5,6 +5,7 @@
 // can be read from its dump afterwards.
 
 #include "ConfigImage.h"
+#include "EngineRunner.h"
 #include "EngineView.h"
 #include "Kv8SimLauncher.h"
 #include "SerialChannel.h"
@@ -17,7 +18,6 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <QTimer>
 
 #include <cstdio>
 #include <random>
@@ -55,9 +55,18 @@ QString list(const std::set<int> &frames)
     return parts.join(QLatin1Char(','));
 }
 
+// How soon the module answers: drawn per cycle (baseMs < 0), or from
+// baseMs to baseMs + jitterMs for every reply.
+struct Line
+{
+    int baseMs = -1;
+    int jitterMs = 0;
+};
+
 // Times are drawn in ticks, so that a shorter tick for a quicker run meets
-// the same faults relative to its waits.
-Faults makeFaults(std::mt19937 &random, int frames, int tickMs)
+// the same faults relative to its waits. The same seed draws the same faults
+// whatever the line.
+Faults makeFaults(std::mt19937 &random, std::mt19937 &lineRandom, int frames, int tickMs, const Line &line)
 {
     std::uniform_real_distribution<double> chance(0, 1);
     auto pick = [&](double p) {
@@ -73,7 +82,15 @@ Faults makeFaults(std::mt19937 &random, int frames, int tickMs)
     auto ticks = [&](double from, double to) {
         return QString::number(int(tickMs * (from + (to - from) * chance(random))));
     };
-    faults.options << QStringLiteral("--reply-delay-ms") << ticks(0.01, 0.3);
+    const QString drawn = ticks(0.01, 0.3);
+    const quint32 lineSeed = lineRandom();
+    if (line.baseMs < 0) {
+        faults.options << QStringLiteral("--reply-delay-ms") << drawn;
+    } else {
+        faults.options << QStringLiteral("--reply-jitter-ms")
+                       << QStringLiteral("%1-%2").arg(line.baseMs).arg(line.baseMs + line.jitterMs)
+                       << QStringLiteral("--seed") << QString::number(lineSeed);
+    }
     if (!drop.empty())
         faults.options << QStringLiteral("--drop") << list(drop);
     if (!lose.empty())
@@ -118,6 +135,14 @@ int main(int argc, char **argv)
         "Configuration writes and reads against kv8-sim with seeded random faults (lost, late, repeated, "
         "stray and split replies, frames lost on the line). Counts false successes, wrong values and hangs.\n"
         "Exit code 0 when there were none."));
+    const QCommandLineOption delayOption(
+        QStringLiteral("reply-delay-ms"),
+        QStringLiteral("Base delay of every reply (default: drawn per cycle, 1 to 21 ms); the faults stay the same."),
+        QStringLiteral("MS"));
+    const QCommandLineOption jitterOption(QStringLiteral("jitter-ms"),
+                                          QStringLiteral("Every reply up to this much later than the base delay."),
+                                          QStringLiteral("MS"), QStringLiteral("0"));
+    const QCommandLineOption fastOption(QStringLiteral("fast"), QStringLiteral("Fast pacing."));
     parser.addHelpOption();
     const QCommandLineOption cyclesOption(QStringLiteral("cycles"), QStringLiteral("Write/read cycles."),
                                           QStringLiteral("N"), QStringLiteral("1000"));
@@ -127,11 +152,18 @@ int main(int argc, char **argv)
                                             QStringLiteral("MS"), QString::number(TransferEngine::TickIntervalMs));
     const QCommandLineOption simOption(QStringLiteral("sim"), QStringLiteral("kv8-sim executable."),
                                        QStringLiteral("PATH"), QStringLiteral(KV8_SIM_PATH));
-    parser.addOptions({cyclesOption, seedOption, intervalOption, simOption});
+    parser.addOptions({cyclesOption, seedOption, intervalOption, simOption, delayOption, jitterOption, fastOption});
     parser.process(app);
     const int cycles = parser.value(cyclesOption).toInt();
     const int interval = qMax(1, parser.value(intervalOption).toInt());
     std::mt19937 random(parser.value(seedOption).toUInt());
+    // Apart, so that the faults drawn from `random` are the same on any line.
+    std::mt19937 lineRandom(parser.value(seedOption).toUInt() + 1);
+    Line line;
+    if (parser.isSet(delayOption))
+        line.baseMs = qMax(0, parser.value(delayOption).toInt());
+    line.jitterMs = qMax(0, parser.value(jitterOption).toInt());
+    const bool fast = parser.isSet(fastOption);
 
     QTemporaryDir work;
     int successes = 0, failures = 0, falseSuccesses = 0, wrongBytes = 0, hangs = 0, unseeable = 0;
@@ -152,7 +184,7 @@ int main(int argc, char **argv)
             for (int a = 16; a <= 31; ++a)
                 image[a] = static_cast<std::uint8_t>(random() & 0xFF);
         }
-        const Faults faults = makeFaults(random, 80, interval);
+        const Faults faults = makeFaults(random, lineRandom, 80, interval, line);
         faultyCycles += faults.options.size() > 2 ? 1 : 0;
 
         const QString dump = work.filePath(QStringLiteral("config.bin"));
@@ -175,24 +207,11 @@ int main(int argc, char **argv)
         SoundImage sound;
         HeadlessView view;
         TransferEngine engine(channel, view, image, sound);
-        if (write)
-            engine.startConfigWrite();
-        else
-            engine.startConfigRead();
-
-        // Generous: a clean transfer takes 32 ticks, a read-back 32 more, and
-        // every fault some quiet ticks.
-        int ticks = 0;
-        QTimer timer;
-        timer.setTimerType(Qt::PreciseTimer);
-        QObject::connect(&timer, &QTimer::timeout, &app, [&] {
-            engine.tick();
-            if (engine.isIdle() || ++ticks > 3000)
-                app.quit();
-        });
-        timer.start(interval);
-        app.exec();
-        timer.stop();
+        engine.setFastMode(fast);
+        EngineRunner runner(channel, engine, interval);
+        // Generous: a slow transfer takes 64 ticks, a read-back twice that,
+        // and every fault some quiet ticks.
+        runner.run([&] { write ? engine.startConfigWrite() : engine.startConfigRead(); }, 3000);
         channel.close();
         sim.terminate();
         sim.waitForFinished(5000);
@@ -232,6 +251,10 @@ int main(int argc, char **argv)
     say(QStringLiteral("cycles:          %1 writes and %1 reads, %2 with faults, tick %3 ms, seed %4, %5 s")
             .arg(cycles).arg(faultyCycles).arg(interval).arg(parser.value(seedOption))
             .arg(wall.elapsed() / 1000.0, 0, 'f', 1));
+    say(QStringLiteral("line:            %1, %2 pacing")
+            .arg(line.baseMs < 0 ? QStringLiteral("replies after 1 to 21 ms, drawn per cycle")
+                                 : QStringLiteral("replies after %1 to %2 ms").arg(line.baseMs).arg(line.baseMs + line.jitterMs))
+            .arg(fast ? QStringLiteral("fast") : QStringLiteral("tick")));
     say(QStringLiteral("reported done:   %1").arg(successes));
     say(QStringLiteral("reported failed: %1 (the warning of the operation)").arg(failures));
     say(QStringLiteral("false successes: %1 (%2 wrong bytes)").arg(falseSuccesses).arg(wrongBytes));

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "FastPacer.h"
+#include "TransferEngine.h"
+
+#include <functional>
+
+class SerialChannel;
+
+// Drives the engine without a window, as the window does: a tick every
+// interval on a precise timer, run from the event queue, and the fast pacer
+// between ticks. run() starts an operation and returns once the engine is
+// idle again, between ticks too.
+class EngineRunner
+{
+public:
+    EngineRunner(SerialChannel &channel, TransferEngine &engine, int intervalMs = TransferEngine::TickIntervalMs);
+
+    // Runs at the start of every tick, before the engine's step.
+    std::function<void()> beforeTick;
+
+    // Calls `start` (a starter of the engine) and runs the event loop until
+    // the engine is idle: true then, false when tickLimit ticks ran first
+    // (the operation is left running).
+    bool run(const std::function<void()> &start, int tickLimit = -1);
+    int ticks() const { return m_ticks; }
+
+private:
+    TransferEngine &m_engine;
+    FastPacer m_pacer;
+    int m_intervalMs;
+    int m_ticks = 0;
+};
