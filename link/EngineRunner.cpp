@@ -31,6 +31,8 @@ bool EngineRunner::run(const std::function<void()> &start, int tickLimit)
             beforeTick();
         m_engine.tick();
         m_pacer.rearm();
+        if (afterTick)
+            afterTick();
         ended = m_engine.isIdle();
         if (ended || (tickLimit >= 0 && ++ticks >= tickLimit))
             loop.quit();

@@ -16,8 +16,9 @@ class EngineRunner
 public:
     EngineRunner(SerialChannel &channel, TransferEngine &engine, int intervalMs = TransferEngine::TickIntervalMs);
 
-    // Runs at the start of every tick, before the engine's step.
+    // Run at the start of every tick, before the engine's step, and at its end.
     std::function<void()> beforeTick;
+    std::function<void()> afterTick;
 
     // Calls `start` (a starter of the engine) and runs the event loop until
     // the engine is idle: true then, false when tickLimit ticks ran first

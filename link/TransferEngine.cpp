@@ -47,8 +47,10 @@
 //   the moment it is in).
 // - An item answered otherwise (after a repeat, or with stray bytes before
 //   its reply) is followed by a quiet line before the next frame: QuietTicks
-//   ticks without a byte, and long enough after the item's last send for a
-//   reply to an earlier try to have come and gone.
+//   ticks without a byte, and after the item's last send at least as long as
+//   its answer took after its first send (and ReplyTiming::LateAllowanceMs),
+//   measured on the line's clock, so that a reply to an earlier try has come
+//   and gone.
 // - Bytes no frame asked for make the operation doubtful: early bytes, bytes
 //   that spoil a try, a late reply, a reply not whole, bytes that come after
 //   a reply was taken and before the next frame goes out, and bytes that come
@@ -251,7 +253,7 @@ void TransferEngine::sendStep()
     // for: a repeated or late reply. What follows them may be more of it.
     if (m_status.line.replyTaken && !m_channel.rxBuffer().isEmpty()) {
         m_status.operation.doubtful = true;
-        settle(m_status.line.tick);
+        settle(0);
         return;
     }
     if (!pacedFast()) {
@@ -259,13 +261,11 @@ void TransferEngine::sendStep()
                    "one frame per tick at tick pace");
         m_status.line.lastFrameTick = m_status.line.tick;
     }
-    send(frameForItem());
     ItemStatus &item = m_status.item;
-    if (item.tries == 0)
-        item.firstSendTick = m_status.line.tick;
+    item.msBeforeLastSend = item.tries == 0 ? 0 : item.msBeforeLastSend + m_channel.msSinceSend().value_or(0);
+    send(frameForItem());
     ++item.tries;
     Q_ASSERT_X(item.tries <= MaxTries, "TransferEngine", "a try within the item's budget");
-    item.lastSendTick = m_status.line.tick;
     item.phase = Phase::Wait;
     item.waitTicks = 0;
     item.spoiled = false;
@@ -375,12 +375,20 @@ void TransferEngine::timeoutStep()
 // ---------------------------------------------------------------------------
 // Quiet lines
 
-void TransferEngine::settle(int untilTick)
+void TransferEngine::settle(int untilMs)
 {
     m_channel.rxBuffer().clear();
     m_status.item.phase = Phase::Settle;
     m_status.line.quietTicks = 0;
-    m_status.line.settleUntilTick = untilTick;
+    m_status.line.settleUntilMs = untilMs;
+}
+
+// Without a clock, a quiet line is quiet ticks alone.
+bool TransferEngine::quietEnough() const
+{
+    const LineStatus &line = m_status.line;
+    return line.quietTicks >= QuietTicks
+        && m_channel.msSinceSend().value_or(line.settleUntilMs) >= line.settleUntilMs;
 }
 
 void TransferEngine::settleStep()
@@ -392,7 +400,7 @@ void TransferEngine::settleStep()
         return;
     }
     ++line.quietTicks;
-    if (line.quietTicks < QuietTicks || line.tick < line.settleUntilTick)
+    if (!quietEnough())
         return;
     line.replyTaken = false;
     m_status.item.phase = Phase::Send;
@@ -406,23 +414,27 @@ void TransferEngine::nextItem()
 {
     ItemStatus &item = m_status.item;
     const bool quietFirst = item.doubtful;
-    const int untilTick = earlierTriesSettledTick();
+    const int untilMs = earlierTriesSettledMs();
     item.tries = 0;
     item.doubtful = false;
     item.spoiled = false;
     item.waitTicks = 0;
     if (quietFirst) {
-        settle(untilTick);
+        settle(untilMs);
         return;
     }
     item.phase = Phase::Send;
     sendIfFast();
 }
 
-int TransferEngine::earlierTriesSettledTick() const
+// How long after the last send to wait: as long as the answer took after the
+// first, and the allowance for this line's jitter.
+int TransferEngine::earlierTriesSettledMs() const
 {
     const ItemStatus &item = m_status.item;
-    return item.lastSendTick + (m_status.line.tick - item.firstSendTick) + 1;
+    if (item.tries <= 1)
+        return 0;
+    return item.msBeforeLastSend + m_channel.msSinceSend().value_or(0) + ReplyTiming::LateAllowanceMs;
 }
 
 // ---------------------------------------------------------------------------
@@ -441,10 +453,11 @@ void TransferEngine::closeStep(bool fromTick)
         configurationDone();
         return;
     }
-    // At tick pace the window never outlasts the item's own wait ticks.
+    // At tick pace the window never outlasts the item's own wait ticks; at
+    // fast pace the frame went out between ticks, and only the clock counts.
     const std::optional<int> since = m_channel.msSinceSend();
     const bool over = (since && *since >= m_timing.replyWindowMs(timingKind(), TryTimeMs))
-                      || item.waitTicks >= rules().waitTicks;
+                      || (!pacedFast() && item.waitTicks >= rules().waitTicks);
     if (over)
         configurationDone();
 }
@@ -464,7 +477,7 @@ void TransferEngine::configurationDone()
     if (m_status.operation.doubtful && m_status.operation.pass == Pass::Transfer) {
         // Replies to the last item's earlier tries may still be on their way.
         ItemStatus &item = m_status.item;
-        const int untilTick = item.doubtful ? earlierTriesSettledTick() : m_status.line.tick;
+        const int untilMs = item.doubtful ? earlierTriesSettledMs() : 0;
         m_status.operation.pass = Pass::ReadBack;
         item.address = ConfigImage::FirstExchanged;
         item.retries = 0;
@@ -473,7 +486,7 @@ void TransferEngine::configurationDone()
         item.spoiled = false;
         item.waitTicks = 0;
         // Whatever is still on its way belongs to the pass before.
-        settle(untilTick);
+        settle(untilMs);
         return;
     }
     const bool reading = m_status.operation.kind == Operation::ConfigRead;
@@ -502,7 +515,7 @@ void TransferEngine::byteReadBack(std::uint8_t value)
     item.pendingValue = value;
     item.phase = Phase::Confirm;
     m_status.line.quietTicks = 0;
-    m_status.line.settleUntilTick = item.tries > 1 ? earlierTriesSettledTick() : m_status.line.tick;
+    m_status.line.settleUntilMs = earlierTriesSettledMs();
 }
 
 void TransferEngine::confirmStep()
@@ -526,7 +539,7 @@ void TransferEngine::confirmStep()
         return;
     }
     ++line.quietTicks;
-    if (line.quietTicks < QuietTicks || line.tick < line.settleUntilTick)
+    if (!quietEnough())
         return;
     line.replyTaken = false;
     valueConfirmed();
@@ -572,7 +585,7 @@ void TransferEngine::byteRewritten(std::uint8_t)
     item.rewriting = false;
     item.tries = 0;
     item.spoiled = false;
-    settle(m_status.line.tick);
+    settle(0);
 }
 
 // ---------------------------------------------------------------------------
@@ -746,7 +759,6 @@ void TransferEngine::startVersionQuery()
     item.kind = Item::Version;
     item.phase = Phase::Wait;
     item.tries = 1;
-    item.firstSendTick = item.lastSendTick = m_status.line.tick;
 }
 
 void TransferEngine::testSound()

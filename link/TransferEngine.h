@@ -61,8 +61,7 @@ public:
         int address = 0;
         int retries = 0;            // waits run out since the last answered item
         int tries = 0;              // sends of this item
-        int firstSendTick = 0;
-        int lastSendTick = 0;
+        int msBeforeLastSend = 0;   // from the item's first send to its last
         int waitTicks = 0;          // wait ticks run since the item was last sent
         bool spoiled = false;       // this try saw bytes that are not its reply
         bool doubtful = false;      // not answered cleanly: the next frame waits for a quiet line
@@ -77,7 +76,7 @@ public:
         int lastFrameTick = -1;     // the tick of the latest frame sent from a step
         bool replyTaken = false;    // a reply was taken and no frame has gone out since
         int quietTicks = 0;         // Settle, Confirm: ticks without a byte so far
-        int settleUntilTick = 0;    // Settle, Confirm: not over before this tick
+        int settleUntilMs = 0;      // Settle, Confirm: not over before this long after the last send
         int openings = -1;          // the channel's openings its timing was learned on
     };
 
@@ -135,8 +134,9 @@ private:
     void replyTaken(const ItemRules &item, std::uint8_t byte, std::optional<int> delayMs);
     void noteStray();
     void nextItem();
-    void settle(int untilTick);
-    int earlierTriesSettledTick() const;
+    void settle(int untilMs);
+    bool quietEnough() const;
+    int earlierTriesSettledMs() const;
     void learnLine();
     void becomeIdle();
     // Idle first, then the outcome: the only way an operation ends.

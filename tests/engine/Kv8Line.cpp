@@ -244,10 +244,16 @@ QByteArray Kv8Line::execute(const QByteArray &f)
     return QByteArray();
 }
 
+int LineRunner::nextTickAt() const
+{
+    const int tick = m_ticks + 1;
+    return tick * TransferEngine::TickIntervalMs + (lateness ? lateness(tick) : 0);
+}
+
 void LineRunner::tick()
 {
-    m_line.now = nextTickMs;
-    nextTickMs += TransferEngine::TickIntervalMs;
+    m_line.now = std::max(m_line.now, nextTickAt());
+    ++m_ticks;
     m_engine.tick();
 }
 
@@ -256,7 +262,8 @@ void LineRunner::runUntilIdle(int limitMs, const std::function<void()> &beforeTi
 {
     int lookedAt = -1;
     while (!m_engine.isIdle() && m_line.now < limitMs) {
-        int next = nextTickMs;
+        const int tickAt = std::max(m_line.now, nextTickAt());
+        int next = tickAt;
         if (m_engine.fastMode()) {
             // The pacer looks as soon as bytes are in, also bytes that were
             // already waiting when a frame went out.
@@ -267,7 +274,7 @@ void LineRunner::runUntilIdle(int limitMs, const std::function<void()> &beforeTi
             if (deadline && m_line.now + std::max(1, *deadline) < next)
                 next = m_line.now + std::max(1, *deadline);
         }
-        if (next >= nextTickMs) {
+        if (next >= tickAt) {
             if (beforeTick)
                 beforeTick();
             tick();

@@ -130,11 +130,17 @@ public:
     // beforeTick runs before each tick, afterStep after each tick or look.
     void runUntilIdle(int limitMs, const std::function<void()> &beforeTick = {},
                       const std::function<void()> &afterStep = {});
-    int ticks() const { return nextTickMs / TransferEngine::TickIntervalMs - 1; }
+    int ticks() const { return m_ticks; }
 
-    int nextTickMs = TransferEngine::TickIntervalMs;
+    // A tick's lateness after its schedule, by its number from 1: a busy
+    // machine runs ticks late, never early.
+    std::function<int(int tick)> lateness;
 
 private:
+    int nextTickAt() const;
+
+    int m_ticks = 0;
+
     Kv8Line &m_line;
     TransferEngine &m_engine;
 };

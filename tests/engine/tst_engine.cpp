@@ -119,6 +119,7 @@ private slots:
     void readBackIsCareful_data();
     void readBackIsCareful();
     void lineLearnedAnewOnReopen();
+    void writeThatDoesNotHoldFails();
     void slowLinesAreClean_data();
     void slowLinesAreClean();
     void faultsNeverGiveWrongValues_data();
@@ -737,6 +738,30 @@ void TestTransferEngine::lineLearnedAnewOnReopen()
     QCOMPARE(r.line.sent.size(), 32);
 }
 
+// A byte the module will not hold: the read-back writes it again twice, then
+// the write ends with its own failure, not as an unanswered module.
+void TestTransferEngine::writeThatDoesNotHoldFails()
+{
+    Rig r;
+    setModule(r.line);
+    setImage(r.config);
+    r.line.storedInstead[0x14] = 0x00;
+    r.line.fates = {{0, instead({{5, bytes({0x55, 'Y', '*'})}})}};
+    r.engine.startConfigWrite();
+    r.runUntilIdle();
+
+    QCOMPARE(r.view.outcomes, QList<TransferOutcome>{TransferOutcome::ConfigWriteMismatch});
+    QCOMPARE(r.view.boxes.size(), 1);
+    QCOMPARE(r.view.boxes[0].text, QStringLiteral("Chyba zapisu dat !"));
+    QVERIFY(r.view.boxes[0].idle);
+    QCOMPARE(r.view.barVisible, false);
+    QStringList readBack;
+    for (const Kv8Line::Sent &x : r.line.sent.mid(r.readBackFrom))
+        readBack << describe(x.frame);
+    QCOMPARE(readBack, (QStringList{"R10", "R11", "R12", "R13", "R14", "W14", "R14", "W14", "R14"}));
+    QVERIFY(!r.line.sent.last().frame.startsWith("@X"));
+}
+
 void TestTransferEngine::slowLinesAreClean_data()
 {
     QTest::addColumn<std::function<int(int)>>("delayOf");
@@ -805,6 +830,7 @@ void TestTransferEngine::faultsNeverGiveWrongValues_data()
     QTest::addColumn<int>("replyMs");
     QTest::addColumn<FatesAt>("fatesAt");
     QTest::addColumn<bool>("succeeds");   // else: success with the right values, or a warning
+    QTest::addColumn<bool>("lateTicks");  // ticks up to 45 ms behind their schedule
 
     // When frame n leaves in a clean run.
     const auto sentAt = [](bool fast, int replyMs, int n) { return fast ? n * replyMs : 70 + 140 * n; };
@@ -828,30 +854,41 @@ void TestTransferEngine::faultsNeverGiveWrongValues_data()
         // Every reply comes after its try has run out; the repeat's wait
         // holds the first try's reply, and the next item waits for the
         // repeat's own.
-        QTest::addRow("%s: read, every reply 300 ms late", pace) << false << 300 << fixed({}) << false;
-        QTest::addRow("%s: write, every acknowledgement 300 ms late", pace) << true << 300 << fixed({}) << false;
+        QTest::addRow("%s: read, every reply 300 ms late", pace) << false << 300 << fixed({}) << false << false;
+        QTest::addRow("%s: read, every reply 259 ms late", pace) << false << 259 << fixed({}) << false << false;
+        QTest::addRow("%s: write, every acknowledgement 300 ms late", pace) << true << 300 << fixed({}) << false << false;
         // The acknowledgement of W17 comes again while W18 never reached
         // the module: too late for this line to be W18's, so the write is
         // read back and W18 written again.
         QTest::addRow("%s: write, an acknowledgement repeated 65 ms into a lost frame's wait", pace)
-            << true << 5 << withLoss(copyOf(7, 8, 65), 8) << true;
+            << true << 5 << withLoss(copyOf(7, 8, 65), 8) << true << false;
         QTest::addRow("%s: write, an acknowledgement repeated 200 ms into a lost frame's wait", pace)
-            << true << 5 << withLoss(copyOf(7, 8, 200), 8) << true;
+            << true << 5 << withLoss(copyOf(7, 8, 200), 8) << true << false;
         QTest::addRow("%s: read, a reply repeated 200 ms later", pace)
-            << false << 5 << fixed({{2, repeated(200)}}) << true;
+            << false << 5 << fixed({{2, repeated(200)}}) << true << false;
         QTest::addRow("%s: read, a stray byte in front of a reply", pace)
-            << false << 5 << fixed({{0, instead({{5, bytes({0x55, 0x00, '*'})}})}}) << true;
+            << false << 5 << fixed({{0, instead({{5, bytes({0x55, 0x00, '*'})}})}}) << true << false;
         // The copy of R13's reply comes 3 ms after R1D went out, as fast as
         // this line answers, and is taken for R1D's: R1D's own comes behind
         // it, and so on to the end.
         QTest::addRow("%s: read, a copy of a reply 3 ms after a later frame", pace)
-            << false << 5 << copyOf(3, 13, 3) << true;
+            << false << 5 << copyOf(3, 13, 3) << true << false;
         QTest::addRow("%s: write, a copy of an acknowledgement 3 ms after a later frame", pace)
-            << true << 5 << copyOf(3, 13, 3) << true;
+            << true << 5 << copyOf(3, 13, 3) << true << false;
         QTest::addRow("%s: read, a stray acknowledgement before a reply", pace)
-            << false << 5 << fixed({{9, [] { Fate f; f.extra = {{2, "Y*"}}; return f; }()}}) << true;
+            << false << 5 << fixed({{9, [] { Fate f; f.extra = {{2, "Y*"}}; return f; }()}}) << true << false;
+        // The ticks come late and irregularly, and every reply after its
+        // try ran out: the quiet line after each repeat is measured on the
+        // line's clock, not in ticks.
+        QTest::addRow("%s: read, every reply 259 ms late, ticks late", pace) << false << 259 << fixed({}) << false
+                                                                            << true;
+        // On a slow line the copy comes after the next frame has had its
+        // answer, and the shift runs on to the last frame: its own answer
+        // comes before its window is over, however many ticks have passed.
+        QTest::addRow("%s: read, a reply repeated 200 ms later on a 160 ms line", pace)
+            << false << 160 << fixed({{0, repeated(200)}}) << true << false;
         QTest::addRow("%s: read, the last reply repeated", pace)
-            << false << 40 << fixed({{15, repeated(10)}}) << true;
+            << false << 40 << fixed({{15, repeated(10)}}) << true << false;
     }
 }
 
@@ -863,9 +900,12 @@ void TestTransferEngine::faultsNeverGiveWrongValues()
     QFETCH(int, replyMs);
     QFETCH(FatesAt, fatesAt);
     QFETCH(bool, succeeds);
+    QFETCH(bool, lateTicks);
 
     const bool fast = QByteArray(QTest::currentDataTag()).startsWith("fast");
     Rig r;
+    if (lateTicks)
+        r.runner.lateness = [](int tick) { return (tick * 37) % 46; };
     setModule(r.line);
     r.line.replyMs = replyMs;
     r.line.fates = fatesAt(fast, replyMs);

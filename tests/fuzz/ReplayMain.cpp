@@ -53,7 +53,9 @@ int main(int argc, char **argv)
             std::sort(files.begin(), files.end());
             for (const auto &file : files)
                 replayed += replay(file) ? 1 : 0;
-        } else if (!replay(path)) {
+        } else if (replay(path)) {
+            ++replayed;
+        } else {
             std::fprintf(stderr, "cannot read %s\n", argv[i]);
             return 2;
         }

@@ -7,9 +7,9 @@
 // reports success leaves the image holding the module's bytes.
 //
 // One case no reply rule can tell apart, since replies carry no address: an
-// answer that arrives (repeated, or very late) after a later frame was lost
-// on the line looks like that frame's answer. Runs where that can happen are
-// not judged.
+// answer that arrives (repeated, or very late) in the wait of a later frame
+// whose own answer is lost looks like that frame's answer. Runs where that
+// happened are not judged.
 #include "ConfigImage.h"
 #include "EngineView.h"
 #include "FuzzCheck.h"
@@ -17,6 +17,7 @@
 #include "SoundImage.h"
 #include "TransferEngine.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 
@@ -50,6 +51,40 @@ public:
 
 constexpr int Frames = 200;
 
+// Whether an answer to one frame came in the wait of a later frame whose own
+// answer did not come in it (lost, dropped, or after the wait): the one
+// fault no rule can see, as the line then holds as many answers as frames.
+bool answerStoodIn(const Kv8Line &line)
+{
+    struct Answer
+    {
+        int frame;
+        int at;
+    };
+    const auto sends = static_cast<int>(std::min<qsizetype>(line.sent.size(), Frames));
+    QList<Answer> answers;
+    for (int i = 0; i < sends; ++i) {
+        const Fate fate = line.fates.value(i);
+        if (fate.kind != Fate::Answered)
+            continue;
+        answers.append({i, line.sent[i].ms + fate.replyMs});
+        if (fate.repeatAfterMs >= 0)
+            answers.append({i, line.sent[i].ms + fate.replyMs + fate.repeatAfterMs});
+    }
+    for (int j = 0; j < sends; ++j) {
+        const int from = line.sent[j].ms;
+        const int to = from + TransferEngine::TryTimeMs;
+        const Fate fate = line.fates.value(j);
+        const bool ownInWait = fate.kind == Fate::Answered && from + fate.replyMs <= to;
+        if (ownInWait)
+            continue;
+        for (const Answer &a : answers)
+            if (a.frame < j && a.at > from && a.at <= to)
+                return true;
+    }
+    return false;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
@@ -76,8 +111,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         return baseMs + int(x % quint32(jitterMs + 1));
     };
 
-    bool repeated = false;
-    bool lostAfterRepeat = false;
     for (int f = 0; f < Frames; ++f) {
         const std::uint8_t fault = input.next();
         const int kind = fault % 8;             // 0-3 clean, 4 lost, 5 reply dropped, 6 stray, 7 split
@@ -88,7 +121,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         switch (kind) {
         case 4:
             fate.kind = Fate::Lost;
-            lostAfterRepeat = lostAfterRepeat || repeated;
             break;
         case 5:
             fate.kind = Fate::Dropped;
@@ -106,10 +138,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             fate.replyMs = delay;
             break;
         }
-        if (repeat >= 6 && kind != 4 && kind != 5) {
+        if (repeat >= 6 && kind != 4 && kind != 5)
             fate.repeatAfterMs = repeat == 6 ? 50 : 200;
-            repeated = true;
-        }
         line.fates[f] = fate;
     }
     Outcomes outcomes;
@@ -126,7 +156,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     FUZZ_CHECK(engine.isIdle());
     FUZZ_CHECK(outcomes.list.size() == 1);
     FUZZ_CHECK(line.errors.isEmpty());
-    if (lostAfterRepeat)
+    if (answerStoodIn(line))
         return 0;
     const TransferOutcome outcome = outcomes.list.front();
     if (outcome == TransferOutcome::ConfigWritten || outcome == TransferOutcome::ConfigRead) {

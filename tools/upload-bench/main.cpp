@@ -1,12 +1,14 @@
-// upload-bench: times one whole sound upload through the real serial channel
-// against kv8-sim on a pseudo-terminal, ticked the way the main window ticks.
-// The upload is bound by the protocol (every frame needs a send tick and a
-// tick that finds the reply), so against a module that answers within a tick
-// the wall time should be the tick count times the tick interval.
+// upload-bench: times one whole sound upload (or a configuration read or
+// write) through the real serial channel against kv8-sim on a pseudo-terminal,
+// run the way the main window runs it. At tick pace the operation is bound by
+// the protocol: every frame needs a send tick and the wait ticks until its
+// reply is in, so the wall time should be that tick count times the tick
+// interval. At fast pace it is bound by the wire and the module: the bytes'
+// time on a 9600 Bd line plus the module's reply delay and processing.
 
 #include "ConfigImage.h"
+#include "EngineRunner.h"
 #include "EngineView.h"
-#include "FastPacer.h"
 #include "Kv8SimLauncher.h"
 #include "LinkChannel.h"
 #include "SerialChannel.h"
@@ -21,7 +23,6 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
-#include <QTimer>
 
 #include <algorithm>
 #include <functional>
@@ -34,12 +35,24 @@ namespace {
 
 constexpr int WindowTickMs = TransferEngine::TickIntervalMs;
 constexpr int Blocks = (SoundImage::LastBlockAddress - SoundImage::BaseAddress) / 32 + 1;
-// An erase before every second block, two ticks each at best.
-constexpr int UploadFrames = Blocks + (Blocks + 1) / 2;
-constexpr int MinimumTicks = 2 * UploadFrames;
+// An erase before every second block.
+constexpr int Erases = (Blocks + 1) / 2;
+constexpr int UploadFrames = Blocks + Erases;
+constexpr int ConfigFrames = ConfigImage::LastExchanged - ConfigImage::FirstExchanged + 1;
 constexpr int UploadedSamples = SoundImage::UploadedSamples;
 constexpr int SimSoundDumpSize = 0x8000 - SoundImage::BaseAddress;
 constexpr double Tolerance = 0.01;
+// The end of a configuration pass may wait out its last reply's window.
+constexpr int ClosingTicks = 2;
+
+enum class Job { Upload, ConfigRead, ConfigWrite };
+
+// Ticks of an item at tick pace: its send tick and the wait ticks until a
+// reply that comes after `ms` is in.
+int ticksPerItem(int ms, int interval)
+{
+    return 1 + std::max(1, (ms + interval - 1) / interval);
+}
 
 enum ExitCode { Within = 0, Failed = 1, OutsideTolerance = 2 };
 
@@ -70,9 +83,12 @@ public:
     }
 
     QByteArray &rxBuffer() override { return m_inner.rxBuffer(); }
+    void discardReceived() override { m_inner.discardReceived(); }
     bool hasClock() const override { return m_inner.hasClock(); }
     std::optional<int> firstByteDelayMs() const override { return m_inner.firstByteDelayMs(); }
+    std::optional<int> lastByteDelayMs() const override { return m_inner.lastByteDelayMs(); }
     std::optional<int> msSinceSend() const override { return m_inner.msSinceSend(); }
+    int openings() const override { return m_inner.openings(); }
 
     int frames = 0;
     qint64 sendNs = 0;
@@ -180,9 +196,10 @@ int main(int argc, char **argv)
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
-        "Times a whole sound upload against kv8-sim on a pseudo-terminal, ticked every 70 ms "
-        "like the main window, and compares the wall time with 2644 ticks x 70 ms.\n"
-        "Exit code: 0 upload done and within 1 %, 2 upload done but outside 1 %, 1 failure."));
+        "Times a whole sound upload (or a configuration read or write) against kv8-sim on a pseudo-terminal, "
+        "ticked every 70 ms like the main window, and compares the wall time with the protocol's pace: at "
+        "tick pace the ticks each frame needs, at fast pace the wire and the module's delays.\n"
+        "Exit code: 0 done and within the target, 2 done but outside it, 1 failure."));
     parser.addHelpOption();
     const QCommandLineOption simOption(QStringLiteral("sim"), QStringLiteral("kv8-sim executable."),
                                        QStringLiteral("PATH"), QStringLiteral(KV8_SIM_PATH));
@@ -201,13 +218,13 @@ int main(int argc, char **argv)
     const QCommandLineOption fastOption(
         QStringLiteral("fast"),
         QStringLiteral("Fast pacing against kv8-sim --baud 9600: compares the wall time with the time the bytes "
-                       "exchanged take on the wire plus the module's processing times. Exit code 0 when the "
-                       "upload is right and within 1.10 of that bound."));
+                       "exchanged take on the wire plus the module's reply delay and processing times. Target: "
+                       "at most 1.03 of that for the upload, 1.2 for a configuration read or write."));
     const QCommandLineOption eraseOption(QStringLiteral("erase-ms"),
-                                         QStringLiteral("kv8-sim's processing time of an erase (with --fast)."),
+                                         QStringLiteral("kv8-sim's processing time of an erase."),
                                          QStringLiteral("MS"), QStringLiteral("0"));
     const QCommandLineOption blockOption(QStringLiteral("block-ms"),
-                                         QStringLiteral("kv8-sim's processing time of a block (with --fast)."),
+                                         QStringLiteral("kv8-sim's processing time of a block."),
                                          QStringLiteral("MS"), QStringLiteral("0"));
     const QCommandLineOption dropOption(QStringLiteral("drop"),
                                         QStringLiteral("kv8-sim drops the replies to these frames (LIST)."),
@@ -216,8 +233,12 @@ int main(int argc, char **argv)
         QStringLiteral("config-write"),
         QStringLiteral("Time a configuration write (16 bytes) instead of the upload; the module must hold the "
                        "image afterwards."));
+    const QCommandLineOption readOption(
+        QStringLiteral("config-read"),
+        QStringLiteral("Time a configuration read (16 bytes) instead of the upload; the image must hold the "
+                       "module's bytes afterwards."));
     parser.addOptions({simOption, intervalOption, delayOption, seedOption, logOption, fastOption, eraseOption,
-                       blockOption, dropOption, writeOption});
+                       blockOption, dropOption, writeOption, readOption});
     parser.process(app);
 
     bool ok = false;
@@ -241,6 +262,17 @@ int main(int argc, char **argv)
         say(QStringLiteral("upload-bench: no kv8-sim built alongside; give --sim PATH"));
         return Failed;
     }
+    if (parser.isSet(writeOption) && parser.isSet(readOption)) {
+        say(QStringLiteral("upload-bench: either --config-read or --config-write"));
+        return Failed;
+    }
+    const Job job = parser.isSet(writeOption) ? Job::ConfigWrite
+                    : parser.isSet(readOption) ? Job::ConfigRead
+                                               : Job::Upload;
+    const bool upload = job == Job::Upload;
+    const QString what = upload ? QStringLiteral("the whole upload")
+                         : job == Job::ConfigRead ? QStringLiteral("a configuration read")
+                                                  : QStringLiteral("a configuration write");
     const bool realRun = interval == WindowTickMs;
 
     QTemporaryDir work;
@@ -249,25 +281,38 @@ int main(int argc, char **argv)
         return Failed;
     }
     const QString dumpPath = work.filePath(QStringLiteral("sound.bin"));
+    const QString configDumpPath = work.filePath(QStringLiteral("config.bin"));
     const QString logPath = parser.isSet(logOption) ? parser.value(logOption)
                                                     : work.filePath(QStringLiteral("sim.log"));
 
-    QProcess sim;
-    QString simError;
+    std::mt19937 generator(seed);
+    SoundImage sound;
+    for (std::uint8_t &sample : sound.bytes)
+        sample = static_cast<std::uint8_t>(generator() & 0xFF);
+    ConfigImage config;
+    QByteArray moduleConfig(ConfigFrames, '\0');
+    QStringList moduleInit;
+    for (int a = ConfigImage::FirstExchanged; a <= ConfigImage::LastExchanged; ++a) {
+        config[a] = static_cast<std::uint8_t>(generator() & 0xFF);
+        moduleConfig[a - ConfigImage::FirstExchanged] = static_cast<char>(generator() & 0xFF);
+        moduleInit << QStringLiteral("%1=%2").arg(a).arg(quint8(moduleConfig[a - ConfigImage::FirstExchanged]));
+    }
+
     const bool fast = parser.isSet(fastOption);
     const int eraseMs = parser.value(eraseOption).toInt();
     const int blockMs = parser.value(blockOption).toInt();
-    const bool configWrite = parser.isSet(writeOption);
-    const QString configDumpPath = work.filePath(QStringLiteral("config.bin"));
     QStringList simArguments{QStringLiteral("--reply-delay-ms"), QString::number(replyDelay),
+                             QStringLiteral("--erase-ms"), QString::number(eraseMs),
+                             QStringLiteral("--block-ms"), QString::number(blockMs),
+                             QStringLiteral("--config-init"), moduleInit.join(QLatin1Char(',')),
                              QStringLiteral("--dump-sound"), dumpPath, QStringLiteral("--dump-config"),
                              configDumpPath, QStringLiteral("--log"), logPath};
-    if (fast) {
-        simArguments << QStringLiteral("--baud") << QStringLiteral("9600") << QStringLiteral("--erase-ms")
-                     << QString::number(eraseMs) << QStringLiteral("--block-ms") << QString::number(blockMs);
-    }
+    if (fast)
+        simArguments << QStringLiteral("--baud") << QStringLiteral("9600");
     if (parser.isSet(dropOption))
         simArguments << QStringLiteral("--drop") << parser.value(dropOption);
+    QProcess sim;
+    QString simError;
     const QString pty = StartKv8Sim(sim, simPath, simArguments, 5000, &simError);
     if (pty.isEmpty()) {
         say(QStringLiteral("upload-bench: %1 (%2)").arg(simError, simPath));
@@ -284,86 +329,62 @@ int main(int argc, char **argv)
         return Failed;
     }
 
-    SoundImage sound;
-    std::mt19937 generator(seed);
-    for (std::uint8_t &sample : sound.bytes)
-        sample = static_cast<std::uint8_t>(generator() & 0xFF);
-    ConfigImage config;
-    for (int a = ConfigImage::FirstExchanged; a <= ConfigImage::LastExchanged; ++a)
-        config[a] = static_cast<std::uint8_t>(generator() & 0xFF);
     TimedChannel channel(serial);
     HeadlessView view;
     TransferEngine engine(channel, view, config, sound);
     engine.setFastMode(fast);
-    FastPacer pacer(serial, engine);
+    EngineRunner runner(serial, engine, interval);
 
+    // The protocol's pace: each frame's send tick and the wait ticks until
+    // its reply, with the module's processing, is in.
+    const int expectedTicks = upload ? Erases * ticksPerItem(replyDelay + eraseMs, interval)
+                                           + Blocks * ticksPerItem(replyDelay + blockMs, interval)
+                                     : ConfigFrames * ticksPerItem(replyDelay, interval);
     say(realRun ? QStringLiteral("upload-bench: real measurement, tick %1 ms (Qt::PreciseTimer), "
-                                 "kv8-sim reply delay %2 ms on %3")
-                          .arg(interval).arg(replyDelay).arg(pty)
+                                 "kv8-sim reply delay %2 ms on %3, %4 pacing")
+                          .arg(interval).arg(replyDelay).arg(pty, fast ? QStringLiteral("fast") : QStringLiteral("tick"))
                 : QStringLiteral("upload-bench: SMOKE RUN, tick %1 ms instead of %2 ms: "
                                  "NOT the real measurement (kv8-sim reply delay %3 ms on %4)")
                           .arg(interval).arg(WindowTickMs).arg(replyDelay).arg(pty));
-    say(QStringLiteral("running the whole upload, about %1 s ...").arg(fixed(MinimumTicks * interval / 1000.0, 0)));
+    say(QStringLiteral("running %1, about %2 s ...").arg(what, fixed(expectedTicks * interval / 1000.0, 0)));
 
-    // Generous: a clean upload needs the minimum, every lost reply a few more.
-    const int tickCap = 3 * MinimumTicks;
-    int ticks = 0;
+    // Generous: a clean run needs the expected ticks, every lost reply a few more.
+    const int tickCap = 3 * expectedTicks + 100;
     qint64 wallNs = 0;
     qint64 lastTickNs = 0;
+    qint64 tickStartNs = 0;
     qint64 minGapNs = -1;
     qint64 maxGapNs = 0;
     qint64 maxLatenessNs = 0;
     qint64 maxTickNs = 0;
-    bool finished = false;
 
     QElapsedTimer wall;
     view.ended = [&] {
         if (wallNs == 0)
             wallNs = wall.nsecsElapsed();
     };
-    QTimer timer;
-    timer.setInterval(interval);
-    timer.setTimerType(Qt::PreciseTimer);
-
-    auto onTick = [&] {
-        if (finished)
-            return;
-        const qint64 startNs = wall.nsecsElapsed();
-        const qint64 gap = startNs - lastTickNs;
-        lastTickNs = startNs;
+    runner.beforeTick = [&] {
+        tickStartNs = wall.nsecsElapsed();
+        const qint64 gap = tickStartNs - lastTickNs;
+        lastTickNs = tickStartNs;
         minGapNs = minGapNs < 0 ? gap : std::min(minGapNs, gap);
         maxGapNs = std::max(maxGapNs, gap);
-        ++ticks;
-        maxLatenessNs = std::max(maxLatenessNs, startNs - qint64(ticks) * interval * 1000000);
-
-        engine.tick();
-        pacer.rearm();
-        maxTickNs = std::max(maxTickNs, wall.nsecsElapsed() - startNs);
-
-        if (engine.isIdle() || ticks >= tickCap) {
-            if (wallNs == 0)
-                wallNs = wall.nsecsElapsed();
-            finished = true;
-            timer.stop();
-            app.quit();
-        }
+        maxLatenessNs = std::max(maxLatenessNs, tickStartNs - qint64(runner.ticks()) * interval * 1000000);
     };
-    // As in the window: the tick runs from the event queue, not inside the
-    // timer's own event.
-    QObject::connect(&timer, &QTimer::timeout, &app, [&] {
-        QMetaObject::invokeMethod(&app, onTick, Qt::QueuedConnection);
-    });
-
-    QTimer::singleShot(0, &app, [&] {
-        wall.start();
-        if (configWrite)
-            engine.startConfigWrite();
-        else
-            engine.startSoundUpload();
-        pacer.rearm();
-        timer.start();
-    });
-    app.exec();
+    runner.afterTick = [&] { maxTickNs = std::max(maxTickNs, wall.nsecsElapsed() - tickStartNs); };
+    wall.start();
+    const bool ended = runner.run(
+        [&] {
+            switch (job) {
+            case Job::ConfigRead: engine.startConfigRead(); break;
+            case Job::ConfigWrite: engine.startConfigWrite(); break;
+            case Job::Upload: engine.startSoundUpload(); break;
+            }
+        },
+        tickCap);
+    if (wallNs == 0)
+        wallNs = wall.nsecsElapsed();
+    const int ticks = runner.ticks();
 
     serial.close();
     sim.terminate();
@@ -373,8 +394,10 @@ int main(int argc, char **argv)
         sim.waitForFinished(2000);
     }
     const int simFrames = simEnded ? simulatorFrameCount(logPath) : -1;
-    int mismatch = simEnded ? firstMismatch(dumpPath, sound) : -2;
-    if (configWrite) {
+    int mismatch = -2;
+    if (upload) {
+        mismatch = simEnded ? firstMismatch(dumpPath, sound) : -2;
+    } else {
         QFile dump(configDumpPath);
         const QByteArray memory = simEnded && dump.open(QIODevice::ReadOnly) ? dump.readAll() : QByteArray();
         mismatch = memory.size() == 256 ? -1 : -2;
@@ -382,28 +405,33 @@ int main(int argc, char **argv)
             mismatch = quint8(memory[a]) == config[a] ? -1 : a;
     }
 
-    const double expectedS = MinimumTicks * interval / 1000.0;
+    const int frames = upload ? UploadFrames : ConfigFrames;
+    const double expectedS = expectedTicks * interval / 1000.0;
     const double wallS = wallNs / 1e9;
     const double ratio = wallS / expectedS;
-    const TransferOutcome wanted = configWrite ? TransferOutcome::ConfigWritten : TransferOutcome::SoundUploaded;
-    const bool uploaded = engine.isIdle() && view.outcomes == QList<TransferOutcome>{wanted};
+    const TransferOutcome wanted = job == Job::ConfigWrite ? TransferOutcome::ConfigWritten
+                                   : job == Job::ConfigRead ? TransferOutcome::ConfigRead
+                                                            : TransferOutcome::SoundUploaded;
+    const bool done = ended && view.outcomes == QList<TransferOutcome>{wanted};
     const QString shown = view.outcomes.isEmpty() ? QString() : Texts::outcomeText(view.outcomes.first());
 
     say(QStringLiteral("result:        %1")
-            .arg(uploaded ? QStringLiteral("\"%1\" shown").arg(shown)
+            .arg(done ? QStringLiteral("\"%1\" shown").arg(shown)
                  : !view.outcomes.isEmpty() ? QStringLiteral("FAILED, \"%1\"").arg(shown)
                  : QStringLiteral("FAILED, still running after %1 ticks").arg(ticks)));
-    say(QStringLiteral("ticks used:    %1 (protocol minimum %2)").arg(ticks).arg(MinimumTicks));
-    say(QStringLiteral("frames sent:   %1 counted at the channel, %2 received by kv8-sim (a clean upload: %3)")
+    say(QStringLiteral("ticks used:    %1 (the protocol's pace %2)").arg(ticks).arg(expectedTicks));
+    say(QStringLiteral("frames sent:   %1 counted at the channel, %2 received by kv8-sim (a clean run: %3)")
             .arg(channel.frames)
             .arg(simFrames >= 0 ? QString::number(simFrames) : QStringLiteral("unknown"))
-            .arg(UploadFrames));
+            .arg(frames + (job == Job::ConfigWrite ? 1 : 0)));
     say(QStringLiteral("wall time:     %1 s").arg(fixed(wallS, 3)));
-    say(QStringLiteral("expected:      %1 x %2 ms = %3 s").arg(MinimumTicks).arg(interval).arg(fixed(expectedS, 3)));
-    say(QStringLiteral("ratio:         %1 (%2%3 %)")
-            .arg(fixed(ratio, 5))
-            .arg(ratio >= 1 ? QStringLiteral("+") : QString())
-            .arg(fixed((ratio - 1) * 100, 3)));
+    if (!fast) {
+        say(QStringLiteral("expected:      %1 x %2 ms = %3 s").arg(expectedTicks).arg(interval).arg(fixed(expectedS, 3)));
+        say(QStringLiteral("ratio:         %1 (%2%3 %)")
+                .arg(fixed(ratio, 5))
+                .arg(ratio >= 1 ? QStringLiteral("+") : QString())
+                .arg(fixed((ratio - 1) * 100, 3)));
+    }
     say(QStringLiteral("tick gaps:     mean %1 ms, min %2 ms, max %3 ms; at most %4 ms behind the schedule start + n x interval")
             .arg(fixed(ticks ? ms(lastTickNs) / ticks : 0, 3))
             .arg(fixed(ms(std::max<qint64>(minGapNs, 0)), 3))
@@ -417,47 +445,56 @@ int main(int argc, char **argv)
             .arg(fixed(ms(channel.maxPollNs), 3))
             .arg(fixed(ms(maxTickNs), 3)));
     say(QStringLiteral("progress bar:  %1 positions, last %2").arg(view.progressSteps).arg(view.lastProgress));
-    say(QStringLiteral("sound memory:  %1")
-            .arg(mismatch == -1 ? QStringLiteral("module holds the image at indices 0..%1").arg(UploadedSamples - 1)
-                 : mismatch == -2 ? QStringLiteral("NO DUMP from kv8-sim")
-                                  : QStringLiteral("MISMATCH, first at index %1").arg(mismatch)));
+    if (upload) {
+        say(QStringLiteral("sound memory:  %1")
+                .arg(mismatch == -1 ? QStringLiteral("module holds the image at indices 0..%1").arg(UploadedSamples - 1)
+                     : mismatch == -2 ? QStringLiteral("NO DUMP from kv8-sim")
+                                      : QStringLiteral("MISMATCH, first at index %1").arg(mismatch)));
+    } else {
+        say(QStringLiteral("configuration: %1")
+                .arg(mismatch == -1 ? QStringLiteral("module and image hold the same sixteen bytes")
+                     : mismatch == -2 ? QStringLiteral("NO DUMP from kv8-sim")
+                                      : QStringLiteral("MISMATCH, first at address %1").arg(mismatch)));
+    }
+    if (!done || mismatch != -1) {
+        say(QStringLiteral("verdict:       FAILED"));
+        return Failed;
+    }
 
     if (fast) {
         // The wire-time bound from the bytes kv8-sim saw go each way, each
         // byte ten bit times at 9600 baud, plus its processing times.
         QPair<qint64, qint64> bytes = simulatorByteCounts(logPath);
         // The finish frame of a write leaves after the operation ended.
-        if (configWrite)
+        if (job == Job::ConfigWrite)
             bytes.first -= 7;
         const double wireS = (bytes.first + bytes.second) * 10.0 / 9600.0;
         // The module's processing: its reply delay for every answered frame,
         // and the erase and block times of the upload.
-        const int answered = qMax(0, simFrames - (configWrite ? 1 : 0));
-        const double processingS = (answered * double(replyDelay)
-                                    + (configWrite ? 0.0 : 441.0 * eraseMs + 881.0 * blockMs)) / 1000.0;
+        const int answered = qMax(0, simFrames - (job == Job::ConfigWrite ? 1 : 0));
+        const double processingS =
+            (answered * double(replyDelay) + (upload ? double(Erases) * eraseMs + double(Blocks) * blockMs : 0.0))
+            / 1000.0;
         const double boundS = wireS + processingS;
         const double fastRatio = boundS > 0 ? wallS / boundS : 0;
-        say(QStringLiteral("fast pacing:   %1 bytes to the module, %2 back; wire %3 s + processing %4 s = bound %5 s")
+        const double target = upload ? 1.03 : 1.2;
+        say(QStringLiteral("fast pacing:   %1 bytes to the module, %2 back; wire %3 s + module %4 s = bound %5 s")
                 .arg(bytes.first).arg(bytes.second).arg(fixed(wireS, 3)).arg(fixed(processingS, 3))
                 .arg(fixed(boundS, 3)));
-        say(QStringLiteral("ratio to bound: %1 (target at most 1.10)").arg(fixed(fastRatio, 4)));
-        if (!uploaded || mismatch != -1) {
-            say(QStringLiteral("verdict:       FAILED"));
-            return Failed;
-        }
-        const bool close = boundS > 0 && fastRatio <= 1.10;
-        say(QStringLiteral("verdict:       %1").arg(close ? QStringLiteral("within 1.10 of the wire") : QStringLiteral("SLOWER than 1.10 of the wire")));
+        say(QStringLiteral("ratio to bound: %1 (target at most %2)").arg(fixed(fastRatio, 4), fixed(target, 2)));
+        const bool close = boundS > 0 && fastRatio <= target;
+        say(QStringLiteral("verdict:       %1")
+                .arg(close ? QStringLiteral("within %1 of the bound").arg(fixed(target, 2))
+                           : QStringLiteral("SLOWER than %1 of the bound").arg(fixed(target, 2))));
         return close ? Within : OutsideTolerance;
     }
-    if (!uploaded || mismatch != -1) {
-        say(QStringLiteral("verdict:       FAILED"));
-        return Failed;
-    }
-    const bool within = std::abs(ratio - 1) <= Tolerance;
-    const QString verdict = within ? QStringLiteral("within 1 % of %1 x %2 ms").arg(MinimumTicks).arg(interval)
-                                   : QStringLiteral("%1 than %2 x %3 ms by more than 1 %")
-                                         .arg(ratio > 1 ? QStringLiteral("SLOWER") : QStringLiteral("FASTER"))
-                                         .arg(MinimumTicks).arg(interval);
+    // A configuration pass may end a tick or two after its last reply, while
+    // that reply's window on this line is not over.
+    const bool within = upload ? std::abs(ratio - 1) <= Tolerance
+                               : ticks >= expectedTicks && ticks <= expectedTicks + ClosingTicks;
+    const QString verdict = within ? QStringLiteral("within the protocol's pace")
+                                   : QStringLiteral("%1 than the protocol's pace")
+                                         .arg(ticks > expectedTicks ? QStringLiteral("SLOWER") : QStringLiteral("FASTER"));
     say(QStringLiteral("verdict:       %1%2").arg(verdict, realRun ? QString() : QStringLiteral(" (smoke run only)")));
     return within ? Within : OutsideTolerance;
 }

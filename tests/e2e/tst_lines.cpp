@@ -1,0 +1,247 @@
+// The window and navelo-cli against kv8-sim on lines that answer late, up to
+// the edge the protocol allows: every reply 0 to 190 ms after its frame, or
+// anywhere from 10 to 150 ms, or 40 ms on a 9600 Bd wire behind an adapter's
+// 16 ms latency timer; at tick pace and at fast pace. Nothing goes wrong on
+// these lines, so every operation succeeds with the module's values and its
+// own frames only: no repeat and no read-back.
+
+#include "E2eSupport.h"
+#include "LanguageEnvironment.h"
+
+#include "MainWindow.h"
+#include "Program.h"
+#include "SpinEdit.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QtTest>
+
+using namespace e2e;
+
+namespace {
+
+// Both options on, times 12, 7 and 150 s, and frame bytes among the held ones.
+const QString ModuleInit = QStringLiteral(
+    "16=0xF9,17=0x5A,18=12,19=7,20=150,21=0x2A,22=0x40,23=0x24,24=0x59,"
+    "25=0xFF,26=0x30,27=0x01,28=0x80,29=0x7F,30=0xA5,31=0x0D");
+
+const QByteArray Version("@G0000*");
+const QByteArray Finish("@X0000*");
+
+QByteArray Read(int address) { return Command('R', quint8(address)); }
+
+QList<QByteArray> Reads()
+{
+    QList<QByteArray> frames;
+    for (int a = 16; a <= 31; ++a)
+        frames << Read(a);
+    return frames;
+}
+
+// The module's bytes after ModuleInit with byte 18 set, as W frames.
+QList<QByteArray> Writes(int predzvaneni)
+{
+    QList<QByteArray> frames;
+    for (const QString &pair : ModuleInit.split(QLatin1Char(','))) {
+        const int address = pair.section(QLatin1Char('='), 0, 0).toInt();
+        const int value = address == 18 ? predzvaneni : pair.section(QLatin1Char('='), 1).toInt(nullptr, 0);
+        frames << Command('W', quint8(address), quint8(value), quint8(address));
+    }
+    return frames;
+}
+
+QByteArray Memory(int predzvaneni)
+{
+    QByteArray m(256, '\0');
+    for (const QString &pair : ModuleInit.split(QLatin1Char(',')))
+        m[pair.section(QLatin1Char('='), 0, 0).toInt()] = char(pair.section(QLatin1Char('='), 1).toInt(nullptr, 0));
+    m[18] = char(predzvaneni);
+    return m;
+}
+
+// The lines, by the kv8-sim options that make them.
+void addLines(const char *what)
+{
+    QTest::addColumn<QStringList>("line");
+    QTest::addColumn<bool>("fast");
+    const QList<QPair<QString, QStringList>> lines{
+        {QStringLiteral("0 ms"), {"--reply-delay-ms", "0"}},
+        {QStringLiteral("40 ms"), {"--reply-delay-ms", "40"}},
+        {QStringLiteral("40 ms on the wire behind a 16 ms latency timer"),
+         {"--reply-delay-ms", "40", "--baud", "9600", "--usb-latency-ms", "16"}},
+        {QStringLiteral("90 ms"), {"--reply-delay-ms", "90"}},
+        {QStringLiteral("140 ms"), {"--reply-delay-ms", "140"}},
+        {QStringLiteral("190 ms"), {"--reply-delay-ms", "190"}},
+        {QStringLiteral("10 to 150 ms"), {"--reply-jitter-ms", "10-150", "--seed", "11"}},
+    };
+    for (int fast = 0; fast < 2; ++fast)
+        for (const auto &line : lines)
+            QTest::addRow("%s, %s, %s", what, fast ? "fast" : "ticks", qPrintable(line.first))
+                << QStringList{"--config-init", ModuleInit} + line.second << bool(fast);
+}
+
+struct CliRun
+{
+    int exitCode = -1;
+    QByteArray out;
+    QByteArray err;
+};
+
+CliRun RunCli(const QStringList &arguments)
+{
+    QProcess process;
+    process.setProcessEnvironment(languageEnvironment(QStringLiteral("cs_CZ.UTF-8")));
+    process.start(QStringLiteral(NAVELO_CLI_PATH), arguments);
+    CliRun run;
+    if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit) {
+        process.kill();
+        process.waitForFinished();
+        return run;
+    }
+    run.exitCode = process.exitCode();
+    run.out = process.readAllStandardOutput();
+    run.err = process.readAllStandardError();
+    return run;
+}
+
+} // namespace
+
+class TestLines : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void window_data();
+    void window();
+    void cli_data();
+    void cli();
+    void repliesAfterTheWait_data();
+    void repliesAfterTheWait();
+};
+
+void TestLines::initTestCase()
+{
+    setUpApplication();
+}
+
+void TestLines::window_data()
+{
+    addLines("read and write");
+}
+
+// "Načíst data z modulu", then "Uložit data do modulu" with one time changed.
+void TestLines::window()
+{
+    QFETCH(QStringList, line);
+    QFETCH(bool, fast);
+
+    Kv8Sim sim(line);
+    const QString error = sim.start();
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    SettingsDir settings(fast ? QByteArray("[Options]\nFastTransfer=1\n") : QByteArray(), {{1, sim.ptyPath()}});
+    ModalWatcher watcher;
+    std::unique_ptr<MainWindow> program = StartProgram();
+    MainWindow &form = *program;
+    QCOMPARE(watcher.boxes.size(), 0);
+    QVERIFY(program->port().isOpen());
+
+    watcher.expectAction(Answers::click(QMessageBox::Ok));
+    child<QAction>(form, "Nastdatazmodulu1")->trigger();
+    QVERIFY(WaitFor([&] { return watcher.boxes.size() >= 1 && !QApplication::activeModalWidget(); }, 30000));
+    QCOMPARE(watcher.boxes[0].text, QStringLiteral("Data načteny "));
+    QCOMPARE(child<SpinEdit>(form, "SEpredzvaneni")->currentValue(), 12);
+    QCOMPARE(child<SpinEdit>(form, "SEpoklesCas")->currentValue(), 7);
+    QCOMPARE(child<SpinEdit>(form, "SEreset1")->currentValue(), 150);
+    QVERIFY(child<QCheckBox>(form, "CBmechanika")->isChecked());
+    QVERIFY(child<QCheckBox>(form, "CBpolovinaDIR")->isChecked());
+    QCOMPARE(sim.received(), Reads());
+
+    child<SpinEdit>(form, "SEpredzvaneni")->setValue(20);
+    watcher.expectAction(Answers::click(QMessageBox::Ok));
+    child<QAction>(form, "Uloitdatadomodulu1")->trigger();
+    QVERIFY(WaitFor([&] { return watcher.boxes.size() >= 2 && !QApplication::activeModalWidget(); }, 30000));
+    QCOMPARE(watcher.boxes[1].text, QStringLiteral("Data uloženy "));
+    QVERIFY(WaitFor([&] { return sim.received().size() >= 33; }, 3000));
+    QCOMPARE(sim.received(), Reads() + Writes(20) + QList<QByteArray>{Finish});
+    QVERIFY(sim.stop());
+    QCOMPARE(sim.configDump().toHex(' '), Memory(20).toHex(' '));
+    QCOMPARE(watcher.unexpected, 0);
+}
+
+void TestLines::cli_data()
+{
+    addLines("navelo-cli read and write --verify");
+}
+
+void TestLines::cli()
+{
+    QFETCH(QStringList, line);
+    QFETCH(bool, fast);
+
+    Kv8Sim sim(line);
+    const QString error = sim.start();
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    SettingsDir settings;
+    const QStringList port{QStringLiteral("--port"), sim.ptyPath()};
+    const QStringList pace = fast ? QStringList{QStringLiteral("--fast")} : QStringList();
+
+    const CliRun read = RunCli(port + pace + QStringList{QStringLiteral("read")});
+    QCOMPARE(read.exitCode, 0);
+    QVERIFY(read.out.contains("(predzvaneni): 12 s\n"));
+    QVERIFY(read.out.contains("(reset): 150 s\n"));
+    QCOMPARE(sim.received(), QList<QByteArray>{Version} + Reads());
+
+    const CliRun write = RunCli(port + pace + QStringList{"write", "--set", "predzvaneni=20", "--verify"});
+    QCOMPARE(write.exitCode, 0);
+    QCOMPARE(QString::fromUtf8(write.out),
+             QStringLiteral("Konfigurace zapsána do modulu\nKontrola: modul drží zapsané hodnoty\n"));
+    QCOMPARE(sim.received(), QList<QByteArray>{Version} + Reads() + QList<QByteArray>{Version} + Reads() + Writes(20)
+                                 + QList<QByteArray>{Finish} + Reads());
+    QVERIFY(sim.stop());
+    QCOMPARE(sim.configDump().toHex(' '), Memory(20).toHex(' '));
+}
+
+void TestLines::repliesAfterTheWait_data()
+{
+    QTest::addColumn<bool>("fast");
+    QTest::newRow("ticks") << false;
+    QTest::newRow("fast") << true;
+}
+
+// Every reply comes 250 ms after its frame, after the try has run out: a
+// warning, or the module's values; never others.
+void TestLines::repliesAfterTheWait()
+{
+    QFETCH(bool, fast);
+
+    Kv8Sim sim({"--baud", "9600", "--reply-delay-ms", "250", "--config-init", ModuleInit});
+    const QString error = sim.start();
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    SettingsDir settings(fast ? QByteArray("[Options]\nFastTransfer=1\n") : QByteArray(), {{1, sim.ptyPath()}});
+    ModalWatcher watcher;
+    std::unique_ptr<MainWindow> program = StartProgram();
+    MainWindow &form = *program;
+
+    watcher.expectAction(Answers::click(QMessageBox::Ok));
+    child<QAction>(form, "Nastdatazmodulu1")->trigger();
+    QVERIFY(WaitFor([&] { return watcher.boxes.size() >= 1 && !QApplication::activeModalWidget(); }, 120000));
+    if (watcher.boxes[0].text == QStringLiteral("Chyba čtení dat !"))
+        return;
+    QCOMPARE(watcher.boxes[0].text, QStringLiteral("Data načteny "));
+    const QByteArray memory = Memory(12);
+    for (int a = 16; a <= 31; ++a)
+        QCOMPARE(program->configuration()[a], quint8(memory[a]));
+}
+
+int main(int argc, char *argv[])
+{
+    PrepareEnvironment(180000);
+    QApplication app(argc, argv);
+    TestLines test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_lines.moc"
