@@ -64,14 +64,6 @@ bool ReplyTiming::isWhole(Kind kind, int spanMs, int wireMs) const
     return spanMs <= qMax(wireMs, 2 * d.longestSpan()) + LateAllowanceMs;
 }
 
-int ReplyTiming::replyWindowMs(Kind kind, int waitMs) const
-{
-    const Delays &d = of(kind);
-    if (d.count < MinSamples)
-        return waitMs;
-    return qMin(waitMs, window(d));
-}
-
 int ReplyTiming::window(const Delays &d)
 {
     return 2 * d.longest() - d.shortest() + LateAllowanceMs;

@@ -32,16 +32,12 @@ public:
     // the shortest delay learned by more than the spread of the delays
     // learned (and EarlyAllowanceMs): not this frame's answer.
     bool isEarly(Kind kind, int delayMs) const;
-    // A first byte later than the reply window below.
+    // A first byte later than the longest delay learned by more than the
+    // spread of the delays learned and LateAllowanceMs.
     bool isLate(Kind kind, int delayMs) const;
     // Whether a reply whose bytes came spanMs apart came whole: within its
     // wire time, or within the spread this line shows, and LateAllowanceMs.
     bool isWhole(Kind kind, int spanMs, int wireMs) const;
-    // How long after a send this line's reply may still come: the longest
-    // delay learned, the spread once more, and LateAllowanceMs; at most
-    // `waitMs` (the whole wait of a try), and that until MinSamples are
-    // learned.
-    int replyWindowMs(Kind kind, int waitMs) const;
 
 private:
     struct Delays

@@ -40,11 +40,11 @@
 //   cannot become the reply spoil the try, which runs out and is repeated.
 // - A reply that comes whole (its bytes no further apart than their wire
 //   time, or than this line's replies come, and ReplyTiming::LateAllowanceMs)
-//   to a first try, with nothing before it
-//   since the send, and not late (after the line's reply window,
-//   ReplyTiming::replyWindowMs), is that frame's reply however slow the line
-//   is, and the next frame follows at once (the next tick, or at fast pace
-//   the moment it is in).
+//   to a first try, with nothing before it since the send, and not late
+//   (ReplyTiming::isLate: later than this line answers by more than the
+//   spread of its delays), is that frame's reply however slow the line is,
+//   and the next frame follows at once (the next tick, or at fast pace the
+//   moment it is in).
 // - An item answered otherwise (after a repeat, or with stray bytes before
 //   its reply) is followed by a quiet line before the next frame: QuietTicks
 //   ticks without a byte, and after the item's last send at least as long as
@@ -54,7 +54,7 @@
 // - Bytes no frame asked for make the operation doubtful: early bytes, bytes
 //   that spoil a try, a late reply, a reply not whole, bytes that come after
 //   a reply was taken and before the next frame goes out, and bytes that come
-//   after the last item of a configuration pass before that reply's window is
+//   after the last item of a configuration pass before that item's wait is
 //   over. A reply taken in another frame's place shows itself so: its own
 //   frame's reply comes behind it. A repeat alone does not make an operation
 //   doubtful; its quiet line keeps the earlier tries' replies away from the
@@ -73,8 +73,8 @@
 // - Fast pacing (an option, per operation): the same frames and tries, but
 //   the next frame goes out as soon as the reply is in rather than at the
 //   next tick, a try runs out TryTimeMs after the end of its send, and the
-//   last item of a configuration pass is closed once its reply window is
-//   over. Once RetriedItemsBeforeTicks items of an operation have needed a
+//   last item of a configuration pass is closed TryTimeMs after its send.
+//   Once RetriedItemsBeforeTicks items of an operation have needed a
 //   repeat, the rest of it goes at tick pace; the next operation starts fast
 //   again. Quiet lines and the read-back always go at tick pace, so a fault
 //   never makes a fast operation slower than the same at tick pace.
@@ -198,7 +198,7 @@ std::optional<int> TransferEngine::msUntilDeadline() const
         limit = TryTimeMs;
         break;
     case Phase::Close:
-        limit = m_timing.replyWindowMs(timingKind(), TryTimeMs);
+        limit = TryTimeMs;
         break;
     case Phase::Send:
     case Phase::Settle:
@@ -440,8 +440,10 @@ int TransferEngine::earlierTriesSettledMs() const
 // ---------------------------------------------------------------------------
 // The end of a configuration pass
 
-// No reply of this line can still come once its window after the last send
-// is over; one that comes before is another frame's reply taken in its place.
+// The last frame's own reply may still come until its wait is over; one that
+// comes is proof that the reply taken for it was another frame's, and so
+// perhaps were others before it. A reply later than the wait is never taken,
+// so after it nothing more can shift.
 void TransferEngine::closeStep(bool fromTick)
 {
     ItemStatus &item = m_status.item;
@@ -453,11 +455,9 @@ void TransferEngine::closeStep(bool fromTick)
         configurationDone();
         return;
     }
-    // At tick pace the window never outlasts the item's own wait ticks; at
-    // fast pace the frame went out between ticks, and only the clock counts.
-    const std::optional<int> since = m_channel.msSinceSend();
-    const bool over = (since && *since >= m_timing.replyWindowMs(timingKind(), TryTimeMs))
-                      || (!pacedFast() && item.waitTicks >= rules().waitTicks);
+    // At fast pace the frame went out between ticks: only the clock counts.
+    const bool over = pacedFast() ? m_channel.msSinceSend().value_or(TryTimeMs) >= TryTimeMs
+                                  : item.waitTicks >= rules().waitTicks;
     if (over)
         configurationDone();
 }

@@ -147,11 +147,11 @@ void TestTransferEngine::configTransfer_data()
     const QByteArray flood(60, '\xA5');
 
     // A clean exchange needs two ticks, one that sends and one that finds
-    // the reply; a reply found in the third wait tick four. Once the line
-    // has answered slowly, the end waits out the last reply's window, at
-    // most the rest of its wait.
+    // the reply; a reply found in the third wait tick four. The last one's
+    // wait runs to its end before the box: its own reply may still come, if
+    // the one taken was another's.
     QTest::newRow("read, every reply 5 ms after its frame")
-        << false << Fates{} << line5 << 0 << QStringList{"1:R10", "3:R11", "5:R12"} << 16 << false << ReadDone << 32 << 16;
+        << false << Fates{} << line5 << 0 << QStringList{"1:R10", "3:R11", "5:R12"} << 16 << false << ReadDone << 34 << 16;
     QTest::newRow("read, every reply in the third wait tick: slow but clean")
         << false << Fates{} << std::function<int(int)>([](int) { return 190; })
         << 0 << QStringList{"1:R10", "5:R11", "9:R12"} << 16 << false << ReadDone << 64 << 16;
@@ -164,11 +164,11 @@ void TestTransferEngine::configTransfer_data()
     // the first; it needs no read-back.
     QTest::newRow("read, none looked for in a fourth wait tick")
         << false << Fates{{0, delayed(215)}} << line5 << 0 << QStringList{"1:R10", "5:R10", "11:R11", "13:R12"} << 17
-        << false << ReadDone << 40 << 16;
+        << false << ReadDone << 42 << 16;
     QTest::newRow("read, two time-outs per address, each address a fresh budget")
         << false << Fates{{0, lost()}, {1, lost()}, {3, lost()}, {4, lost()}} << line5
         << 0 << QStringList{"1:R10", "5:R10", "9:R10", "19:R11", "23:R11", "27:R11", "37:R12"} << 20 << false << ReadDone
-        << 64 << 16;
+        << 66 << 16;
     QTest::newRow("read, third time-out fails after 12 ticks")
         << false << Fates{{0, lost()}, {1, lost()}, {2, lost()}} << line5
         << 0 << QStringList{"1:R10", "5:R10", "9:R10"} << 3 << false << ReadFailed << 12 << 0;
@@ -184,26 +184,26 @@ void TestTransferEngine::configTransfer_data()
     // back one by one, each confirmed by three quiet ticks.
     QTest::newRow("read, a stray byte in front spoils the try, the repeat recovers")
         << false << Fates{{0, instead({{5, bytes({0x55, 0x00, '*'})}})}} << line5
-        << 0 << QStringList{"1:R10", "5:R10", "11:R11"} << 33 << true << ReadDone << 107 << 16;
+        << 0 << QStringList{"1:R10", "5:R10", "11:R11"} << 33 << true << ReadDone << 109 << 16;
     // Once the line has shown how its replies come, one whose bytes come far
     // further apart may be stray bytes that look like one.
     QTest::newRow("read, a reply in pieces 70 ms apart")
         << false << Fates{{9, instead({{5, bytes({heldAt(0x19)})}, {75, "*"}})}} << line5
-        << 9 << QStringList{"19:R19", "24:R1A", "26:R1B"} << 32 << true << ReadDone << 102 << 16;
+        << 9 << QStringList{"19:R19", "24:R1A", "26:R1B"} << 32 << true << ReadDone << 104 << 16;
     QTest::newRow("read, a value the module does not hold, in pieces far apart")
         << false << Fates{{9, instead({{5, bytes({0x33})}, {150, "*"}})}} << line5
-        << 9 << QStringList{"19:R19", "25:R1A"} << 32 << true << ReadDone << 103 << 16;
+        << 9 << QStringList{"19:R19", "25:R1A"} << 32 << true << ReadDone << 105 << 16;
     QTest::newRow("read, a reply split by the adapter across a tick is whole")
         << false << Fates{{0, instead({{65, bytes({0x00})}, {75, "*"}})}} << line5
         << 0 << QStringList{"1:R10", "4:R11", "6:R12"} << 16 << false << ReadDone << 35 << 16;
     QTest::newRow("read, a second reply after the taken one")
         << false << Fates{{0, repeated(70)}} << line5 << 0 << QStringList{"1:R10", "6:R11", "8:R12"} << 32 << true
-        << ReadDone << 102 << 16;
+        << ReadDone << 104 << 16;
     // Garbage seen, then purged with a flood, then the reply: still doubtful.
     QTest::newRow("read, garbage purged in the middle of a try")
         << false
         << Fates{{0, instead({{5, flood}, {75, flood + flood + flood}, {150, bytes({0x00, '*'})}})}} << line5
-        << 0 << QStringList{"1:R10", "7:R11"} << 32 << true << ReadDone << 103 << 16;
+        << 0 << QStringList{"1:R10", "7:R11"} << 32 << true << ReadDone << 105 << 16;
     // On a line answering in 80 or 120 ms, R1E's reply comes once more 40 ms
     // after R1F went out, early enough to pass for R1F's, which comes behind
     // it before the last reply's window is over.
@@ -216,23 +216,23 @@ void TestTransferEngine::configTransfer_data()
     }
 
     QTest::newRow("write, every write acknowledged")
-        << true << Fates{} << line5 << 0 << QStringList{"1:W10", "3:W11", "5:W12"} << 16 << false << WriteDone << 32 << 16;
+        << true << Fates{} << line5 << 0 << QStringList{"1:W10", "3:W11", "5:W12"} << 16 << false << WriteDone << 34 << 16;
     QTest::newRow("write, acknowledgement in the third wait tick counts")
         << true << Fates{{0, delayed(150)}} << line5 << 0 << QStringList{"1:W10", "5:W11", "7:W12"} << 16 << false
         << WriteDone << 36 << 16;
     QTest::newRow("write, late acknowledgement is not looked for")
         << true << Fates{{0, delayed(215)}} << line5 << 0 << QStringList{"1:W10", "5:W10", "11:W11"} << 17 << false
-        << WriteDone << 40 << 16;
+        << WriteDone << 42 << 16;
     QTest::newRow("write, two time-outs then success, next address a fresh budget")
         << true << Fates{{0, lost()}, {1, lost()}, {3, lost()}, {4, lost()}} << line5
         << 0 << QStringList{"1:W10", "5:W10", "9:W10", "19:W11", "23:W11", "27:W11", "37:W12"} << 20 << false << WriteDone
-        << 64 << 16;
+        << 66 << 16;
     QTest::newRow("write, stray byte in front spoils the try, read back")
         << true << Fates{{0, instead({{5, bytes({0x00, 'Y', '*'})}})}} << line5
-        << 0 << QStringList{"1:W10", "5:W10", "11:W11"} << 33 << true << WriteDone << 107 << 16;
+        << 0 << QStringList{"1:W10", "5:W10", "11:W11"} << 33 << true << WriteDone << 109 << 16;
     QTest::newRow("write, acknowledgement in two pieces far apart")
         << true << Fates{{9, instead({{5, "Y"}, {75, "*"}})}} << line5 << 9 << QStringList{"19:W19", "24:W1A"} << 32
-        << true << WriteDone << 102 << 16;
+        << true << WriteDone << 104 << 16;
     // W14 never reaches the module and a stray acknowledgement stands in
     // for its own; a stray byte at W10 made the write doubtful, and the
     // read-back finds 0x14 unwritten, writes it again and reads it back.
@@ -242,7 +242,7 @@ void TestTransferEngine::configTransfer_data()
         faked.extra = {{5, "Y*"}};
         QTest::newRow("write, a byte the module did not take is written again by the read-back")
             << true << Fates{{0, instead({{5, bytes({0x00, 'Y', '*'})}})}, {5, faked}} << line5
-            << 0 << QStringList{"1:W10", "5:W10", "11:W11"} << 35 << true << WriteDone << 115 << 16;
+            << 0 << QStringList{"1:W10", "5:W10", "11:W11"} << 35 << true << WriteDone << 117 << 16;
     }
     QTest::newRow("write, third time-out fails after 12 ticks")
         << true << Fates{{5, lost()}, {6, lost()}, {7, instead({{5, "*Y"}})}} << line5
@@ -887,6 +887,16 @@ void TestTransferEngine::faultsNeverGiveWrongValues_data()
         // comes before its window is over, however many ticks have passed.
         QTest::addRow("%s: read, a reply repeated 200 ms later on a 160 ms line", pace)
             << false << 160 << fixed({{0, repeated(200)}}) << true << false;
+        // The copy shifts the last two replies, and the last frame's own
+        // reply comes late but within its wait: it must still be seen.
+        QTest::addRow("%s: read, a copy into the next to last frame, the last reply late", pace)
+            << false << 5
+            << FatesAt([=](bool fast, int replyMs) {
+                   Fates f = copyOf(13, 14, 3)(fast, replyMs);
+                   f[15] = delayed(120);
+                   return f;
+               })
+            << true << false;
         QTest::addRow("%s: read, the last reply repeated", pace)
             << false << 40 << fixed({{15, repeated(10)}}) << true << false;
     }

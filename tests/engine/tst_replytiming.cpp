@@ -23,23 +23,22 @@ void TestReplyTiming::judges_data()
     QTest::addColumn<int>("delay");
     QTest::addColumn<bool>("early");
     QTest::addColumn<bool>("late");
-    QTest::addColumn<int>("window");   // of a 210 ms wait
 
     const QList<int> steady(8, 45);
     const QList<int> jittered{10, 150, 80, 40, 120, 60, 100, 20};
     const QList<int> slow(8, 190);
 
-    QTest::newRow("nothing learned: any delay in the wait") << QList<int>{45, 45, 45} << 1 << false << false << 210;
-    QTest::newRow("nothing learned: bytes waiting at the send") << QList<int>{} << -1 << true << false << 210;
-    QTest::newRow("steady line, its own delay") << steady << 45 << false << false << 80;
-    QTest::newRow("steady line, just inside the early allowance") << steady << 40 << false << false << 80;
-    QTest::newRow("steady line, sooner than it answers") << steady << 39 << true << false << 80;
-    QTest::newRow("steady line, at the end of its window") << steady << 80 << false << false << 80;
-    QTest::newRow("steady line, after its window") << steady << 81 << false << true << 80;
-    QTest::newRow("jittered line, the spread widens both ends") << jittered << 1 << false << false << 210;
-    QTest::newRow("jittered line, nothing in the wait is late") << jittered << 209 << false << false << 210;
-    QTest::newRow("slow line, half its delay is early") << slow << 95 << true << false << 210;
-    QTest::newRow("slow line, no window beyond the wait") << slow << 209 << false << false << 210;
+    QTest::newRow("nothing learned: any delay in the wait") << QList<int>{45, 45, 45} << 1 << false << false;
+    QTest::newRow("nothing learned: bytes waiting at the send") << QList<int>{} << -1 << true << false;
+    QTest::newRow("steady line, its own delay") << steady << 45 << false << false;
+    QTest::newRow("steady line, just inside the early allowance") << steady << 40 << false << false;
+    QTest::newRow("steady line, sooner than it answers") << steady << 39 << true << false;
+    QTest::newRow("steady line, at the end of its window") << steady << 80 << false << false;
+    QTest::newRow("steady line, after its window") << steady << 81 << false << true;
+    QTest::newRow("jittered line, the spread widens both ends") << jittered << 1 << false << false;
+    QTest::newRow("jittered line, nothing in the wait is late") << jittered << 209 << false << false;
+    QTest::newRow("slow line, half its delay is early") << slow << 95 << true << false;
+    QTest::newRow("slow line, nothing in the wait is late") << slow << 209 << false << false;
 }
 
 void TestReplyTiming::judges()
@@ -48,14 +47,12 @@ void TestReplyTiming::judges()
     QFETCH(int, delay);
     QFETCH(bool, early);
     QFETCH(bool, late);
-    QFETCH(int, window);
 
     ReplyTiming t;
     for (int d : learned)
         t.learn(ReplyTiming::Kind::Command, d, 1);
     QCOMPARE(t.isEarly(ReplyTiming::Kind::Command, delay), early);
     QCOMPARE(t.isLate(ReplyTiming::Kind::Command, delay), late);
-    QCOMPARE(t.replyWindowMs(ReplyTiming::Kind::Command, 210), window);
 }
 
 void TestReplyTiming::wholeReplies_data()

@@ -39,8 +39,8 @@ public:
 };
 
 // The faults of one cycle, as kv8-sim options, and whether the schedule holds
-// the one case no reply rule can see: a reply repeated while the frame after
-// it is lost, so that the repeat stands in for the lost frame's answer.
+// the one case no reply rule can see: a reply repeated while a frame after it
+// goes unanswered, so that the repeat stands in for the lost answer.
 struct Faults
 {
     QStringList options;
@@ -112,9 +112,12 @@ Faults makeFaults(std::mt19937 &random, std::mt19937 &lineRandom, int frames, in
     }
     if (chance(random) < 0.1)
         faults.options << QStringLiteral("--split-reply") << ticks(0.1, 0.6);
-    // A repeat can stand in for any frame lost after it while it is on its way.
+    // A repeat can stand in for any later frame whose answer is lost, on the
+    // line or by the module, while it is on its way.
+    std::set<int> unanswered = lose;
+    unanswered.insert(drop.begin(), drop.end());
     for (int f : repeat)
-        faults.repeatBeforeLoss = faults.repeatBeforeLoss || lose.upper_bound(f) != lose.end();
+        faults.repeatBeforeLoss = faults.repeatBeforeLoss || unanswered.upper_bound(f) != unanswered.end();
     return faults;
 }
 
@@ -167,6 +170,7 @@ int main(int argc, char **argv)
 
     QTemporaryDir work;
     int successes = 0, failures = 0, falseSuccesses = 0, wrongBytes = 0, hangs = 0, unseeable = 0;
+    int falseAlarms = 0;
     int faultyCycles = 0;
     QElapsedTimer wall;
     wall.start();
@@ -225,14 +229,20 @@ int main(int argc, char **argv)
         }
         const bool success = view.outcomes.value(0) == TransferOutcome::ConfigWritten
                              || view.outcomes.value(0) == TransferOutcome::ConfigRead;
-        if (!success) {
-            ++failures;
-            continue;
-        }
-        ++successes;
         int differing = 0;
         for (int i = 0; i < 16; ++i)
             differing += memory.size() == 16 && quint8(memory[i]) == image[16 + i] ? 0 : 1;
+        if (!success) {
+            ++failures;
+            // The write said the module holds other values than it wrote,
+            // while it holds exactly those.
+            if (view.outcomes.value(0) == TransferOutcome::ConfigWriteMismatch && differing == 0) {
+                ++falseAlarms;
+                say(QStringLiteral("cycle %1: FALSE ALARM, options %2").arg(cycle).arg(faults.options.join(QLatin1Char(' '))));
+            }
+            continue;
+        }
+        ++successes;
         if (differing == 0)
             continue;
         if (faults.repeatBeforeLoss) {
@@ -258,7 +268,8 @@ int main(int argc, char **argv)
     say(QStringLiteral("reported done:   %1").arg(successes));
     say(QStringLiteral("reported failed: %1 (the warning of the operation)").arg(failures));
     say(QStringLiteral("false successes: %1 (%2 wrong bytes)").arg(falseSuccesses).arg(wrongBytes));
+    say(QStringLiteral("false alarms:    %1 (a write said the module holds other values, and it does not)").arg(falseAlarms));
     say(QStringLiteral("hangs:           %1").arg(hangs));
     say(QStringLiteral("repeat-for-loss: %1 (a repeated reply standing in for a lost frame's answer)").arg(unseeable));
-    return falseSuccesses == 0 && hangs == 0 ? 0 : 1;
+    return falseSuccesses == 0 && falseAlarms == 0 && hangs == 0 ? 0 : 1;
 }
