@@ -52,7 +52,7 @@ QString Kv8Sim::start()
               << QStringLiteral("--dump-config") << m_dir.filePath(QStringLiteral("config.bin"))
               << QStringLiteral("--dump-sound") << m_dir.filePath(QStringLiteral("sound.bin"));
     QString error;
-    m_pty = StartKv8Sim(m_process, QStringLiteral(KV8_SIM_PATH), arguments, 10000, &error);
+    m_pty = startKv8Sim(m_process, QStringLiteral(KV8_SIM_PATH), arguments, 10000, &error);
     return error;
 }
 

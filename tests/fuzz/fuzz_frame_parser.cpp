@@ -20,10 +20,10 @@ void drain(kv8sim::FrameParser &parser, kv8sim::Module &module, kv8sim::Bytes &o
         const kv8sim::Bytes &b = piece.bytes;
         switch (piece.kind) {
         case kv8sim::Piece::Command:
-            FUZZ_CHECK(b.size() == kv8sim::kCommandLength && b.front() == '@' && b.back() == '*');
+            FUZZ_CHECK(b.size() == kv8sim::CommandLength && b.front() == '@' && b.back() == '*');
             break;
         case kv8sim::Piece::Block:
-            FUZZ_CHECK(b.size() == kv8sim::kBlockLength && b.front() == '$' && b.back() == '*');
+            FUZZ_CHECK(b.size() == kv8sim::BlockLength && b.front() == '$' && b.back() == '*');
             break;
         case kv8sim::Piece::Skipped:
             FUZZ_CHECK(!b.empty());

@@ -53,7 +53,7 @@ public:
     explicit Sim(const QStringList &args)
     {
         QString error;
-        const QString pty = StartKv8Sim(proc_, QStringLiteral(KV8_SIM_PATH), args, 3000, &error);
+        const QString pty = startKv8Sim(proc_, QStringLiteral(KV8_SIM_PATH), args, 3000, &error);
         if (pty.isEmpty()) {
             qWarning("%s", qPrintable(error));
             return;

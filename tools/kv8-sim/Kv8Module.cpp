@@ -6,10 +6,10 @@ namespace kv8sim {
 
 namespace {
 
-constexpr std::uint8_t kAt = 0x40;
-constexpr std::uint8_t kDollar = 0x24;
-constexpr std::uint8_t kStar = 0x2A;
-constexpr std::uint8_t kZero = 0x30;
+constexpr std::uint8_t CommandStart = 0x40;  // '@'
+constexpr std::uint8_t BlockStart = 0x24;    // '$'
+constexpr std::uint8_t FrameEnd = 0x2A;      // '*'
+constexpr std::uint8_t Filler = 0x30;        // '0'
 
 std::string fmt(const char *f, unsigned a = 0, unsigned b = 0, unsigned c = 0)
 {
@@ -28,9 +28,9 @@ bool blockChecksumOk(const Bytes &f)
 
 unsigned blockAddress(const Bytes &f) { return f[1] | (f[2] << 8); }
 
-const Bytes kAck{0x59, kStar};
+const Bytes Ack{0x59, FrameEnd};
 
-}
+} // namespace
 
 std::string hex(const Bytes &b)
 {
@@ -47,21 +47,21 @@ void FrameParser::feed(const std::uint8_t *data, std::size_t n, std::uint64_t no
 {
     if (n == 0)
         return;
-    buf_.insert(buf_.end(), data, data + n);
-    lastRx_ = nowMs;
-    stale_ = false;
+    m_buffer.insert(m_buffer.end(), data, data + n);
+    m_lastRx = nowMs;
+    m_stale = false;
 }
 
 bool FrameParser::takeSkipped(Piece &out)
 {
     std::size_t i = 0;
-    while (i < buf_.size() && buf_[i] != kAt && buf_[i] != kDollar)
+    while (i < m_buffer.size() && m_buffer[i] != CommandStart && m_buffer[i] != BlockStart)
         ++i;
     if (i == 0)
         return false;
     out.kind = Piece::Skipped;
-    out.bytes.assign(buf_.begin(), buf_.begin() + i);
-    buf_.erase(buf_.begin(), buf_.begin() + i);
+    out.bytes.assign(m_buffer.begin(), m_buffer.begin() + i);
+    m_buffer.erase(m_buffer.begin(), m_buffer.begin() + i);
     return true;
 }
 
@@ -74,19 +74,19 @@ bool FrameParser::next(Piece &out)
         Piece run;
         if (takeSkipped(run))
             skipped.insert(skipped.end(), run.bytes.begin(), run.bytes.end());
-        if (buf_.empty())
+        if (m_buffer.empty())
             break;
-        const std::size_t need = buf_[0] == kAt ? kCommandLength : kBlockLength;
-        if (buf_.size() < need) {
-            if (!stale_)
+        const std::size_t need = m_buffer[0] == CommandStart ? CommandLength : BlockLength;
+        if (m_buffer.size() < need) {
+            if (!m_stale)
                 break;
-            skipped.push_back(buf_[0]);
-            buf_.erase(buf_.begin());
+            skipped.push_back(m_buffer[0]);
+            m_buffer.erase(m_buffer.begin());
             continue;
         }
-        if (buf_[need - 1] != kStar) {
-            skipped.push_back(buf_[0]);
-            buf_.erase(buf_.begin());
+        if (m_buffer[need - 1] != FrameEnd) {
+            skipped.push_back(m_buffer[0]);
+            m_buffer.erase(m_buffer.begin());
             continue;
         }
         if (!skipped.empty()) {
@@ -94,9 +94,9 @@ bool FrameParser::next(Piece &out)
             out.bytes = std::move(skipped);
             return true;
         }
-        out.kind = need == kCommandLength ? Piece::Command : Piece::Block;
-        out.bytes.assign(buf_.begin(), buf_.begin() + need);
-        buf_.erase(buf_.begin(), buf_.begin() + need);
+        out.kind = need == CommandLength ? Piece::Command : Piece::Block;
+        out.bytes.assign(m_buffer.begin(), m_buffer.begin() + need);
+        m_buffer.erase(m_buffer.begin(), m_buffer.begin() + need);
         return true;
     }
     if (!skipped.empty()) {
@@ -104,20 +104,20 @@ bool FrameParser::next(Piece &out)
         out.bytes = std::move(skipped);
         return true;
     }
-    if (buf_.empty())
-        stale_ = false;
+    if (m_buffer.empty())
+        m_stale = false;
     return false;
 }
 
 void FrameParser::expire(std::uint64_t nowMs)
 {
-    if (!buf_.empty() && nowMs >= lastRx_ + gapMs_)
-        stale_ = true;
+    if (!m_buffer.empty() && nowMs >= m_lastRx + m_gapMs)
+        m_stale = true;
 }
 
 std::uint64_t FrameParser::staleAt() const
 {
-    return buf_.empty() || stale_ ? 0 : lastRx_ + gapMs_;
+    return m_buffer.empty() || m_stale ? 0 : m_lastRx + m_gapMs;
 }
 
 Module::Module()
@@ -162,17 +162,17 @@ Outcome Module::command(const Bytes &f)
     // The module checks the redundant bytes of a frame; a frame that fails
     // is not executed and not answered, like one it did not hear.
     const char *bad = nullptr;
-    if (f[5] != kZero)
+    if (f[5] != Filler)
         bad = "byte 6 is not '0'";
     switch (f[1]) {
     case 'G':
     case 'T':
     case 'X':
-        if (p1 != kZero || p2 != kZero || p3 != kZero)
+        if (p1 != Filler || p2 != Filler || p3 != Filler)
             bad = "parameters are not '0'";
         break;
     case 'R':
-        if (p2 != kZero || p3 != kZero)
+        if (p2 != Filler || p3 != Filler)
             bad = "P2/P3 are not '0'";
         break;
     case 'W':
@@ -191,12 +191,12 @@ Outcome Module::command(const Bytes &f)
     switch (f[1]) {
     case 'G':
         o.hasReply = true;
-        o.reply = {'V', 'K', versionByte, kStar};
+        o.reply = {'V', 'K', versionByte, FrameEnd};
         o.meaning += fmt(" -> version 0x%02X (%u.%u)", versionByte, versionByte >> 4, versionByte & 0x0F);
         break;
     case 'R':
         o.hasReply = true;
-        o.reply = {config[p1], kStar};
+        o.reply = {config[p1], FrameEnd};
         o.meaning += fmt(" -> 0x%02X", config[p1]);
         break;
     case 'W': {
@@ -208,24 +208,24 @@ Outcome Module::command(const Bytes &f)
             o.meaning += fmt(", CORRUPT: stores 0x%02X", instead->second);
         }
         o.hasReply = true;
-        o.reply = kAck;
+        o.reply = Ack;
         break;
     }
     case 'E': {
         const unsigned a = p1 | (p2 << 8);
         unsigned n = 0;
-        for (unsigned x = a; x < a + kEraseSpan; ++x) {
-            if (x >= kSoundFirst && x <= kSoundLast) {
-                sound[x - kSoundFirst] = eraseValue;
+        for (unsigned x = a; x < a + EraseSpan; ++x) {
+            if (x >= SoundFirst && x <= SoundLast) {
+                sound[x - SoundFirst] = eraseValue;
                 ++n;
             }
         }
-        if (a % kEraseSpan)
+        if (a % EraseSpan)
             o.meaning += ", not 64-aligned";
-        if (n < kEraseSpan)
-            o.meaning += fmt(", %u byte(s) outside sound memory", unsigned(kEraseSpan - n));
+        if (n < EraseSpan)
+            o.meaning += fmt(", %u byte(s) outside sound memory", unsigned(EraseSpan - n));
         o.hasReply = true;
-        o.reply = kAck;
+        o.reply = Ack;
         break;
     }
     default:
@@ -248,13 +248,13 @@ Outcome Module::block(const Bytes &f)
     }
     const unsigned a = blockAddress(f);
     unsigned outside = 0;
-    for (unsigned i = 0; i < kBlockSamples; ++i) {
+    for (unsigned i = 0; i < BlockSamples; ++i) {
         const unsigned x = a + i;
-        if (x < kSoundFirst || x > kSoundLast) {
+        if (x < SoundFirst || x > SoundLast) {
             ++outside;
             continue;
         }
-        std::uint8_t &cell = sound[x - kSoundFirst];
+        std::uint8_t &cell = sound[x - SoundFirst];
         // NOR flash can only clear bits; a block written over unerased
         // memory then shows the AND of old and new samples.
         cell = flashAnd ? std::uint8_t(cell & f[4 + i]) : f[4 + i];
@@ -262,8 +262,8 @@ Outcome Module::block(const Bytes &f)
     if (outside)
         o.meaning += fmt(", %u sample(s) outside sound memory", outside);
     o.hasReply = true;
-    o.reply = kAck;
+    o.reply = Ack;
     return o;
 }
 
-}
+} // namespace kv8sim

@@ -11,17 +11,18 @@ namespace kv8sim {
 
 using Bytes = std::vector<std::uint8_t>;
 
-constexpr std::size_t kCommandLength = 7;
-constexpr std::size_t kBlockLength = 38;
-constexpr unsigned kSoundFirst = 0x1000;
-constexpr unsigned kSoundLast = 0x7FFF;
-constexpr std::size_t kSoundSize = kSoundLast - kSoundFirst + 1;
-constexpr std::size_t kEraseSpan = 64;
-constexpr std::size_t kBlockSamples = 32;
+constexpr std::size_t CommandLength = 7;
+constexpr std::size_t BlockLength = 38;
+constexpr unsigned SoundFirst = 0x1000;
+constexpr unsigned SoundLast = 0x7FFF;
+constexpr std::size_t SoundSize = SoundLast - SoundFirst + 1;
+constexpr std::size_t EraseSpan = 64;
+constexpr std::size_t BlockSamples = 32;
 
 // One piece of the incoming byte stream: a candidate frame (start and end
 // bytes in place) or bytes skipped while looking for a frame start.
-struct Piece {
+struct Piece
+{
     enum Kind { Command, Block, Skipped };
     Kind kind;
     Bytes bytes;
@@ -33,9 +34,10 @@ struct Piece {
 // A partial frame left alone for gapMs is discarded: the program re-sends
 // whole frames after its wait runs out, and they must not be glued to the
 // remains of the lost one.
-class FrameParser {
+class FrameParser
+{
 public:
-    explicit FrameParser(unsigned gapMs) : gapMs_(gapMs) {}
+    explicit FrameParser(unsigned gapMs) : m_gapMs(gapMs) {}
 
     void feed(const std::uint8_t *data, std::size_t n, std::uint64_t nowMs);
     // Next complete piece, or false when the buffer holds only a partial frame.
@@ -48,19 +50,21 @@ public:
 private:
     bool takeSkipped(Piece &out);
 
-    Bytes buf_;
-    std::uint64_t lastRx_ = 0;
-    unsigned gapMs_;
-    bool stale_ = false;
+    Bytes m_buffer;
+    std::uint64_t m_lastRx = 0;
+    unsigned m_gapMs;
+    bool m_stale = false;
 };
 
-struct Outcome {
+struct Outcome
+{
     bool hasReply = false;  // the module answers this frame
     Bytes reply;
     std::string meaning;    // decoded, for the traffic log
 };
 
-class Module {
+class Module
+{
 public:
     Module();
 
@@ -77,7 +81,7 @@ public:
     std::map<std::uint8_t, std::uint8_t> storedInstead;
 
     std::array<std::uint8_t, 256> config{};
-    std::array<std::uint8_t, kSoundSize> sound{};
+    std::array<std::uint8_t, SoundSize> sound{};
 
 private:
     Outcome command(const Bytes &f);
@@ -86,4 +90,4 @@ private:
 
 std::string hex(const Bytes &b);
 
-}
+} // namespace kv8sim

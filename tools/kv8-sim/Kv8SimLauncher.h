@@ -9,7 +9,7 @@
 // upload benchmark): starts kv8-sim and waits for the pseudo-terminal it
 // announces as "PTY <slave path>" on its first line. Returns that path, or an
 // empty string with *error saying what went wrong.
-inline QString StartKv8Sim(QProcess &sim, const QString &program, const QStringList &arguments,
+inline QString startKv8Sim(QProcess &sim, const QString &program, const QStringList &arguments,
                            int timeoutMs, QString *error)
 {
     sim.setProcessChannelMode(QProcess::ForwardedErrorChannel);

@@ -195,7 +195,7 @@ int main(int argc, char **argv)
         QFile::remove(dump);
         QProcess sim;
         QString error;
-        const QString pty = StartKv8Sim(sim, parser.value(simOption),
+        const QString pty = startKv8Sim(sim, parser.value(simOption),
                                         QStringList{QStringLiteral("--config-init"), init.join(QLatin1Char(',')),
                                                     QStringLiteral("--dump-config"), dump} + faults.options,
                                         5000, &error);

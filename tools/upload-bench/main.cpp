@@ -313,7 +313,7 @@ int main(int argc, char **argv)
         simArguments << QStringLiteral("--drop") << parser.value(dropOption);
     QProcess sim;
     QString simError;
-    const QString pty = StartKv8Sim(sim, simPath, simArguments, 5000, &simError);
+    const QString pty = startKv8Sim(sim, simPath, simArguments, 5000, &simError);
     if (pty.isEmpty()) {
         say(QStringLiteral("upload-bench: %1 (%2)").arg(simError, simPath));
         sim.kill();
