@@ -87,6 +87,10 @@ void TestE2eUpload::wholeSoundUpload_data()
     QTest::newRow("fast, a reply lost in the middle")
         << true << QStringList{QStringLiteral("--baud"), QStringLiteral("9600"), QStringLiteral("--drop"),
                                QStringLiteral("600")};
+    // A module that answers every frame 90 ms after it: about 2.6 minutes.
+    QTest::newRow("fast, every reply 90 ms late")
+        << true << QStringList{QStringLiteral("--baud"), QStringLiteral("9600"), QStringLiteral("--reply-delay-ms"),
+                               QStringLiteral("90")};
 }
 
 void TestE2eUpload::wholeSoundUpload()

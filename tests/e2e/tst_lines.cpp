@@ -198,8 +198,8 @@ void TestLines::cli()
     QCOMPARE(write.exitCode, 0);
     QCOMPARE(QString::fromUtf8(write.out),
              QStringLiteral("Konfigurace zapsána do modulu\nKontrola: modul drží zapsané hodnoty\n"));
-    QCOMPARE(sim.received(), QList<QByteArray>{Version} + Reads() + QList<QByteArray>{Version} + Reads() + Writes(20)
-                                 + QList<QByteArray>{Finish} + Reads());
+    QCOMPARE(sim.received(), QList<QByteArray>{Version} + Reads() + Reads() + Writes(20) + QList<QByteArray>{Finish}
+                                 + Reads());
     QVERIFY(sim.stop());
     QCOMPARE(sim.configDump().toHex(' '), Memory(20).toHex(' '));
 }
