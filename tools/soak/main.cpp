@@ -44,6 +44,7 @@ public:
 struct Faults
 {
     QStringList options;
+    bool faulty = false;        // any fault beyond the line's own delays
     bool repeatBeforeLoss = false;
 };
 
@@ -91,6 +92,7 @@ Faults makeFaults(std::mt19937 &random, std::mt19937 &lineRandom, int frames, in
                        << QStringLiteral("%1-%2").arg(line.baseMs).arg(line.baseMs + line.jitterMs)
                        << QStringLiteral("--seed") << QString::number(lineSeed);
     }
+    const int lineOptions = faults.options.size();
     if (!drop.empty())
         faults.options << QStringLiteral("--drop") << list(drop);
     if (!lose.empty())
@@ -112,6 +114,7 @@ Faults makeFaults(std::mt19937 &random, std::mt19937 &lineRandom, int frames, in
     }
     if (chance(random) < 0.1)
         faults.options << QStringLiteral("--split-reply") << ticks(0.1, 0.6);
+    faults.faulty = faults.options.size() > lineOptions;
     // A repeat can stand in for any later frame whose answer is lost, on the
     // line or by the module, while it is on its way.
     std::set<int> unanswered = lose;
@@ -189,7 +192,7 @@ int main(int argc, char **argv)
                 image[a] = static_cast<std::uint8_t>(random() & 0xFF);
         }
         const Faults faults = makeFaults(random, lineRandom, 80, interval, line);
-        faultyCycles += faults.options.size() > 2 ? 1 : 0;
+        faultyCycles += faults.faulty ? 1 : 0;
 
         const QString dump = work.filePath(QStringLiteral("config.bin"));
         QFile::remove(dump);
