@@ -475,12 +475,17 @@ int main(int argc, char **argv)
         const double processingS =
             (answered * double(replyDelay) + (upload ? double(Erases) * eraseMs + double(Blocks) * blockMs : 0.0))
             / 1000.0;
-        const double boundS = wireS + processingS;
+        // A configuration pass ends when its last frame's wait is over: its
+        // own reply may still come behind one taken in its place.
+        const double lastExchangeMs = (7 + 2) * 10.0 * 1000.0 / 9600.0 + replyDelay;
+        const double closingS = upload ? 0.0 : std::max(0.0, TransferEngine::TryTimeMs - lastExchangeMs) / 1000.0;
+        const double boundS = wireS + processingS + closingS;
         const double fastRatio = boundS > 0 ? wallS / boundS : 0;
         const double target = upload ? 1.03 : 1.2;
-        say(QStringLiteral("fast pacing:   %1 bytes to the module, %2 back; wire %3 s + module %4 s = bound %5 s")
+        say(QStringLiteral("fast pacing:   %1 bytes to the module, %2 back; wire %3 s + module %4 s + the last "
+                           "wait %5 s = bound %6 s")
                 .arg(bytes.first).arg(bytes.second).arg(fixed(wireS, 3)).arg(fixed(processingS, 3))
-                .arg(fixed(boundS, 3)));
+                .arg(fixed(closingS, 3)).arg(fixed(boundS, 3)));
         say(QStringLiteral("ratio to bound: %1 (target at most %2)").arg(fixed(fastRatio, 4), fixed(target, 2)));
         const bool close = boundS > 0 && fastRatio <= target;
         say(QStringLiteral("verdict:       %1")
