@@ -99,6 +99,8 @@ QString outcomeText(TransferOutcome outcome)
         return T::tr("Zvuková data uložena ");
     case TransferOutcome::SoundEraseFailed:
         return T::tr("Chyba mazani dat !");
+    case TransferOutcome::Cancelled:
+        return T::tr("Přenos přerušen");
     }
     return QString();
 }
@@ -587,6 +589,7 @@ QString cliNoAnswer(TransferOutcome outcome)
     case TransferOutcome::ConfigRead:
     case TransferOutcome::ConfigWritten:
     case TransferOutcome::SoundUploaded:
+    case TransferOutcome::Cancelled:
         return QString();
     }
     return T::tr("Modul neodpověděl ani po opakováních: %1 nedokončeno").arg(what);

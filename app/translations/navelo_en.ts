@@ -173,6 +173,10 @@
         <translation>Error erasing data !</translation>
     </message>
     <message>
+        <source>Přenos přerušen</source>
+        <translation>Transfer interrupted</translation>
+    </message>
+    <message>
         <source>jiný program: %1 (PID %2)</source>
         <translation>another program: %1 (PID %2)</translation>
     </message>

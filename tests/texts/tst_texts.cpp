@@ -47,6 +47,7 @@ void TestTexts::outcomes_data()
     QTest::newRow("erase failed") << TransferOutcome::SoundEraseFailed << QStringLiteral("Chyba mazani dat !") << true;
     QTest::newRow("block failed: same text as a write") << TransferOutcome::SoundBlockFailed
                                                         << QStringLiteral("Chyba zapisu dat !") << true;
+    QTest::newRow("cancelled") << TransferOutcome::Cancelled << QStringLiteral("Přenos přerušen") << true;
 }
 
 void TestTexts::outcomes()
