@@ -3,7 +3,6 @@
 #include "OperationRecord.h"
 
 #include <QFile>
-#include <QJsonDocument>
 
 #include <cerrno>
 
@@ -29,7 +28,7 @@ SystemReason OperationLog::check() const
 
 SystemReason OperationLog::append(const OperationRecord &record) const
 {
-    const QByteArray line = QJsonDocument(record.toJson()).toJson(QJsonDocument::Compact) + '\n';
+    const QByteArray line = record.toJsonLine() + '\n';
     QFile file(m_path);
     errno = 0;
     if (!file.open(AppendMode))
@@ -40,7 +39,7 @@ SystemReason OperationLog::append(const OperationRecord &record) const
     const qint64 written = file.write(line);
     if (written == line.size())
         return SystemReason();
-    const SystemReason reason = failure(file, errno);
+    SystemReason reason = failure(file, errno);
     // A full disk can take part of the line; that part is taken back. (A
     // whole line from another program meanwhile would be longer than it.)
     const qint64 grown = file.size() - start;

@@ -3,6 +3,7 @@
 #include "ConfigImage.h"
 
 #include <QJsonArray>
+#include <QJsonDocument>
 
 #include <cmath>
 
@@ -43,21 +44,26 @@ QString hexBytes(const QByteArray &bytes)
 
 } // namespace
 
-QJsonObject OperationRecord::toJson() const
+QByteArray OperationRecord::toJsonLine() const
 {
-    QJsonObject o;
+    // QJsonObject sorts its keys; the line keeps its own order.
+    QByteArray line;
+    auto insert = [&](const char *key, const QJsonValue &value) {
+        const QByteArray wrapped = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
+        line += (line.isEmpty() ? "{\"" : ",\"") + QByteArray(key) + "\":" + wrapped.mid(1, wrapped.size() - 2);
+    };
     auto text = [&](const char *key, const QString &value) {
         if (!value.isEmpty())
-            o.insert(QLatin1String(key), value);
+            insert(key, value);
     };
     auto bytes = [&](const char *key, const QByteArray &value) {
         if (!value.isEmpty())
-            o.insert(QLatin1String(key), hexBytes(value));
+            insert(key, hexBytes(value));
     };
     // With its offset, so that lines from several machines or seasons compare.
     QDateTime at = time;
     at.setOffsetFromUtc(time.offsetFromUtc());
-    o.insert(QStringLiteral("time"), at.toString(Qt::ISODate));
+    insert("time", at.toString(Qt::ISODate));
     text("program", program);
     text("port", port);
     text("device", device);
@@ -68,19 +74,19 @@ QJsonObject OperationRecord::toJson() const
     bytes("config_after", configAfter);
     bytes("config_read_back", configReadBack);
     if (verified)
-        o.insert(QStringLiteral("verified"), *verified);
+        insert("verified", *verified);
     text("sound_file", soundFile);
     if (!soundSha256.isEmpty())
-        o.insert(QStringLiteral("sound_sha256"), QString::fromLatin1(soundSha256.toHex()));
+        insert("sound_sha256", QString::fromLatin1(soundSha256.toHex()));
     if (soundSamples >= 0) {
-        o.insert(QStringLiteral("sound_samples"), soundSamples);
-        o.insert(QStringLiteral("sound_seconds"), std::round(soundSeconds * 1000) / 1000);
+        insert("sound_samples", soundSamples);
+        insert("sound_seconds", std::round(soundSeconds * 1000) / 1000);
     }
     if (!stepsDone.isEmpty() || !failedStep.isEmpty())
-        o.insert(QStringLiteral("steps_done"), QJsonArray::fromStringList(stepsDone));
+        insert("steps_done", QJsonArray::fromStringList(stepsDone));
     text("failed_step", failedStep);
     text("outcome", outcome);
     if (exitCode)
-        o.insert(QStringLiteral("exit_code"), *exitCode);
-    return o;
+        insert("exit_code", *exitCode);
+    return line + '}';
 }

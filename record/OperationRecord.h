@@ -4,7 +4,6 @@
 
 #include <QByteArray>
 #include <QDateTime>
-#include <QJsonObject>
 #include <QString>
 #include <QStringList>
 
@@ -43,5 +42,7 @@ struct OperationRecord
     // "cancelled" for an operation stopped on request.
     static QString outcomeName(TransferOutcome outcome);
 
-    QJsonObject toJson() const;
+    // One line of compact JSON, without its newline, the fields in the order
+    // above (time first), so that lines read alike.
+    QByteArray toJsonLine() const;
 };
