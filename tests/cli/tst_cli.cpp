@@ -214,6 +214,7 @@ private slots:
     void portsAsTheDialogListsThem();
     void portGoneDuringRead();
     void progressOnlyOnTerminal();
+    void programShowsOneBar();
     void importAsTheWindow_data();
     void importAsTheWindow();
     void stopBySignal_data();
@@ -756,6 +757,47 @@ void TestCli::progressOnlyOnTerminal()
         QCOMPARE(QString(shown).remove(QStringLiteral("\r\n")).count(QLatin1Char('\r')), 16);
         QVERIFY(shown.endsWith(QLatin1Char('\n')));
     }
+}
+
+// The whole job of `program` on one bar that only grows, ending full.
+void TestCli::programShowsOneBar()
+{
+    Pty terminal;
+    QVERIFY(terminal.isValid());
+    Rig rig({QStringLiteral("--reply-delay-ms"), QStringLiteral("0")});
+    START(rig);
+    const QString sound = rig.filePath("zvuk.wav");
+    QVERIFY(WriteTone(sound, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, 1, 1.0));
+    const QString config = rig.filePath("modul.json");
+    QVERIFY(WriteFile(config, ConfigText(20, 9, 60, false, true)));
+    QProcess cli;
+    cli.setStandardErrorFile(terminal.slavePath(), QIODevice::Append);
+    StartCli(cli, {"--port", rig.sim.ptyPath(), "--fast", "program", "--verify", "--config", config, "--sound", sound});
+    // Read as it comes: a terminal nobody reads stops the writer.
+    QByteArray bytes;
+    QElapsedTimer clock;
+    clock.start();
+    while (!cli.waitForFinished(0) && clock.elapsed() < 60000)
+        bytes += terminal.receive(1 << 20, 20);
+    bytes += terminal.receive(1 << 20, 300);
+    QCOMPARE(cli.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(cli.exitCode(), 0);
+    const QString shown = QString::fromUtf8(bytes);
+    // The terminal turns the one newline into CR LF.
+    QCOMPARE(shown.count(QStringLiteral("\r\n")), 1);
+    QVERIFY(shown.endsWith(QStringLiteral("\r\n")));
+    QList<int> percents;
+    static const QRegularExpression bar(QStringLiteral(R"(\r(\S+) +\[[#-]{30}\] +(\d+) %)"));
+    for (auto it = bar.globalMatch(shown); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        QCOMPARE(m.captured(1), QStringLiteral("program"));
+        percents << m.captured(2).toInt();
+    }
+    QVERIFY2(percents.size() > 10, qPrintable(shown.left(300)));
+    QVERIFY(std::is_sorted(percents.begin(), percents.end()));
+    QCOMPARE(percents.last(), 100);
+    // The configuration's three passes are a small part of the job.
+    QVERIFY(percents.first() < 5);
 }
 
 void TestCli::importAsTheWindow_data()
