@@ -424,9 +424,11 @@ void MainWindow::writeConfiguration()
     // The image takes the controls even when the write is then dropped.
     controlsToConfig(*m_configPanel, m_config);
     noteCommandStart();
+    // A busy engine drops the write: the line pending then is another's.
+    const bool idle = m_engine.isIdle();
     if (!startRecord(QStringLiteral("write")))
         return;
-    if (OperationRecord *line = m_record.pending())
+    if (OperationRecord *line = idle ? m_record.pending() : nullptr)
         line->configBefore = m_record.moduleConfiguration();
     m_engine.startConfigWrite();
 }
@@ -436,9 +438,10 @@ void MainWindow::uploadSound()
     if (MessageBoxes::showConfirmation(Texts::confirmSoundUpload()) != MessageBoxes::Answer::Yes)
         return;
     noteCommandStart();
+    const bool idle = m_engine.isIdle();
     if (!startRecord(QStringLiteral("upload")))
         return;
-    if (OperationRecord *line = m_record.pending(); line && !m_soundLoader->loadedPath().isEmpty()) {
+    if (OperationRecord *line = idle ? m_record.pending() : nullptr; line && !m_soundLoader->loadedPath().isEmpty()) {
         const SoundImportResult &loaded = m_soundLoader->loaded();
         line->soundFile = m_soundLoader->loadedPath();
         line->soundSha256 = loaded.sha256;

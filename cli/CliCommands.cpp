@@ -355,6 +355,9 @@ int CliCommands::writeConfiguration()
     controlsToConfig(m_values, image);
     m_written = image;
 
+    // A stop that came between two operations leaves this one unsent.
+    if (StopSignals::caught())
+        return interrupted();
     m_configChange = Change::Partial;
     beginOperation(CliTexts::progressWriting(), ConfigFrames);
     const TransferOutcome outcome = m_session.writeConfiguration();
