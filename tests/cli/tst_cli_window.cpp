@@ -182,8 +182,8 @@ void TestCliWindow::recordsItsOperations()
     const QString log = dir.filePath(QStringLiteral("zaznam.jsonl"));
     SettingsDir settings("[Options]\nFastTransfer=1\nLogFile=" + log.toUtf8() + "\n", {{1, sim.ptyPath()}});
     ModalWatcher watcher;
-    // Not shown: the file dialog then takes the chosen name whatever has the focus.
     MainWindow form;
+    form.show();
     QVERIFY2(watcher.boxes.isEmpty(), qPrintable(watcher.boxes.value(0).text));
     auto answered = [&](int boxes) {
         return WaitFor([&] { return watcher.boxes.size() >= boxes && !QApplication::activeModalWidget(); }, 60000);
