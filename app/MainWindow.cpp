@@ -201,6 +201,7 @@ void MainWindow::startUp()
         m_fastAction->setChecked(SettingsFile::parseInteger(fast) == 1);
     }
     m_engine.setFastMode(m_fastAction->isChecked());
+    m_record = WindowRecord(SettingsFile().logFilePath());
     m_config.setStartupContents();
     m_sound.fillSilence();
     configToControls(m_config, *m_configPanel);
@@ -224,6 +225,40 @@ void MainWindow::noteCommandStart()
 {
     if (m_engine.isIdle())
         m_lostAtCommand = m_port.wasLost();
+}
+
+// With the record on, an operation starts only when its line can be
+// written; the user is told why not. A start the busy engine drops anyway
+// begins no line.
+bool MainWindow::startRecord(const QString &operation)
+{
+    if (!m_engine.isIdle() || !m_record.isOn())
+        return true;
+    const SystemReason reason = m_record.check();
+    if (!reason.isNone()) {
+        MessageBoxes::showWarning(Texts::operationLogFailed(QDir::toNativeSeparators(m_record.path()),
+                                                            Texts::systemReason(reason))
+                                  + QLatin1Char('\n') + Texts::operationNotStarted());
+        return false;
+    }
+    m_record.begin(operation, portLabel(), m_port.channel().device());
+    return true;
+}
+
+// A line that cannot be written is told in the operation's own box, or in a
+// box of its own.
+bool MainWindow::endRecord(const QString &outcome, QString *boxText)
+{
+    const QString path = m_record.path();
+    const SystemReason reason = m_record.end(outcome);
+    if (reason.isNone())
+        return true;
+    const QString text = Texts::operationLogFailed(QDir::toNativeSeparators(path), Texts::systemReason(reason));
+    if (boxText)
+        *boxText = boxText->isEmpty() ? text : *boxText + QLatin1Char('\n') + text;
+    else
+        MessageBoxes::showWarning(text);
+    return false;
 }
 
 void MainWindow::closePortAndSaveSettings()
@@ -379,6 +414,8 @@ void MainWindow::choosePort()
 void MainWindow::readConfiguration()
 {
     noteCommandStart();
+    if (!startRecord(QStringLiteral("read")))
+        return;
     m_engine.startConfigRead();
 }
 
@@ -387,6 +424,12 @@ void MainWindow::writeConfiguration()
     // The image takes the controls even when the write is then dropped.
     controlsToConfig(*m_configPanel, m_config);
     noteCommandStart();
+    // A busy engine drops the write: the line pending then is another's.
+    const bool idle = m_engine.isIdle();
+    if (!startRecord(QStringLiteral("write")))
+        return;
+    if (OperationRecord *line = idle ? m_record.pending() : nullptr)
+        line->configBefore = m_record.moduleConfiguration();
     m_engine.startConfigWrite();
 }
 
@@ -395,14 +438,30 @@ void MainWindow::uploadSound()
     if (MessageBoxes::showConfirmation(Texts::confirmSoundUpload()) != MessageBoxes::Answer::Yes)
         return;
     noteCommandStart();
+    const bool idle = m_engine.isIdle();
+    if (!startRecord(QStringLiteral("upload")))
+        return;
+    if (OperationRecord *line = idle ? m_record.pending() : nullptr; line && !m_soundLoader->loadedPath().isEmpty()) {
+        const SoundImportResult &loaded = m_soundLoader->loaded();
+        line->soundFile = m_soundLoader->loadedPath();
+        line->soundSha256 = loaded.sha256;
+        line->soundSamples = loaded.uploadedSamples;
+        line->soundSeconds = loaded.uploadedSeconds;
+    }
     m_engine.startSoundUpload();
 }
 
 void MainWindow::testSound()
 {
+    const bool idle = m_engine.isIdle();
+    if (!startRecord(QStringLiteral("test-sound")))
+        return;
     m_engine.testSound();
     // Nothing is awaited, so nothing else would tell that the frame went nowhere.
-    if (m_port.wasLost())
+    const bool lost = m_port.wasLost();
+    if (idle)
+        endRecord(lost ? QStringLiteral("port_lost") : QStringLiteral("done"));
+    if (lost)
         MessageBoxes::showWarning(Texts::portLost(portLabel(), m_port.channel().device()));
 }
 
@@ -418,7 +477,28 @@ void MainWindow::showAbout()
 void MainWindow::queryVersion()
 {
     noteCommandStart();
+    if (!startRecord(QStringLiteral("version")))
+        return;
     m_engine.startVersionQuery();
+}
+
+// The line of the operation that ended, and what the module is now known to
+// hold: a failed or stopped write leaves its configuration unknown.
+bool MainWindow::recordOutcome(TransferOutcome outcome, QString *boxText)
+{
+    OperationRecord *line = m_record.pending();
+    if (line && line->operation == QLatin1String("read") && outcome == TransferOutcome::ConfigRead)
+        line->configBefore = OperationRecord::exchangedBytes(m_config);
+    if (line && line->operation == QLatin1String("write") && outcome == TransferOutcome::ConfigWritten)
+        line->configAfter = OperationRecord::exchangedBytes(m_config);
+    if (outcome == TransferOutcome::ConfigRead || outcome == TransferOutcome::ConfigWritten)
+        m_record.setModuleConfiguration(OperationRecord::exchangedBytes(m_config));
+    else if (line && line->operation == QLatin1String("write"))
+        m_record.setModuleConfiguration(QByteArray());
+    if (!line)
+        return true;
+    const bool lost = isFailure(outcome) && outcome != TransferOutcome::Cancelled && m_port.wasLost();
+    return endRecord(lost ? QStringLiteral("port_lost") : OperationRecord::outcomeName(outcome), boxText);
 }
 
 void MainWindow::setProgress(int percent)
@@ -439,6 +519,10 @@ void MainWindow::versionQueryStarted()
 void MainWindow::versionReceived(std::uint8_t version)
 {
     setCaption(m_versionLabel, Texts::versionCaption(version));
+    m_record.setFirmware(Texts::versionCaption(version));
+    // An answered query reports no outcome: its line ends here.
+    if (m_record.pending())
+        endRecord(QStringLiteral("done"));
 }
 
 void MainWindow::configurationReceived()
@@ -454,10 +538,11 @@ void MainWindow::operationEnded(TransferOutcome outcome)
         const QString lost = Texts::portLost(portLabel(), m_port.channel().device());
         text = text.isEmpty() ? lost : text + QLatin1Char('\n') + lost;
     }
+    const bool recorded = recordOutcome(outcome, &text);
     m_lostAtCommand = false;
     if (text.isEmpty())
         return;
-    if (Texts::outcomeIsWarning(outcome))
+    if (Texts::outcomeIsWarning(outcome) || !recorded)
         MessageBoxes::showWarning(text);
     else
         MessageBoxes::showInformation(text);

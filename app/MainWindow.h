@@ -5,6 +5,7 @@
 #include "PortSession.h"
 #include "SoundImage.h"
 #include "TransferEngine.h"
+#include "WindowRecord.h"
 
 #include <QMainWindow>
 #include <memory>
@@ -40,6 +41,7 @@ public:
     // The device chosen by path or from the port list; empty while COMn's own device is used.
     QString chosenDevice() const { return m_device; }
     const ConfigImage &configuration() const { return m_config; }
+    const SoundImage &sound() const { return m_sound; }
 
     static constexpr int DesignLeft = 289;
     static constexpr int DesignTop = 212;
@@ -62,6 +64,10 @@ private:
     bool openPortOrWarn(int portNumber);
     QString portLabel() const;
     void noteCommandStart();
+    bool startRecord(const QString &operation);
+    // False when the line could not be written; boxText then tells it.
+    bool endRecord(const QString &outcome, QString *boxText = nullptr);
+    bool recordOutcome(TransferOutcome outcome, QString *boxText);
     void tick();
 
     void loadSound();
@@ -103,6 +109,7 @@ private:
     QString m_device;
     // The adapter had been pulled out before the running command started.
     bool m_lostAtCommand = false;
+    WindowRecord m_record{QString()};
     bool m_outerSizeFitted = false;
     QAction *m_fastAction = nullptr;
     FastPacer *m_fastPacer = nullptr;

@@ -855,6 +855,14 @@ QString SettingsFile::chosenDevice() const
     return checkDeviceName(device) == DeviceNameProblem::None ? device : QString();
 }
 
+QString SettingsFile::logFilePath() const
+{
+    const QString name = readString(QStringLiteral("Options"), QStringLiteral("LogFile"));
+    if (name.isEmpty())
+        return QString();
+    return QFileInfo(m_path).absoluteDir().absoluteFilePath(name);
+}
+
 void SettingsFile::writeChosenDevice(const QString &device) const
 {
     if (device.isEmpty() && readString(QStringLiteral("Options"), QStringLiteral("COMdevice")).isEmpty())

@@ -46,6 +46,9 @@ public:
     // device. Older installations know nothing of it and go on opening
     // COMserial's number.
     QString chosenDevice() const;
+    // [Options] LogFile: the record of operations, a relative name beside
+    // this file; "" when none is set (the default).
+    QString logFilePath() const;
     // Stores the chosen device; "" empties the key, and leaves a file that
     // never had one as it was.
     void writeChosenDevice(const QString &device) const;

@@ -49,12 +49,13 @@ std::optional<QString> SoundLoader::load(SoundImage &image)
     m_lastName = chosen.first();
     const QString path = QDir::toNativeSeparators(QFileInfo(m_lastName).absoluteFilePath());
 
+    // The import navelo-cli uses too: the same bytes for the module, the same caption.
     const SoundImportResult result = importSoundFile(m_lastName, image);
     switch (result.status) {
     case SoundImportResult::Loaded:
-        if (result.legacy)
-            return Texts::lengthCaption(result.legacyFinalIndex, QLocale());
-        return Texts::decodedLengthCaption(result.uploadedSeconds, result.sourceSeconds, result.cut, QLocale());
+        m_loadedPath = path;
+        m_loaded = result;
+        return Texts::soundLengthCaption(result, QLocale());
     case SoundImportResult::OpenFailed:
         MessageBoxes::showWarning(Texts::fileOpenFailed(path));
         return std::nullopt;
@@ -72,5 +73,5 @@ std::optional<QString> SoundLoader::load(SoundImage &image)
     case SoundImportResult::ReadFailed:
         break;
     }
-    throw PlatformError(result.errorMessage);
+    throw PlatformError(result.reason.isNone() ? result.errorMessage : Texts::systemReason(result.reason));
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "SoundImport.h"
+
 #include <QString>
 #include <optional>
 
@@ -22,7 +24,14 @@ public:
 
     QFileDialog *dialog() const { return m_dialog; }
 
+    // The file in the image since the last completed load, for the record of
+    // an upload: its absolute native path ("" before any) and its import.
+    QString loadedPath() const { return m_loadedPath; }
+    const SoundImportResult &loaded() const { return m_loaded; }
+
 private:
     QFileDialog *m_dialog;
     QString m_lastName;
+    QString m_loadedPath;
+    SoundImportResult m_loaded;
 };

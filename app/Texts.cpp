@@ -1,6 +1,8 @@
 #include "Texts.h"
 
 #include "ConfigFile.h"
+#include "SoundImport.h"
+#include "SystemReason.h"
 
 #include <QCoreApplication>
 #include <QLocale>
@@ -100,6 +102,8 @@ QString outcomeText(TransferOutcome outcome)
         return T::tr("Zvuková data uložena ");
     case TransferOutcome::SoundEraseFailed:
         return T::tr("Chyba mazani dat !");
+    case TransferOutcome::Cancelled:
+        return T::tr("Přenos přerušen");
     }
     return QString();
 }
@@ -109,10 +113,7 @@ bool outcomeIsWarning(TransferOutcome outcome)
     return isFailure(outcome);
 }
 
-namespace {
-
-// "jiný program", with its name and PID when the lock file or /proc tell them.
-QString busyHolder(const PortDiagnosis &diagnosis)
+QString portHolder(const PortDiagnosis &diagnosis)
 {
     if (!diagnosis.holderName.isEmpty())
         return T::tr("jiný program: %1 (PID %2)").arg(diagnosis.holderName, QString::number(diagnosis.holderPid));
@@ -120,8 +121,6 @@ QString busyHolder(const PortDiagnosis &diagnosis)
         return T::tr("jiný program (PID %1)").arg(diagnosis.holderPid);
     return T::tr("jiný program");
 }
-
-} // namespace
 
 QString portOpenFailed(int portNumber)
 {
@@ -153,7 +152,7 @@ QString portOpenFailed(const QString &portName, const PortDiagnosis &diagnosis)
         }
         break;
     case Cause::Busy: {
-        const QString holder = busyHolder(diagnosis);
+        const QString holder = portHolder(diagnosis);
         text += T::tr("Port %1 používá %2.\nUkončete ho a ").arg(diagnosis.device, holder) + again;
         break;
     }
@@ -331,7 +330,16 @@ QString quoted(const QString &text)
     return QLatin1Char('"') + text + QLatin1Char('"');
 }
 
-// What a key may hold, as the error messages and the help say it.
+QString valueKeys()
+{
+    QStringList keys;
+    for (const ConfigFile::Field &f : ConfigFile::fields())
+        keys << QLatin1String(f.key);
+    return keys.join(QStringLiteral(", "));
+}
+
+} // namespace
+
 QString allowedValues(const ConfigFile::Error &error)
 {
     switch (error.expectedType) {
@@ -341,6 +349,8 @@ QString allowedValues(const ConfigFile::Error &error)
         return T::tr("celé číslo %1 až %2").arg(error.minimum).arg(error.maximum);
     case ConfigFile::Error::BooleanType:
         return T::tr("true nebo false");
+    case ConfigFile::Error::BooleanWordType:
+        return T::tr("true/false, ano/ne, yes/no nebo 1/0");
     case ConfigFile::Error::StringType:
         if (error.key == QLatin1String("format"))
             return quoted(QLatin1String(ConfigFile::FormatTag));
@@ -350,21 +360,6 @@ QString allowedValues(const ConfigFile::Error &error)
     }
     return QString();
 }
-
-QString valueKeys()
-{
-    QStringList keys;
-    for (const ConfigFile::Field &f : ConfigFile::fields())
-        keys << QLatin1String(f.key);
-    return keys.join(QStringLiteral(", "));
-}
-
-QString unitOf(const ConfigFile::Field &f)
-{
-    return f.type == ConfigFile::Field::Integer ? T::tr(" s", "seconds after a value") : QString();
-}
-
-} // namespace
 
 QString configKeyCaption(const QString &key)
 {
@@ -389,7 +384,8 @@ QString configFileError(const QString &source, const ConfigFile::Error &error)
     case E::None:
         break;
     case E::FileFailed:
-        return T::tr("%1: chyba souboru: %2").arg(source, error.detail);
+        return T::tr("%1: chyba souboru: %2").arg(source, error.reason.isNone() ? error.detail
+                                                                               : systemReason(error.reason));
     case E::Malformed:
         return T::tr("%1: není soubor konfigurace, chybný JSON u znaku %2").arg(source, QString::number(error.offset));
     case E::NotAnObject:
@@ -417,273 +413,46 @@ QString configFileFilter()
     return T::tr("Konfigurace KV8 (*.json);;Všechny soubory (*)");
 }
 
-QString cliUsage()
+QString systemReason(const SystemReason &reason)
 {
-    return T::tr(
-        "Použití: navelo-cli [--port COMn|ZAŘÍZENÍ] [--json] [--quiet] [--fast] PŘÍKAZ [ARGUMENTY]\n"
-        "Příkazy: ports, version, read [-o SOUBOR], write SOUBOR, write --set KLÍČ=HODNOTA..., "
-        "upload ZVUK, test-sound\n"
-        "Nápověda: navelo-cli --help\n");
-}
-
-QString cliHelp(const QString &programVersion)
-{
-    QString keys;
-    for (const ConfigFile::Field &f : ConfigFile::fields()) {
-        ConfigFile::Error range;
-        range.expectedType = f.type == ConfigFile::Field::Integer ? ConfigFile::Error::IntegerType
-                                                                  : ConfigFile::Error::BooleanType;
-        range.minimum = f.minimum;
-        range.maximum = f.maximum;
-        keys += QStringLiteral("  %1%2, %3%4\n")
-                    .arg(QString::fromLatin1(f.key).leftJustified(25), configKeyCaption(QLatin1String(f.key)),
-                         allowedValues(range), unitOf(f));
-    }
-    return T::tr(
-        "navelo-cli %1: nastavení modulu přejezdové signalizace KV8 z příkazové řádky\n"
-        "\n"
-        "Použití: navelo-cli [--port COMn|ZAŘÍZENÍ] [--json] [--quiet] [--fast] PŘÍKAZ [ARGUMENTY]\n"
-        "\n"
-        "Příkazy:\n"
-        "  ports                      vypíše sériové porty v systému, jak je ukazuje okno\n"
-        "  version                    zjistí verzi firmwaru modulu\n"
-        "  read [-o SOUBOR]           načte konfiguraci z modulu; vypíše ji, nebo ji uloží do SOUBORU\n"
-        "  write SOUBOR               zapíše do modulu konfiguraci ze SOUBORU\n"
-        "  write --set KLÍČ=HODNOTA ...\n"
-        "                             načte konfiguraci z modulu, změní tyto klíče a zapíše ji zpět\n"
-        "  upload ZVUK                načte zvukový soubor jako okno programu a nahraje ho do modulu\n"
-        "  test-sound                 modul přehraje svůj zvuk\n"
-        "\n"
-        "Volby:\n"
-        "  --port COMn|ZAŘÍZENÍ       port modulu; bez ní port, který otevře okno (brodelCFG.ini)\n"
-        "  --json                     na standardní výstup právě jeden objekt JSON\n"
-        "  --quiet                    bez průběhu a bez potvrzení; výsledky a chyby zůstávají\n"
-        "  --fast                     rychlý přenos: další rámec hned, jak přijde odpověď\n"
-        "  --verify                   (write) konfiguraci po zápisu načte zpět a porovná\n"
-        "  --set KLÍČ=HODNOTA         (write) změní jeden klíč; lze zadat vícekrát\n"
-        "  -o, --output SOUBOR        (read) uloží konfiguraci do souboru\n"
-        "  -h, --help                 tento text\n"
-        "  --version                  verze programu\n"
-        "\n"
-        "Klíče konfigurace (soubor JSON: \"format\": \"kv8-config\", \"format_version\": 1 a tyto):\n"
-        "%2"
-        "\n"
-        "Návratové kódy:\n"
-        "  0  hotovo\n"
-        "  1  chybné použití, chybný soubor konfigurace nebo chybné --set\n"
-        "  2  port nelze otevřít, nebo zmizel během přenosu\n"
-        "  3  modul neodpověděl (ani po opakováních jako v okně)\n"
-        "  4  kontrola po zápisu (--verify) našla rozdíl\n"
-        "  5  zvukový soubor nelze přečíst nebo má neznámý formát\n")
-        .arg(programVersion, keys);
-}
-
-QString cliUnknownCommand(const QString &name)
-{
-    return T::tr("Neznámý příkaz %1").arg(quoted(name));
-}
-
-QString cliUnknownOption(const QString &name)
-{
-    return T::tr("Neznámá volba %1").arg(quoted(name));
-}
-
-QString cliBadCommandLine(const QString &problem)
-{
-    return T::tr("Chybná příkazová řádka: %1").arg(problem);
-}
-
-QString cliOptionNeedsCommand(const QString &option, const QString &command)
-{
-    return T::tr("Volba %1 patří jen k příkazu %2").arg(option, command);
-}
-
-QString cliMissingArgument(const QString &command, const QString &argument)
-{
-    return T::tr("Příkaz %1 potřebuje %2").arg(command, argument);
-}
-
-QString cliExtraArgument(const QString &argument)
-{
-    return T::tr("Nadbytečný argument %1").arg(quoted(argument));
-}
-
-QString cliWriteNeedsOneSource()
-{
-    return T::tr("Příkaz write potřebuje buď SOUBOR, nebo --set KLÍČ=HODNOTA, ne obojí");
-}
-
-QString cliPortCaption(const QString &portName, const QString &device)
-{
-    if (portName.isEmpty() || portName == device)
-        return device;
-    return QStringLiteral("%1 (%2)").arg(portName, device);
-}
-
-QString cliPortReason(const PortDiagnosis &diagnosis)
-{
-    using Cause = PortDiagnosis::Cause;
-    switch (diagnosis.cause) {
-    case Cause::PermissionDenied:
-        if (diagnosis.group.isEmpty())
-            return T::tr("přístup k zařízení %1 byl odepřen; požádejte správce systému o právo "
-                         "zařízení otevírat").arg(diagnosis.device);
-        if (!diagnosis.groupMayOpen)
-            return T::tr("přístup k zařízení %1 byl odepřen; zařízení smí otevřít jen jeho vlastník, "
-                         "nepomůže ani skupina %2").arg(diagnosis.device, diagnosis.group);
-        return T::tr("přístup k zařízení %1 byl odepřen: otevřít ho smějí jen členové skupiny %2 "
-                     "(sudo usermod -aG %2 $USER, pak se odhlaste a znovu přihlaste)")
-            .arg(diagnosis.device, diagnosis.group);
-    case Cause::Busy: {
-        const QString holder = busyHolder(diagnosis);
-        return T::tr("port používá %1").arg(holder);
-    }
-    case Cause::NotPresent:
-        return T::tr("zařízení %1 neexistuje: převodník není připojený, nebo je zvolený špatný port "
-                     "(volba --port, seznam: navelo-cli ports)").arg(diagnosis.device);
-    case Cause::Other:
+    switch (reason.kind()) {
+    case SystemReason::NotFound:
+        return T::tr("soubor nebo složka neexistuje");
+    case SystemReason::PermissionDenied:
+        return T::tr("přístup odepřen");
+    case SystemReason::IsDirectory:
+        return T::tr("je to složka, ne soubor");
+    case SystemReason::NotDirectory:
+        return T::tr("část cesty není složka");
+    case SystemReason::Busy:
+        return T::tr("používá ho jiný program");
+    case SystemReason::ReadOnly:
+        return T::tr("systém souborů je jen pro čtení");
+    case SystemReason::NoSpace:
+        return T::tr("na disku není místo");
+    case SystemReason::None:
+    case SystemReason::Other:
         break;
     }
-    return T::tr("systém hlásí: %1").arg(diagnosis.systemText);
+    return reason.systemText();
 }
 
-QString cliPortOpenFailed(const QString &portCaption, const PortDiagnosis &diagnosis)
+QString soundLengthCaption(const SoundImportResult &result, const QLocale &locale)
 {
-    return T::tr("Port %1 nelze otevřít: %2").arg(portCaption, cliPortReason(diagnosis));
+    // The module's own format goes byte for byte, and its caption counts as it always has.
+    if (result.legacy)
+        return lengthCaption(result.legacyFinalIndex, locale);
+    return decodedLengthCaption(result.uploadedSeconds, result.sourceSeconds, result.cut, locale);
 }
 
-QString cliPortLine(const QString &description, const QString &device)
+QString operationLogFailed(const QString &nativePath, const QString &reason)
 {
-    return QStringLiteral("%1 (--port %2)").arg(description, device);
+    return T::tr("Záznam operací %1 nelze zapsat: %2").arg(nativePath, reason);
 }
 
-QString cliNoPorts()
+QString operationNotStarted()
 {
-    return T::tr("Žádný sériový port v systému");
-}
-
-QString cliPortLost(const QString &portCaption)
-{
-    return T::tr("Port %1 zmizel během přenosu (odpojený převodník?)").arg(portCaption);
-}
-
-QString cliNoAnswer(TransferOutcome outcome)
-{
-    QString what;
-    switch (outcome) {
-    case TransferOutcome::VersionUnanswered:
-        return cliVersionUnanswered();
-    case TransferOutcome::ConfigReadFailed:
-        what = T::tr("čtení konfigurace");
-        break;
-    case TransferOutcome::ConfigWriteFailed:
-        what = T::tr("zápis konfigurace");
-        break;
-    case TransferOutcome::SoundEraseFailed:
-        what = T::tr("mazání zvukové paměti");
-        break;
-    case TransferOutcome::SoundBlockFailed:
-        what = T::tr("zápis zvukových dat");
-        break;
-    case TransferOutcome::ConfigRead:
-    case TransferOutcome::ConfigWritten:
-    case TransferOutcome::ConfigWriteMismatch:
-    case TransferOutcome::SoundUploaded:
-        return QString();
-    }
-    return T::tr("Modul neodpověděl ani po opakováních: %1 nedokončeno").arg(what);
-}
-
-QString cliVersionUnanswered()
-{
-    return T::tr("Modul neodpověděl na dotaz na verzi");
-}
-
-QString cliVersionLine(const QString &versionCaption)
-{
-    return T::tr("verze modulu: %1").arg(versionCaption);
-}
-
-QStringList cliConfigurationLines(const ConfigFile::Values &values)
-{
-    QStringList lines;
-    for (const ConfigFile::Field &f : ConfigFile::fields()) {
-        const int v = f.get(values);
-        const QString value = f.type == ConfigFile::Field::Boolean ? (v ? T::tr("ano") : T::tr("ne"))
-                                                                   : QString::number(v) + unitOf(f);
-        lines << QStringLiteral("%1 (%2): %3").arg(configKeyCaption(QLatin1String(f.key)), QLatin1String(f.key), value);
-    }
-    return lines;
-}
-
-QString cliConfigurationSaved(const QString &nativePath)
-{
-    return T::tr("Konfigurace uložena do souboru %1").arg(nativePath);
-}
-
-QString cliConfigurationWritten()
-{
-    return T::tr("Konfigurace zapsána do modulu");
-}
-
-QString cliVerified()
-{
-    return T::tr("Kontrola: modul drží zapsané hodnoty");
-}
-
-QString cliVerifyFailed()
-{
-    return T::tr("Kontrola: modul drží jiné hodnoty, než byly zapsány");
-}
-
-QString cliVerifyDifference(const QString &key, const QString &written, const QString &read)
-{
-    return T::tr("rozdíl %1: zapsáno %2, načteno %3").arg(key, written, read);
-}
-
-QString cliSoundFileFailed(const QString &nativePath, const QString &reason)
-{
-    return T::tr("Zvukový soubor %1 nelze použít: %2").arg(nativePath, reason);
-}
-
-QString cliUnknownSoundFormat()
-{
-    return T::tr("neznámý formát dat");
-}
-
-QString cliSoundUploaded(const QString &nativePath, const QString &lengthCaption)
-{
-    return T::tr("Zvuková data uložena do modulu: %1 (%2)").arg(nativePath, lengthCaption);
-}
-
-QString cliSoundTestSent()
-{
-    return T::tr("Test zvuku odeslán");
-}
-
-QString cliProgressReading()
-{
-    return T::tr("čtení");
-}
-
-QString cliProgressWriting()
-{
-    return T::tr("zápis");
-}
-
-QString cliProgressVerifying()
-{
-    return T::tr("kontrola");
-}
-
-QString cliProgressUploading()
-{
-    return T::tr("zvuk");
-}
-
-QString cliTimeLeft(int seconds)
-{
-    return T::tr("zbývá %1:%2").arg(seconds / 60).arg(seconds % 60, 2, 10, QLatin1Char('0'));
+    return T::tr("Přenos nebyl spuštěn.");
 }
 
 } // namespace Texts

@@ -9,6 +9,8 @@
 #include <cstdint>
 
 class QLocale;
+class SystemReason;
+struct SoundImportResult;
 namespace ConfigFile {
 class Values;
 struct Error;
@@ -82,47 +84,23 @@ QString configKeyCaption(const QString &key);  // "čas předzvánění" for "pr
 QString configFileError(const QString &source, const ConfigFile::Error &error);
 QString configFileFilter();                    // for the file dialogs
 
-// navelo-cli.
-QString cliUsage();
-QString cliHelp(const QString &programVersion);  // usage, commands, options, exit codes
-QString cliUnknownCommand(const QString &name);
-QString cliUnknownOption(const QString &name);
-QString cliBadCommandLine(const QString &problem);
-QString cliOptionNeedsCommand(const QString &option, const QString &command);
-QString cliMissingArgument(const QString &command, const QString &argument);
-QString cliExtraArgument(const QString &argument);
-QString cliWriteNeedsOneSource();
-// Port name with its device ("COM3 (/dev/ttyUSB0)"), or the device alone.
-QString cliPortCaption(const QString &portName, const QString &device);
-// The cause as the port dialog finds it, with a remedy for the command line.
-QString cliPortOpenFailed(const QString &portCaption, const PortDiagnosis &diagnosis);
-QString cliPortReason(const PortDiagnosis &diagnosis);
-// One port of `ports`: the port dialog's line and what --port takes for it.
-QString cliPortLine(const QString &description, const QString &device);
-QString cliNoPorts();
-QString cliPortLost(const QString &portCaption);
-// The module did not answer, after the window's retries, in this operation.
-QString cliNoAnswer(TransferOutcome outcome);
-QString cliVersionUnanswered();
-QString cliVersionLine(const QString &versionCaption);   // "verze modulu: KV 1.10"
-// One line per value: caption, key, value and unit.
-QStringList cliConfigurationLines(const ConfigFile::Values &values);
-QString cliConfigurationSaved(const QString &nativePath);
-QString cliConfigurationWritten();
-QString cliVerified();
-QString cliVerifyFailed();
-// A key (or "adresa N" for a byte no key shows) with what went out and what came back.
-QString cliVerifyDifference(const QString &key, const QString &written, const QString &read);
-QString cliSoundFileFailed(const QString &nativePath, const QString &reason);
-QString cliUnknownSoundFormat();               // the reason when no "data" marker is found
-// With the window's length caption ("délka WAV: 0.36 s").
-QString cliSoundUploaded(const QString &nativePath, const QString &lengthCaption);
-QString cliSoundTestSent();
-// The progress line's label for each phase of a command.
-QString cliProgressReading();
-QString cliProgressWriting();
-QString cliProgressVerifying();
-QString cliProgressUploading();
-QString cliTimeLeft(int seconds);              // "zbývá 1:05"
+// What a key may hold, as error messages and help say it: "celé číslo 3 až 40".
+QString allowedValues(const ConfigFile::Error &error);
+// Who holds a busy port: "jiný program", with its name and PID when the
+// lock file or /proc tell them.
+QString portHolder(const PortDiagnosis &diagnosis);
+
+// The system's reason in the user's language where it is a common one (a
+// missing file, a refused permission, a folder given as a file, a device in
+// use); else the system's own words.
+QString systemReason(const SystemReason &reason);
+
+// The length caption of a loaded sound, the same in the window and on the
+// command line.
+QString soundLengthCaption(const SoundImportResult &result, const QLocale &locale);
+
+// The record of operations ([Options] LogFile=, navelo-cli --log).
+QString operationLogFailed(const QString &nativePath, const QString &reason);
+QString operationNotStarted();
 
 } // namespace Texts

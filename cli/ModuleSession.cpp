@@ -30,9 +30,12 @@ void ModuleSession::runUntilIdle()
         m_engine.tick();
         m_pacer.rearm();
     });
-    // Fast pacing ends operations between ticks too.
+    // Fast pacing ends operations between ticks too. Every moment here is
+    // between frames, since each goes out whole from one engine call.
     QTimer idle;
     QObject::connect(&idle, &QTimer::timeout, &loop, [&] {
+        if (stopRequested())
+            m_engine.cancel();
         if (m_engine.isIdle())
             loop.quit();
     });
@@ -42,44 +45,67 @@ void ModuleSession::runUntilIdle()
     loop.exec();
 }
 
+TransferOutcome ModuleSession::run(void (TransferEngine::*start)(), int firstAddress, TransferOutcome unreported)
+{
+    m_outcome.reset();
+    if (stopRequested()) {
+        m_outcome = TransferOutcome::Cancelled;
+        return *m_outcome;
+    }
+    m_firstAddress = firstAddress;
+    (m_engine.*start)();
+    runUntilIdle();
+    if (m_outcome == TransferOutcome::Cancelled)
+        letLastReplyIn();
+    return m_outcome.value_or(unreported);
+}
+
+// After a stop the module may still be answering the last frame. Its reply
+// comes in while the port is still open here and goes with it, rather than
+// waiting in the driver or the adapter for the next program on the port,
+// whose first exchange it would spoil. A try's time after the send is as
+// long as the engine itself waits for a reply.
+void ModuleSession::letLastReplyIn()
+{
+    const std::optional<int> since = m_channel.msSinceSend();
+    if (!since || *since >= TransferEngine::TryTimeMs)
+        return;
+    QEventLoop loop;
+    QTimer::singleShot(TransferEngine::TryTimeMs - *since, &loop, &QEventLoop::quit);
+    loop.exec();
+    m_channel.pollReceive();
+    m_channel.rxBuffer().clear();
+}
+
 std::optional<std::uint8_t> ModuleSession::queryVersion()
 {
     m_version.reset();
-    m_engine.startVersionQuery();
-    runUntilIdle();
+    // An answered query reports no outcome, only the version.
+    run(&TransferEngine::startVersionQuery, 0, TransferOutcome::VersionUnanswered);
     return m_version;
 }
 
 TransferOutcome ModuleSession::readConfiguration()
 {
-    m_outcome.reset();
-    m_firstAddress = ConfigImage::FirstExchanged;
-    m_engine.startConfigRead();
-    runUntilIdle();
-    return m_outcome.value_or(TransferOutcome::ConfigReadFailed);
+    return run(&TransferEngine::startConfigRead, ConfigImage::FirstExchanged, TransferOutcome::ConfigReadFailed);
 }
 
 TransferOutcome ModuleSession::writeConfiguration()
 {
-    m_outcome.reset();
-    m_firstAddress = ConfigImage::FirstExchanged;
-    m_engine.startConfigWrite();
-    runUntilIdle();
-    return m_outcome.value_or(TransferOutcome::ConfigWriteFailed);
+    return run(&TransferEngine::startConfigWrite, ConfigImage::FirstExchanged, TransferOutcome::ConfigWriteFailed);
 }
 
 TransferOutcome ModuleSession::uploadSound()
 {
-    m_outcome.reset();
-    m_firstAddress = SoundImage::BaseAddress;
-    m_engine.startSoundUpload();
-    runUntilIdle();
-    return m_outcome.value_or(TransferOutcome::SoundBlockFailed);
+    return run(&TransferEngine::startSoundUpload, SoundImage::BaseAddress, TransferOutcome::SoundBlockFailed);
 }
 
-void ModuleSession::testSound()
+bool ModuleSession::testSound()
 {
+    if (stopRequested())
+        return false;
     m_engine.testSound();
+    return true;
 }
 
 // The engine's percent counts from address 0, so a configuration transfer

@@ -13,11 +13,15 @@
 
 // The window's engine without the window: the same channel, frames, retries
 // and 70 ms ticks, with each operation run to its end before the call returns.
+// A stop asked for ends the running operation at its next frame boundary
+// (TransferOutcome::Cancelled), and starts none.
 class ModuleSession : private EngineView
 {
 public:
     // Called with the share of the running operation done, 0 to 1.
     using ProgressHandler = std::function<void(double done)>;
+    // Looked at between frames: true asks the running operation to stop.
+    using StopRequest = std::function<bool()>;
 
     ModuleSession();
     ~ModuleSession() override;
@@ -27,22 +31,29 @@ public:
     bool portLost() const { return m_channel.wasLost() || (m_opened && !m_channel.isOpen()); }
 
     void setProgressHandler(ProgressHandler handler) { m_progress = std::move(handler); }
+    void setStopRequest(StopRequest request) { m_stopRequest = std::move(request); }
     // Fast pacing: the next frame as soon as the reply is in.
     void setFastMode(bool fast) { m_engine.setFastMode(fast); }
 
-    // The version byte, or nothing when the module did not answer.
+    // The version byte, or nothing when the module did not answer or the
+    // query was stopped (wasStopped()).
     std::optional<std::uint8_t> queryVersion();
+    bool wasStopped() const { return m_outcome == TransferOutcome::Cancelled; }
     // Each gives the operation's outcome.
     TransferOutcome readConfiguration();
     TransferOutcome writeConfiguration();   // the image as it stands
     TransferOutcome uploadSound();
-    void testSound();
+    // False when a stop was asked for and nothing was sent.
+    bool testSound();
 
     ConfigImage &configuration() { return m_config; }
     SoundImage &sound() { return m_sound; }
 
 private:
+    bool stopRequested() const { return m_stopRequest && m_stopRequest(); }
+    TransferOutcome run(void (TransferEngine::*start)(), int firstAddress, TransferOutcome unreported);
     void runUntilIdle();
+    void letLastReplyIn();
 
     void setProgress(int percent) override;
     void setProgressVisible(bool) override {}
@@ -57,6 +68,7 @@ private:
     TransferEngine m_engine;
     FastPacer m_pacer{m_channel, m_engine};
     ProgressHandler m_progress;
+    StopRequest m_stopRequest;
     bool m_opened = false;
     int m_firstAddress = 0;
     std::optional<std::uint8_t> m_version;

@@ -11,6 +11,7 @@
 #include <QSaveFile>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 
 namespace ConfigFile {
@@ -75,6 +76,15 @@ Error setField(Values &values, const Field &f, const QJsonValue &value)
         return rangeError(Error::OutOfRange, f, QString::number(number));
     f.set(values, number);
     return Error();
+}
+
+// errno is taken right after the failing call; see SystemReason::ofFile.
+Error fileError(const QString &path, int errorCode, const QString &systemText)
+{
+    Error e = makeError(Error::FileFailed);
+    e.detail = systemText;
+    e.reason = SystemReason::ofFile(path, errorCode, systemText);
+    return e;
 }
 
 int clamp(int value, const Field &f) { return std::clamp(value, f.minimum, f.maximum); }
@@ -218,17 +228,17 @@ Parsed parse(const QByteArray &text)
 Parsed load(const QString &path)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        Parsed result;
-        result.error = makeError(Error::FileFailed);
-        result.error.detail = file.errorString();
-        return result;
+    errno = 0;
+    bool ok = file.open(QIODevice::ReadOnly);
+    QByteArray text;
+    if (ok) {
+        text = file.readAll();
+        ok = file.error() == QFileDevice::NoError;
     }
-    const QByteArray text = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
+    if (!ok) {
+        const int code = errno;
         Parsed result;
-        result.error = makeError(Error::FileFailed);
-        result.error.detail = file.errorString();
+        result.error = fileError(path, code, file.errorString());
         return result;
     }
     return parse(text);
@@ -254,10 +264,10 @@ Error save(const QString &path, const Values &values, const QString &version)
 {
     QSaveFile file(path);
     const QByteArray text = toText(values, version);
+    errno = 0;
     if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit()) {
-        Error e = makeError(Error::FileFailed);
-        e.detail = file.errorString();
-        return e;
+        const int code = errno;
+        return fileError(path, code, file.errorString());
     }
     return Error();
 }
@@ -273,11 +283,14 @@ Error assign(Values &values, const QString &assignment)
     if (!f)
         return makeError(Error::UnknownKey, key);
     if (f->type == Field::Boolean) {
-        if (text == QLatin1String("true") || text == QLatin1String("false")) {
-            f->set(values, text == QLatin1String("true"));
-            return Error();
+        const qsizetype word = booleanWords().indexOf(text.toLower());
+        if (word < 0) {
+            Error e = rangeError(Error::WrongType, *f, text);
+            e.expectedType = Error::BooleanWordType;
+            return e;
         }
-        return rangeError(Error::WrongType, *f, text);
+        f->set(values, word % 2 == 0);
+        return Error();
     }
     // Decimal digits with an optional minus, nothing around them.
     static const QRegularExpression decimal(QStringLiteral("^-?[0-9]{1,9}$"));
@@ -288,6 +301,14 @@ Error assign(Values &values, const QString &assignment)
         return rangeError(Error::OutOfRange, *f, text);
     f->set(values, number);
     return Error();
+}
+
+const QStringList &booleanWords()
+{
+    static const QStringList words = {QStringLiteral("true"), QStringLiteral("false"), QStringLiteral("1"),
+                                      QStringLiteral("0"),    QStringLiteral("ano"),   QStringLiteral("ne"),
+                                      QStringLiteral("yes"),  QStringLiteral("no")};
+    return words;
 }
 
 } // namespace ConfigFile

@@ -1,11 +1,13 @@
 #pragma once
 
 #include "ConfigControls.h"
+#include "SystemReason.h"
 
 #include <QByteArray>
 #include <QJsonObject>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 class ConfigImage;
 
@@ -78,7 +80,8 @@ struct Error
         WrongFormatVersion, // "format_version" is not 1
         BadAssignment,      // a KEY=VALUE without "=" (for --set)
     };
-    enum ValueType { NoType, IntegerType, BooleanType, StringType };
+    // BooleanWordType: a --set value, which also takes the words `read` prints.
+    enum ValueType { NoType, IntegerType, BooleanType, BooleanWordType, StringType };
 
     Kind kind = None;
     QString key;
@@ -87,6 +90,7 @@ struct Error
     int maximum = 0;
     int offset = -1;
     QString detail;     // the value found, or the parser's or system's own words
+    SystemReason reason;  // FileFailed: why the system refused the file
 
     bool ok() const { return kind == None; }
 };
@@ -107,7 +111,11 @@ QByteArray toText(const Values &values, const QString &version = QString());
 Error save(const QString &path, const Values &values, const QString &version = QString());
 
 // One change of the kind `write --set predzvaneni=12` asks for: the key
-// must be a value key, the value a decimal integer in range or true/false.
+// must be a value key, the value a decimal integer in range or, for an
+// option, one of booleanWords().
 Error assign(Values &values, const QString &assignment);
+// The words an option takes in a --set, on then off in each pair: true/false
+// and 1/0, and what `read` prints, in Czech (ano/ne) and in English (yes/no).
+const QStringList &booleanWords();
 
 } // namespace ConfigFile

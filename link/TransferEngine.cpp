@@ -790,3 +790,15 @@ void TransferEngine::startSoundUpload()
         return;
     startTransfer(Operation::SoundUpload, Item::Erase, SoundImage::BaseAddress, SoundImage::LastBlockAddress);
 }
+
+// Sends are whole and synchronous, so between two engine calls no frame is
+// half out. A late reply to the last frame meets the next operation's rules
+// for stray bytes, like any other.
+void TransferEngine::cancel()
+{
+    if (isIdle())
+        return;
+    becomeIdle();
+    m_view.setProgressVisible(false);
+    finish(TransferOutcome::Cancelled);
+}

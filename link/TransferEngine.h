@@ -109,6 +109,11 @@ public:
     void startConfigRead();     // first frame goes out at the next tick
     void startConfigWrite();    // the caller copies the controls into the image first
     void startSoundUpload();    // the caller asks for confirmation first
+    // Ends the running operation with TransferOutcome::Cancelled; nothing when
+    // idle. Called between ticks, it ends at a frame boundary: nothing more is
+    // sent, not even a write's finish frame, and the next operation may start
+    // at once.
+    void cancel();
 
     bool isIdle() const { return m_status.operation.kind == Operation::None; }
     const Status &status() const { return m_status; }

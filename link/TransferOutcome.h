@@ -12,6 +12,7 @@ enum class TransferOutcome {
     SoundUploaded,
     SoundEraseFailed,
     SoundBlockFailed,
+    Cancelled,           // ended on request (TransferEngine::cancel) between two frames
 };
 
 inline bool isFailure(TransferOutcome outcome)

@@ -3,6 +3,7 @@
 #include "SoundImage.h"
 #include "WavImport.h"
 
+#include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
 
@@ -10,6 +11,7 @@
 #include <soxr.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -33,6 +35,7 @@ struct FileSource
 {
     QFile file;
     bool readError = false;
+    int readErrorCode = 0;   // errno of the read that failed
 };
 
 sf_count_t sourceLength(void *user)
@@ -56,8 +59,10 @@ sf_count_t sourceSeek(sf_count_t offset, int whence, void *user)
 sf_count_t sourceRead(void *out, sf_count_t count, void *user)
 {
     auto *source = static_cast<FileSource *>(user);
+    errno = 0;
     const qint64 n = source->file.read(static_cast<char *>(out), count);
     if (n < 0) {
+        source->readErrorCode = errno;
         source->readError = true;
         return 0;
     }
@@ -170,6 +175,24 @@ Result failure(Result::Status status, const QString &message)
     r.status = status;
     r.errorMessage = message;
     return r;
+}
+
+// The file itself failed, not the decoder: the system's reason goes with it.
+Result fileFailure(Result::Status status, const FileSource &source, int errorCode)
+{
+    Result r = failure(status, source.file.errorString());
+    r.reason = SystemReason::ofFile(source.file.fileName(), errorCode, r.errorMessage);
+    return r;
+}
+
+// The whole file, for the record of what was uploaded.
+bool hashFile(QFile &file, QByteArray &sha256)
+{
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    if (!file.seek(0) || !hash.addData(&file))
+        return false;
+    sha256 = hash.result();
+    return true;
 }
 
 Result legacyImport(QFile &file, SoundImage &image, const QString &decoderError)
@@ -294,6 +317,8 @@ Result decode(SNDFILE *sf, const SF_INFO &info, FileSource &source, SoundImage &
         }
 
         const sf_count_t n = sf_readf_float(sf, interleaved.data(), chunkFrames);
+        if (source.readError)
+            return fileFailure(Result::ReadFailed, source, source.readErrorCode);
         const QString error = readError();
         if (!error.isEmpty())
             return failure(Result::ReadFailed, error);
@@ -363,24 +388,16 @@ Result decode(SNDFILE *sf, const SF_INFO &info, FileSource &source, SoundImage &
 
 } // namespace
 
-SoundImportResult importSoundFile(const QString &path, SoundImage &image,
-                                  const std::function<bool(int percent)> &progress)
+namespace {
+
+Result importOpenFile(FileSource &source, SoundImage &image, const std::function<bool(int percent)> &progress)
 {
-    const QFileInfo fileInfo(path);
-    if (fileInfo.isDir())
-        return failure(Result::OpenFailed, QStringLiteral("Is a directory"));
-
-    FileSource source;
-    source.file.setFileName(path);
-    if (!source.file.open(QIODevice::ReadOnly))
-        return failure(Result::OpenFailed, source.file.errorString());
-
     SF_VIRTUAL_IO io{sourceLength, sourceSeek, sourceRead, sourceWrite, sourceTell};
     SF_INFO info{};
     Sndfile sf(sf_open_virtual(&io, SFM_READ, &info, &source));
     if (!sf) {
         if (source.readError)
-            return failure(Result::ReadFailed, source.file.errorString());
+            return fileFailure(Result::ReadFailed, source, source.readErrorCode);
         return legacyImport(source.file, image, QString::fromUtf8(sf_strerror(nullptr)));
     }
     if (isModuleNative(info)) {
@@ -388,4 +405,35 @@ SoundImportResult importSoundFile(const QString &path, SoundImage &image,
         return legacyImport(source.file, image, QString());
     }
     return decode(sf.get(), info, source, image, progress);
+}
+
+} // namespace
+
+SoundImportResult importSoundFile(const QString &path, SoundImage &image,
+                                  const std::function<bool(int percent)> &progress)
+{
+    const QFileInfo fileInfo(path);
+    if (fileInfo.isDir()) {
+        Result r = failure(Result::OpenFailed, QStringLiteral("Is a directory"));
+        r.reason = SystemReason(SystemReason::IsDirectory, r.errorMessage);
+        return r;
+    }
+
+    FileSource source;
+    source.file.setFileName(path);
+    errno = 0;
+    if (!source.file.open(QIODevice::ReadOnly)) {
+        const int code = errno;
+        return fileFailure(Result::OpenFailed, source, code);
+    }
+    // Hashed first, so that a read that fails here leaves the image alone.
+    QByteArray sha256;
+    errno = 0;
+    if (!hashFile(source.file, sha256) || !source.file.seek(0)) {
+        const int code = errno;
+        return fileFailure(Result::ReadFailed, source, code);
+    }
+    Result r = importOpenFile(source, image, progress);
+    r.sha256 = sha256;
+    return r;
 }

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "SystemReason.h"
+
+#include <QByteArray>
 #include <QString>
 
 #include <functional>
@@ -24,6 +27,7 @@ struct SoundImportResult
 
     Status status = OpenFailed;
     QString errorMessage;  // the decoder's or the file's own words, for the log and the dialog
+    SystemReason reason;   // OpenFailed, and ReadFailed where the file itself failed: why
 
     // The file went through the old byte-for-byte import (WavImport): either
     // the decoder cannot read it, or it is already 8-bit unsigned mono at
@@ -37,6 +41,7 @@ struct SoundImportResult
     double sourceSeconds = -1;   // the file's own length; negative when the file does not tell
     bool cut = false;            // the file has more sound than the upload sends
     bool silent = false;         // every uploaded sample is 0x80
+    QByteArray sha256;           // of the whole file, for the record of an upload
 
     // Decoded path only.
     int sourceRate = 0;

@@ -2,6 +2,357 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en" sourcelanguage="cs">
 <context>
+    <name>CliTexts</name>
+    <message>
+        <source> s</source>
+        <comment>seconds after a value</comment>
+        <translation> s</translation>
+    </message>
+    <message>
+        <source>Použití: navelo-cli [--port COMn|ZAŘÍZENÍ] [--json] [--quiet] [--fast] [--log SOUBOR [--label TEXT]] PŘÍKAZ [ARGUMENTY]
+Příkazy: ports, version, read [-o SOUBOR], write SOUBOR, write --set KLÍČ=HODNOTA..., upload ZVUK, program [--config SOUBOR] [--sound ZVUK], test-sound
+Nápověda: navelo-cli --help
+</source>
+        <translation>Usage: navelo-cli [--port COMn|DEVICE] [--json] [--quiet] [--fast] [--log FILE [--label TEXT]] COMMAND [ARGUMENTS]
+Commands: ports, version, read [-o FILE], write FILE, write --set KEY=VALUE..., upload SOUND, program [--config FILE] [--sound SOUND], test-sound
+Help: navelo-cli --help
+</translation>
+    </message>
+    <message>
+        <source>navelo-cli %1: nastavení modulu přejezdové signalizace KV8 z příkazové řádky
+
+Použití: navelo-cli [--port COMn|ZAŘÍZENÍ] [--json] [--quiet] [--fast] [--log SOUBOR [--label TEXT]] PŘÍKAZ [ARGUMENTY]
+
+Příkazy:
+  ports                      vypíše sériové porty v systému, jak je ukazuje okno
+  version                    zjistí verzi firmwaru modulu
+  read [-o SOUBOR]           načte konfiguraci z modulu; vypíše ji, nebo ji uloží do SOUBORU
+  write SOUBOR [--verify]    zapíše do modulu konfiguraci ze SOUBORU
+  write --set KLÍČ=HODNOTA ... [--verify]
+                             načte konfiguraci z modulu, změní tyto klíče a zapíše ji zpět
+  upload ZVUK                načte zvukový soubor jako okno programu a nahraje ho do modulu
+  program [--config SOUBOR] [--sound ZVUK] [--verify]
+                             celý modul najednou: zapíše konfiguraci, s --verify ji zkontroluje,
+                             a nahraje zvuk; první krok, který se nepodaří, vše ukončí
+  test-sound                 modul přehraje svůj zvuk
+
+Volby:
+  --port COMn|ZAŘÍZENÍ       port modulu; bez ní port, který otevře okno (brodelCFG.ini)
+  --json                     na standardní výstup právě jeden objekt JSON
+  --quiet                    bez průběhu a bez potvrzení; výsledky a chyby zůstávají
+  --fast                     rychlý přenos: další rámec hned, jak přijde odpověď
+  --verify                   (write, program) konfiguraci po zápisu načte zpět a porovná
+  --set KLÍČ=HODNOTA ...     (write) změní tyto klíče; lze zadat i vícekrát
+  --config SOUBOR            (program) konfigurace, kterou zapíše
+  --sound ZVUK               (program) zvukový soubor, který nahraje
+  -o, --output SOUBOR        (read) uloží konfiguraci do souboru
+  --log SOUBOR               připíše do SOUBORU jeden řádek JSON o každém příkazu s modulem;
+                             bez ní LogFile= v oddílu [Options] souboru brodelCFG.ini
+  --label TEXT               (se záznamem) jméno modulu v záznamu, např. přejezdu
+  -h, --help                 tento text
+  --version                  verze programu
+
+Klíče konfigurace (soubor JSON: &quot;format&quot;: &quot;kv8-config&quot;, &quot;format_version&quot;: 1 a tyto):
+%2Volby v --set berou také ano/ne, yes/no a 1/0.
+
+Návratové kódy:
+  0    hotovo
+  1    chybné použití, chybný soubor konfigurace nebo chybné --set
+  2    port nelze otevřít, nebo zmizel během přenosu
+  3    modul neodpověděl (ani po opakováních jako v okně)
+  4    kontrola po zápisu (--verify) našla rozdíl
+  5    zvukový soubor nelze přečíst nebo má neznámý formát
+  6    záznam (--log, LogFile=) nelze zapsat
+  130  přerušeno signálem SIGINT (Ctrl+C), na hranici rámců
+  143  přerušeno signálem SIGTERM, na hranici rámců
+</source>
+        <translation>navelo-cli %1: setting up the KV8 level-crossing signalling module from the command line
+
+Usage: navelo-cli [--port COMn|DEVICE] [--json] [--quiet] [--fast] [--log FILE [--label TEXT]] COMMAND [ARGUMENTS]
+
+Commands:
+  ports                      lists the serial ports in the system, as the window shows them
+  version                    finds the module&apos;s firmware version
+  read [-o FILE]             reads the configuration from the module; prints it, or saves it to FILE
+  write FILE [--verify]      writes the configuration from FILE into the module
+  write --set KEY=VALUE ... [--verify]
+                             reads the configuration from the module, changes these keys and writes it back
+  upload SOUND               loads a sound file as the program&apos;s window does and uploads it into the module
+  program [--config FILE] [--sound SOUND] [--verify]
+                             a whole module at once: writes the configuration, with --verify checks it,
+                             and uploads the sound; the first step that fails ends it all
+  test-sound                 the module plays its sound
+
+Options:
+  --port COMn|DEVICE         the module&apos;s port; without it, the port the window opens (brodelCFG.ini)
+  --json                     exactly one JSON object on standard output
+  --quiet                    no progress and no confirmations; results and errors stay
+  --fast                     fast transfer: the next frame as soon as the answer comes
+  --verify                   (write, program) reads the configuration back after writing and compares it
+  --set KEY=VALUE ...        (write) changes these keys; may also be given more than once
+  --config FILE              (program) the configuration it writes
+  --sound SOUND              (program) the sound file it uploads
+  -o, --output FILE          (read) saves the configuration to a file
+  --log FILE                 appends one JSON line about each command with the module to FILE;
+                             without it, LogFile= in the [Options] section of brodelCFG.ini
+  --label TEXT               (with a record) the module&apos;s name in the record, e.g. the crossing&apos;s
+  -h, --help                 this text
+  --version                  the program&apos;s version
+
+Configuration keys (JSON file: &quot;format&quot;: &quot;kv8-config&quot;, &quot;format_version&quot;: 1 and these):
+%2Options in --set also take ano/ne, yes/no and 1/0.
+
+Exit codes:
+  0    done
+  1    wrong usage, a wrong configuration file or a wrong --set
+  2    the port cannot be opened, or vanished during the transfer
+  3    the module did not answer (not even after retries as in the window)
+  4    the check after writing (--verify) found a difference
+  5    the sound file cannot be read or has an unknown format
+  6    the record (--log, LogFile=) cannot be written
+  130  interrupted by SIGINT (Ctrl+C), at a frame boundary
+  143  interrupted by SIGTERM, at a frame boundary
+</translation>
+    </message>
+    <message>
+        <source>Neznámý příkaz %1</source>
+        <translation>Unknown command %1</translation>
+    </message>
+    <message>
+        <source>Neznámá volba %1</source>
+        <translation>Unknown option %1</translation>
+    </message>
+    <message>
+        <source>Chybná příkazová řádka: %1</source>
+        <translation>Invalid command line: %1</translation>
+    </message>
+    <message>
+        <source>Volba %1 patří jen k příkazům %2</source>
+        <translation>The option %1 belongs only to the commands %2</translation>
+    </message>
+    <message>
+        <source>Volba %1 patří jen k příkazu %2</source>
+        <translation>The option %1 belongs only to the command %2</translation>
+    </message>
+    <message>
+        <source>Volba %1 nepatří k příkazu %2</source>
+        <translation>The option %1 does not belong to the command %2</translation>
+    </message>
+    <message>
+        <source>Příkaz %1 potřebuje %2</source>
+        <translation>The command %1 needs %2</translation>
+    </message>
+    <message>
+        <source>Nadbytečný argument %1</source>
+        <translation>Extra argument %1</translation>
+    </message>
+    <message>
+        <source>Příkaz write potřebuje buď SOUBOR, nebo --set KLÍČ=HODNOTA, ne obojí</source>
+        <translation>The command write needs either FILE or --set KEY=VALUE, not both</translation>
+    </message>
+    <message>
+        <source>Příkaz program potřebuje --config SOUBOR, --sound ZVUK, nebo obojí</source>
+        <translation>The command program needs --config FILE, --sound SOUND, or both</translation>
+    </message>
+    <message>
+        <source>Volba --label patří k záznamu: --log SOUBOR, nebo LogFile= v brodelCFG.ini</source>
+        <translation>The option --label belongs to a record: --log FILE, or LogFile= in brodelCFG.ini</translation>
+    </message>
+    <message>
+        <source>přístup k zařízení %1 byl odepřen; požádejte správce systému o právo zařízení otevírat</source>
+        <translation>access to the device %1 was denied; ask the system administrator for the right to open the device</translation>
+    </message>
+    <message>
+        <source>přístup k zařízení %1 byl odepřen; zařízení smí otevřít jen jeho vlastník, nepomůže ani skupina %2</source>
+        <translation>access to the device %1 was denied; only the device&apos;s owner may open it, the group %2 would not help either</translation>
+    </message>
+    <message>
+        <source>přístup k zařízení %1 byl odepřen: otevřít ho smějí jen členové skupiny %2 (sudo usermod -aG %2 $USER, pak se odhlaste a znovu přihlaste)</source>
+        <translation>access to the device %1 was denied: only members of the group %2 may open it (sudo usermod -aG %2 $USER, then log out and log in again)</translation>
+    </message>
+    <message>
+        <source>port používá %1</source>
+        <translation>the port is in use by %1</translation>
+    </message>
+    <message>
+        <source>zařízení %1 neexistuje: převodník není připojený, nebo je zvolený špatný port (volba --port, seznam: navelo-cli ports)</source>
+        <translation>the device %1 does not exist: the adapter is not plugged in, or the wrong port is chosen (option --port, list: navelo-cli ports)</translation>
+    </message>
+    <message>
+        <source>systém hlásí: %1</source>
+        <translation>the system reports: %1</translation>
+    </message>
+    <message>
+        <source>Port %1 nelze otevřít: %2</source>
+        <translation>The port %1 cannot be opened: %2</translation>
+    </message>
+    <message>
+        <source>Žádný sériový port v systému</source>
+        <translation>No serial port in the system</translation>
+    </message>
+    <message>
+        <source>Port %1 zmizel během přenosu (odpojený převodník?)</source>
+        <translation>The port %1 vanished during the transfer (adapter unplugged?)</translation>
+    </message>
+    <message>
+        <source>Modul na %1 neodpověděl na dotaz na verzi</source>
+        <translation>The module on %1 did not answer the version query</translation>
+    </message>
+    <message>
+        <source>čtení konfigurace</source>
+        <translation>reading the configuration</translation>
+    </message>
+    <message>
+        <source>zápis konfigurace</source>
+        <translation>writing the configuration</translation>
+    </message>
+    <message>
+        <source>mazání zvukové paměti</source>
+        <translation>erasing the sound memory</translation>
+    </message>
+    <message>
+        <source>zápis zvukových dat</source>
+        <translation>writing the sound data</translation>
+    </message>
+    <message>
+        <source>Modul na %1 neodpověděl ani po opakováních: %2 nedokončeno</source>
+        <translation>The module on %1 did not answer, not even after retries: %2 not completed</translation>
+    </message>
+    <message>
+        <source>verze modulu: %1</source>
+        <translation>module version: %1</translation>
+    </message>
+    <message>
+        <source>ano</source>
+        <translation>yes</translation>
+    </message>
+    <message>
+        <source>ne</source>
+        <translation>no</translation>
+    </message>
+    <message>
+        <source>Konfigurace uložena do souboru %1</source>
+        <translation>Configuration saved to the file %1</translation>
+    </message>
+    <message>
+        <source>Konfigurace zapsána do modulu</source>
+        <translation>Configuration written to the module</translation>
+    </message>
+    <message>
+        <source>Kontrola: modul drží zapsané hodnoty</source>
+        <translation>Check: the module holds the written values</translation>
+    </message>
+    <message>
+        <source>Kontrola: modul na %1 drží jiné hodnoty, než byly zapsány</source>
+        <translation>Check: the module on %1 holds other values than were written</translation>
+    </message>
+    <message>
+        <source>rozdíl %1: zapsáno %2, načteno %3</source>
+        <translation>difference %1: written %2, read %3</translation>
+    </message>
+    <message>
+        <source>Zvukový soubor %1 nelze použít: %2</source>
+        <translation>The sound file %1 cannot be used: %2</translation>
+    </message>
+    <message>
+        <source>neznámý formát dat</source>
+        <translation>unknown data format</translation>
+    </message>
+    <message>
+        <source>soubor je neúplný nebo poškozený</source>
+        <translation>the file is incomplete or damaged</translation>
+    </message>
+    <message>
+        <source>soubor neobsahuje žádný zvuk</source>
+        <translation>the file holds no sound</translation>
+    </message>
+    <message>
+        <source>Zvuková data uložena do modulu: %1 (%2)</source>
+        <translation>Sound data written to the module: %1 (%2)</translation>
+    </message>
+    <message>
+        <source>Test zvuku odeslán</source>
+        <translation>Sound test sent</translation>
+    </message>
+    <message>
+        <source>konfigurace</source>
+        <translation>configuration</translation>
+    </message>
+    <message>
+        <source>kontrola</source>
+        <translation>checking</translation>
+    </message>
+    <message>
+        <source>zvuk</source>
+        <translation>sound</translation>
+    </message>
+    <message>
+        <source>Modul naprogramován: %1</source>
+        <translation>Module programmed: %1</translation>
+    </message>
+    <message>
+        <source>program: krok %1 se nepodařil</source>
+        <translation>program: the step %1 failed</translation>
+    </message>
+    <message>
+        <source>program: krok %1 se nepodařil; hotové kroky: %2</source>
+        <translation>program: the step %1 failed; steps done: %2</translation>
+    </message>
+    <message>
+        <source>Přerušeno (%1): %2</source>
+        <translation>Interrupted (%1): %2</translation>
+    </message>
+    <message>
+        <source>do modulu nebylo nic odesláno</source>
+        <translation>nothing was sent to the module</translation>
+    </message>
+    <message>
+        <source>modul na %1 zůstal beze změny</source>
+        <translation>the module on %1 is unchanged</translation>
+    </message>
+    <message>
+        <source>modul na %1 může držet jen část nové konfigurace; zapište ji znovu</source>
+        <translation>the module on %1 may hold only part of the new configuration; write it again</translation>
+    </message>
+    <message>
+        <source>konfigurace v modulu na %1 je zapsaná, kontrola neproběhla</source>
+        <translation>the configuration in the module on %1 is written, the check did not run</translation>
+    </message>
+    <message>
+        <source>konfigurace v modulu na %1 je zapsaná, zvuk zůstal beze změny</source>
+        <translation>the configuration in the module on %1 is written, the sound is unchanged</translation>
+    </message>
+    <message>
+        <source>konfigurace v modulu na %1 je zapsaná, zvuk je ale neúplný; nahrajte ho znovu</source>
+        <translation>the configuration in the module on %1 is written, but the sound is incomplete; upload it again</translation>
+    </message>
+    <message>
+        <source>zvuk v modulu na %1 je neúplný; nahrajte ho znovu</source>
+        <translation>the sound in the module on %1 is incomplete; upload it again</translation>
+    </message>
+    <message>
+        <source>čtení</source>
+        <translation>reading</translation>
+    </message>
+    <message>
+        <source>zápis</source>
+        <translation>writing</translation>
+    </message>
+    <message>
+        <source>program</source>
+        <translation>program</translation>
+    </message>
+    <message>
+        <source>zbývá %1:%2</source>
+        <translation>%1:%2 left</translation>
+    </message>
+    <message>
+        <source>kontrola</source>
+        <comment>a step of program</comment>
+        <translation>check</translation>
+    </message>
+</context>
+<context>
     <name>ConfigPanel</name>
     <message>
         <source>[s]  čas  předzvánění</source>
@@ -171,6 +522,10 @@
     <message>
         <source>Chyba mazani dat !</source>
         <translation>Error erasing data !</translation>
+    </message>
+    <message>
+        <source>Přenos přerušen</source>
+        <translation>Transfer interrupted</translation>
     </message>
     <message>
         <source>jiný program: %1 (PID %2)</source>
@@ -351,11 +706,6 @@ Plug in the adapter, or choose another port in the menu Transfer → RS232 setti
         <translation>text</translation>
     </message>
     <message>
-        <source> s</source>
-        <comment>seconds after a value</comment>
-        <translation> s</translation>
-    </message>
-    <message>
         <source>čas předzvánění</source>
         <translation>pre-warning time</translation>
     </message>
@@ -412,242 +762,44 @@ Plug in the adapter, or choose another port in the menu Transfer → RS232 setti
         <translation>KV8 configuration (*.json);;All files (*)</translation>
     </message>
     <message>
-        <source>Použití: navelo-cli [--port COMn|ZAŘÍZENÍ] [--json] [--quiet] [--fast] PŘÍKAZ [ARGUMENTY]
-Příkazy: ports, version, read [-o SOUBOR], write SOUBOR, write --set KLÍČ=HODNOTA..., upload ZVUK, test-sound
-Nápověda: navelo-cli --help
-</source>
-        <translation>Usage: navelo-cli [--port COMn|DEVICE] [--json] [--quiet] [--fast] COMMAND [ARGUMENTS]
-Commands: ports, version, read [-o FILE], write FILE, write --set KEY=VALUE..., upload SOUND, test-sound
-Help: navelo-cli --help
-</translation>
+        <source>true/false, ano/ne, yes/no nebo 1/0</source>
+        <translation>true/false, ano/ne, yes/no or 1/0</translation>
     </message>
     <message>
-        <source>navelo-cli %1: nastavení modulu přejezdové signalizace KV8 z příkazové řádky
-
-Použití: navelo-cli [--port COMn|ZAŘÍZENÍ] [--json] [--quiet] [--fast] PŘÍKAZ [ARGUMENTY]
-
-Příkazy:
-  ports                      vypíše sériové porty v systému, jak je ukazuje okno
-  version                    zjistí verzi firmwaru modulu
-  read [-o SOUBOR]           načte konfiguraci z modulu; vypíše ji, nebo ji uloží do SOUBORU
-  write SOUBOR               zapíše do modulu konfiguraci ze SOUBORU
-  write --set KLÍČ=HODNOTA ...
-                             načte konfiguraci z modulu, změní tyto klíče a zapíše ji zpět
-  upload ZVUK                načte zvukový soubor jako okno programu a nahraje ho do modulu
-  test-sound                 modul přehraje svůj zvuk
-
-Volby:
-  --port COMn|ZAŘÍZENÍ       port modulu; bez ní port, který otevře okno (brodelCFG.ini)
-  --json                     na standardní výstup právě jeden objekt JSON
-  --quiet                    bez průběhu a bez potvrzení; výsledky a chyby zůstávají
-  --fast                     rychlý přenos: další rámec hned, jak přijde odpověď
-  --verify                   (write) konfiguraci po zápisu načte zpět a porovná
-  --set KLÍČ=HODNOTA         (write) změní jeden klíč; lze zadat vícekrát
-  -o, --output SOUBOR        (read) uloží konfiguraci do souboru
-  -h, --help                 tento text
-  --version                  verze programu
-
-Klíče konfigurace (soubor JSON: &quot;format&quot;: &quot;kv8-config&quot;, &quot;format_version&quot;: 1 a tyto):
-%2
-Návratové kódy:
-  0  hotovo
-  1  chybné použití, chybný soubor konfigurace nebo chybné --set
-  2  port nelze otevřít, nebo zmizel během přenosu
-  3  modul neodpověděl (ani po opakováních jako v okně)
-  4  kontrola po zápisu (--verify) našla rozdíl
-  5  zvukový soubor nelze přečíst nebo má neznámý formát
-</source>
-        <translation>navelo-cli %1: setting up the KV8 level-crossing signalling module from the command line
-
-Usage: navelo-cli [--port COMn|DEVICE] [--json] [--quiet] [--fast] COMMAND [ARGUMENTS]
-
-Commands:
-  ports                      lists the serial ports in the system, as the window shows them
-  version                    finds the module&apos;s firmware version
-  read [-o FILE]             reads the configuration from the module; prints it, or saves it to FILE
-  write FILE                 writes the configuration from FILE into the module
-  write --set KEY=VALUE ...
-                             reads the configuration from the module, changes these keys and writes it back
-  upload SOUND               loads a sound file as the program&apos;s window does and uploads it into the module
-  test-sound                 the module plays its sound
-
-Options:
-  --port COMn|DEVICE         the module&apos;s port; without it, the port the window opens (brodelCFG.ini)
-  --json                     exactly one JSON object on standard output
-  --quiet                    no progress and no confirmations; results and errors stay
-  --fast                     fast transfer: the next frame as soon as the answer comes
-  --verify                   (write) reads the configuration back after writing and compares it
-  --set KEY=VALUE            (write) changes one key; may be given more than once
-  -o, --output FILE          (read) saves the configuration to a file
-  -h, --help                 this text
-  --version                  the program&apos;s version
-
-Configuration keys (JSON file: &quot;format&quot;: &quot;kv8-config&quot;, &quot;format_version&quot;: 1 and these):
-%2
-Exit codes:
-  0  done
-  1  wrong usage, a wrong configuration file or a wrong --set
-  2  the port cannot be opened, or vanished during the transfer
-  3  the module did not answer (not even after retries as in the window)
-  4  the check after writing (--verify) found a difference
-  5  the sound file cannot be read or has an unknown format
-</translation>
+        <source>soubor nebo složka neexistuje</source>
+        <translation>no such file or folder</translation>
     </message>
     <message>
-        <source>Neznámý příkaz %1</source>
-        <translation>Unknown command %1</translation>
+        <source>přístup odepřen</source>
+        <translation>permission denied</translation>
     </message>
     <message>
-        <source>Neznámá volba %1</source>
-        <translation>Unknown option %1</translation>
+        <source>je to složka, ne soubor</source>
+        <translation>it is a folder, not a file</translation>
     </message>
     <message>
-        <source>Chybná příkazová řádka: %1</source>
-        <translation>Invalid command line: %1</translation>
+        <source>část cesty není složka</source>
+        <translation>part of the path is not a folder</translation>
     </message>
     <message>
-        <source>Volba %1 patří jen k příkazu %2</source>
-        <translation>The option %1 belongs only to the command %2</translation>
+        <source>používá ho jiný program</source>
+        <translation>another program is using it</translation>
     </message>
     <message>
-        <source>Příkaz %1 potřebuje %2</source>
-        <translation>The command %1 needs %2</translation>
+        <source>systém souborů je jen pro čtení</source>
+        <translation>read-only file system</translation>
     </message>
     <message>
-        <source>Nadbytečný argument %1</source>
-        <translation>Extra argument %1</translation>
+        <source>na disku není místo</source>
+        <translation>no space left on the disk</translation>
     </message>
     <message>
-        <source>Příkaz write potřebuje buď SOUBOR, nebo --set KLÍČ=HODNOTA, ne obojí</source>
-        <translation>The command write needs either FILE or --set KEY=VALUE, not both</translation>
+        <source>Záznam operací %1 nelze zapsat: %2</source>
+        <translation>The record of operations %1 cannot be written: %2</translation>
     </message>
     <message>
-        <source>přístup k zařízení %1 byl odepřen; požádejte správce systému o právo zařízení otevírat</source>
-        <translation>access to the device %1 was denied; ask the system administrator for the right to open the device</translation>
-    </message>
-    <message>
-        <source>přístup k zařízení %1 byl odepřen; zařízení smí otevřít jen jeho vlastník, nepomůže ani skupina %2</source>
-        <translation>access to the device %1 was denied; only the device&apos;s owner may open it, the group %2 would not help either</translation>
-    </message>
-    <message>
-        <source>přístup k zařízení %1 byl odepřen: otevřít ho smějí jen členové skupiny %2 (sudo usermod -aG %2 $USER, pak se odhlaste a znovu přihlaste)</source>
-        <translation>access to the device %1 was denied: only members of the group %2 may open it (sudo usermod -aG %2 $USER, then log out and log in again)</translation>
-    </message>
-    <message>
-        <source>port používá %1</source>
-        <translation>the port is in use by %1</translation>
-    </message>
-    <message>
-        <source>zařízení %1 neexistuje: převodník není připojený, nebo je zvolený špatný port (volba --port, seznam: navelo-cli ports)</source>
-        <translation>the device %1 does not exist: the adapter is not plugged in, or the wrong port is chosen (option --port, list: navelo-cli ports)</translation>
-    </message>
-    <message>
-        <source>systém hlásí: %1</source>
-        <translation>the system reports: %1</translation>
-    </message>
-    <message>
-        <source>Port %1 nelze otevřít: %2</source>
-        <translation>The port %1 cannot be opened: %2</translation>
-    </message>
-    <message>
-        <source>Žádný sériový port v systému</source>
-        <translation>No serial port in the system</translation>
-    </message>
-    <message>
-        <source>Port %1 zmizel během přenosu (odpojený převodník?)</source>
-        <translation>The port %1 vanished during the transfer (adapter unplugged?)</translation>
-    </message>
-    <message>
-        <source>čtení konfigurace</source>
-        <translation>reading the configuration</translation>
-    </message>
-    <message>
-        <source>zápis konfigurace</source>
-        <translation>writing the configuration</translation>
-    </message>
-    <message>
-        <source>mazání zvukové paměti</source>
-        <translation>erasing the sound memory</translation>
-    </message>
-    <message>
-        <source>zápis zvukových dat</source>
-        <translation>writing the sound data</translation>
-    </message>
-    <message>
-        <source>Modul neodpověděl ani po opakováních: %1 nedokončeno</source>
-        <translation>The module did not answer, even after retries: %1 not finished</translation>
-    </message>
-    <message>
-        <source>Modul neodpověděl na dotaz na verzi</source>
-        <translation>The module did not answer the version query</translation>
-    </message>
-    <message>
-        <source>verze modulu: %1</source>
-        <translation>module version: %1</translation>
-    </message>
-    <message>
-        <source>ano</source>
-        <translation>yes</translation>
-    </message>
-    <message>
-        <source>ne</source>
-        <translation>no</translation>
-    </message>
-    <message>
-        <source>Konfigurace uložena do souboru %1</source>
-        <translation>Configuration saved to the file %1</translation>
-    </message>
-    <message>
-        <source>Konfigurace zapsána do modulu</source>
-        <translation>Configuration written to the module</translation>
-    </message>
-    <message>
-        <source>Kontrola: modul drží zapsané hodnoty</source>
-        <translation>Check: the module holds the written values</translation>
-    </message>
-    <message>
-        <source>Kontrola: modul drží jiné hodnoty, než byly zapsány</source>
-        <translation>Check: the module holds other values than were written</translation>
-    </message>
-    <message>
-        <source>rozdíl %1: zapsáno %2, načteno %3</source>
-        <translation>difference %1: written %2, read %3</translation>
-    </message>
-    <message>
-        <source>Zvukový soubor %1 nelze použít: %2</source>
-        <translation>The sound file %1 cannot be used: %2</translation>
-    </message>
-    <message>
-        <source>neznámý formát dat</source>
-        <translation>unknown data format</translation>
-    </message>
-    <message>
-        <source>Zvuková data uložena do modulu: %1 (%2)</source>
-        <translation>Sound data written to the module: %1 (%2)</translation>
-    </message>
-    <message>
-        <source>Test zvuku odeslán</source>
-        <translation>Sound test sent</translation>
-    </message>
-    <message>
-        <source>čtení</source>
-        <translation>reading</translation>
-    </message>
-    <message>
-        <source>zápis</source>
-        <translation>writing</translation>
-    </message>
-    <message>
-        <source>kontrola</source>
-        <translation>checking</translation>
-    </message>
-    <message>
-        <source>zvuk</source>
-        <translation>sound</translation>
-    </message>
-    <message>
-        <source>zbývá %1:%2</source>
-        <translation>%1:%2 left</translation>
+        <source>Přenos nebyl spuštěn.</source>
+        <translation>The transfer was not started.</translation>
     </message>
 </context>
 </TS>

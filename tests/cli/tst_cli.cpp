@@ -1,19 +1,32 @@
 // The real navelo-cli binary against kv8-sim over a pseudo-terminal: what
 // each command prints, its exit code, the frames the module received and the
-// module's memory afterwards.
+// module's memory afterwards; and for a sound file, the window's own import
+// of it to compare with.
 
 #include "E2eSupport.h"
 #include "LanguageEnvironment.h"
+#include "MainWindow.h"
 #include "PortCatalog.h"
+#include "Program.h"
 #include "PseudoTerminal.h"
 #include "SettingsDir.h"
+#include "SoundFixtures.h"
+#include "SoundImage.h"
+#include "SoundImport.h"
+#include "Texts.h"
 
+#include <QAction>
+#include <QCryptographicHash>
+#include <QDateTime>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLabel>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <csignal>
 
 using namespace e2e;
 
@@ -60,10 +73,16 @@ struct CliRun
     QByteArray err;
 };
 
+// The rows hold the Czech texts.
+void StartCli(QProcess &process, const QStringList &arguments)
+{
+    process.setProcessEnvironment(languageEnvironment(QStringLiteral("cs_CZ.UTF-8")));
+    process.start(QStringLiteral(NAVELO_CLI_PATH), arguments);
+}
+
 CliRun RunCli(const QStringList &arguments, const QString &stderrFile = QString(), int timeoutMs = 60000)
 {
     QProcess process;
-    // The rows hold the Czech texts.
     process.setProcessEnvironment(languageEnvironment(QStringLiteral("cs_CZ.UTF-8")));
     if (!stderrFile.isEmpty())
         process.setStandardErrorFile(stderrFile, QIODevice::Append);
@@ -131,6 +150,39 @@ QByteArray ConfigText(int predzvaneni, int pokles, int reset, bool mechanika, bo
         .toUtf8();
 }
 
+// ModuleInit's sixteen bytes as the record writes them.
+const QString ModuleBytes = QStringLiteral("f9 5a 0c 07 96 2a 40 24 59 ff 30 01 80 7f a5 0d");
+
+QByteArray FileBytes(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// A tone the module can play: 1 kHz, as a user tries it first.
+bool WriteTone(const QString &path, int format, int rate, int channels, double seconds)
+{
+    return fixtures::writeSound(path, format, rate, channels, qint64(seconds * rate),
+                                fixtures::sine(1000, rate, 0.5));
+}
+
+// The first index where the module's sound memory differs from the image, or -1.
+int FirstDifference(const QByteArray &memory, const QByteArray &image)
+{
+    if (memory.size() < image.size())
+        return int(memory.size());
+    for (int i = 0; i < image.size(); ++i) {
+        if (memory[i] != image[i])
+            return i;
+    }
+    return -1;
+}
+
+QByteArray ImageBytes(const SoundImage &image)
+{
+    return QByteArray(reinterpret_cast<const char *>(image.bytes.data()), SoundImage::UploadedSamples);
+}
+
 const QByteArray ReadOutput = "verze modulu: KV 1.10\n"
                               "čas předzvánění (predzvaneni): 12 s\n"
                               "čas poklesu závor (pokles_zavor): 7 s\n"
@@ -162,6 +214,17 @@ private slots:
     void portsAsTheDialogListsThem();
     void portGoneDuringRead();
     void progressOnlyOnTerminal();
+    void programShowsOneBar();
+    void importAsTheWindow_data();
+    void importAsTheWindow();
+    void stopBySignal_data();
+    void stopBySignal();
+    void program_data();
+    void program();
+    void records_data();
+    void records();
+    void recordCannotBeWritten_data();
+    void recordCannotBeWritten();
     void uploadWhole();
 
 private:
@@ -170,6 +233,9 @@ private:
 
 void TestCli::initTestCase()
 {
+    // The window's captions as navelo-cli's under cs_CZ: a decimal comma.
+    QLocale::setDefault(QLocale(QLocale::Czech, QLocale::CzechRepublic));
+    setUpApplication();
     Rig rig;
     START(rig);
     // kv8-sim announces its pty before it takes SIGTERM over; a stop at
@@ -228,6 +294,14 @@ void TestCli::commands_data()
         << "Konfigurace zapsána do modulu\n"
         << Reads() + Writes({{16, 0xFB}, {20, 10}}) + QList<QByteArray>{Finish} << Changes{{16, 0xFB}, {20, 10}}
         << QByteArray();
+    // As the README's synopsis writes it, with the options as `read` prints them.
+    QTest::newRow("write --set, several after one --set and --set again")
+        << none
+        << QStringList{"write", "--set", "pokles_zavor=5", "mechanicke_zavory=ne", "poloautomaticke_rizeni=ano",
+                       "--set", "reset=30"}
+        << QByteArray() << "Konfigurace zapsána do modulu\n"
+        << Reads() + Writes({{16, 0xFB}, {19, 5}, {20, 30}}) + QList<QByteArray>{Finish}
+        << Changes{{16, 0xFB}, {19, 5}, {20, 30}} << QByteArray();
     // Fast pacing on a line that takes its time per byte: the same frames.
     const QStringList wire{"--baud", "9600"};
     QTest::newRow("read --fast") << wire << QStringList{"--fast", "read"} << QByteArray()
@@ -358,22 +432,44 @@ void TestCli::badInputSendsNothing_data()
                                   << QStringList{"\"reset\"", "10 až 200"};
     QTest::newRow("wrong type") << write << ConfigText(5, 3, 40, false, false).replace("false,", "\"ne\",") << 1
                                 << QStringList{"\"mechanicke_zavory\"", "true nebo false"};
+    // The system's reasons in Czech.
     QTest::newRow("no such file") << QStringList{"write", "%DIR/nic.json"} << QByteArray() << 1
-                                  << QStringList{"nic.json"};
+                                  << QStringList{"nic.json: chyba souboru: soubor nebo složka neexistuje"};
+    QTest::newRow("a file as a folder") << QStringList{"write", "%FILE/modul.json"} << QByteArray("{}") << 1
+                                        << QStringList{"modul.json: chyba souboru: část cesty není složka"};
     QTest::newRow("--set unknown key") << QStringList{"write", "--set", "hlasitost=3"} << QByteArray() << 1
                                        << QStringList{"\"hlasitost\"", "predzvaneni"};
     QTest::newRow("--set out of range") << QStringList{"write", "--set", "predzvaneni=41"} << QByteArray() << 1
                                         << QStringList{"\"predzvaneni\"", "3 až 40"};
     QTest::newRow("--set good then bad")
-        << QStringList{"write", "--set", "reset=20", "--set", "poloautomaticke_rizeni=ano"} << QByteArray() << 1
-        << QStringList{"\"poloautomaticke_rizeni\"", "true nebo false"};
+        << QStringList{"write", "--set", "reset=20", "--set", "poloautomaticke_rizeni=snad"} << QByteArray() << 1
+        << QStringList{"\"poloautomaticke_rizeni\"", "true/false, ano/ne, yes/no nebo 1/0"};
+    QTest::newRow("--set, a bad one after a good one in the same --set")
+        << QStringList{"write", "--set", "reset=20", "predzvaneni=2", "--verify"} << QByteArray() << 1
+        << QStringList{"\"predzvaneni\"", "3 až 40"};
     QTest::newRow("sound of unknown format") << QStringList{"upload", "%FILE"} << QByteArray(200, 'x') << 5
                                              << QStringList{"%FILE", "neznámý formát"};
     QTest::newRow("sound file too short") << QStringList{"upload", "%FILE"} << QByteArray("just text\n") << 5
                                           << QStringList{"%FILE"};
     QTest::newRow("no such sound") << QStringList{"upload", "%DIR/nic.wav"} << QByteArray() << 5
-                                   << QStringList{"nic.wav"};
-    QTest::newRow("sound is a folder") << QStringList{"upload", "%DIR"} << QByteArray() << 5 << QStringList{};
+                                   << QStringList{"nic.wav nelze použít: soubor nebo složka neexistuje"};
+    QTest::newRow("sound is a folder") << QStringList{"upload", "%DIR"} << QByteArray() << 5
+                                       << QStringList{"nelze použít: je to složka, ne soubor"};
+    QTest::newRow("program, a good configuration and a bad sound")
+        << QStringList{"program", "--config", "%FILE", "--sound", "%DIR/nic.flac"} << ConfigText(5, 3, 40, false, false)
+        << 5 << QStringList{"nic.flac nelze použít"};
+    QTest::newRow("program, a bad configuration") << QStringList{"program", "--config", "%FILE", "--sound", "%FILE"}
+                                                  << ConfigText(5, 30, 40, false, false) << 1
+                                                  << QStringList{"\"pokles_zavor\"", "1 až 20"};
+    QTest::newRow("program with nothing to do") << QStringList{"program", "--verify"} << QByteArray() << 1
+                                                << QStringList{"--config", "--sound", "Použití:"};
+    QTest::newRow("--config with write") << QStringList{"write", "%FILE", "--config", "%FILE"}
+                                         << ConfigText(5, 3, 40, false, false) << 1
+                                         << QStringList{"--config", "program"};
+    QTest::newRow("--label without a record") << QStringList{"--label", "P1", "version"} << QByteArray() << 1
+                                              << QStringList{"--label", "LogFile="};
+    QTest::newRow("--log with ports") << QStringList{"--log", "%DIR/z.jsonl", "ports"} << QByteArray() << 1
+                                      << QStringList{"--log", "ports"};
     QTest::newRow("unknown command") << QStringList{"flash"} << QByteArray() << 1
                                      << QStringList{"\"flash\"", "Použití:"};
     QTest::newRow("unknown option") << QStringList{"--turbo", "read"} << QByteArray() << 1
@@ -473,17 +569,22 @@ void TestCli::moduleSilent_data()
     QTest::addColumn<QStringList>("simOptions");
     QTest::addColumn<QStringList>("arguments");   // %FILE: a WAV of 100 known samples
     QTest::addColumn<QByteArray>("lastFrame");    // sent three times, then given up
-    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("message");         // %PTY: the simulator's device
+    QTest::addColumn<int>("comPort");             // COMn mapped to the simulator in [Ports], 0 for none
 
+    // Like esptool and avrdude, every message names the line.
     QTest::newRow("version") << QStringList{"--drop", "1"} << QStringList{"version"} << Version
-                             << "Modul neodpověděl na dotaz na verzi";
+                             << "Modul na %PTY neodpověděl na dotaz na verzi" << 0;
+    QTest::newRow("version on COM7") << QStringList{"--drop", "1"} << QStringList{"--port", "COM7", "version"}
+                                     << Version << "Modul na COM7 (%PTY) neodpověděl na dotaz na verzi" << 7;
     QTest::newRow("read") << QStringList{"--mute-after", "3"} << QStringList{"read"} << Read(18)
-                          << "Modul neodpověděl ani po opakováních: čtení konfigurace nedokončeno";
+                          << "Modul na %PTY neodpověděl ani po opakováních: čtení konfigurace nedokončeno" << 0;
     QTest::newRow("write") << QStringList{"--mute-after", "20"} << QStringList{"write", "--set", "reset=60"}
-                           << Write(20, 60) << "Modul neodpověděl ani po opakováních: zápis konfigurace nedokončeno";
+                           << Write(20, 60)
+                           << "Modul na %PTY neodpověděl ani po opakováních: zápis konfigurace nedokončeno" << 0;
     // Erase, block, block, erase, block answered; the fourth block is not.
     QTest::newRow("upload") << QStringList{"--mute-after", "5"} << QStringList{"upload", "%FILE"} << QByteArray()
-                            << "Modul neodpověděl ani po opakováních: zápis zvukových dat nedokončeno";
+                            << "Modul na %PTY neodpověděl ani po opakováních: zápis zvukových dat nedokončeno" << 0;
 }
 
 void TestCli::moduleSilent()
@@ -492,9 +593,12 @@ void TestCli::moduleSilent()
     QFETCH(QStringList, arguments);
     QFETCH(QByteArray, lastFrame);
     QFETCH(QString, message);
+    QFETCH(int, comPort);
 
     Rig rig(simOptions);
     START(rig);
+    if (comPort)
+        rig.settings->write(QByteArray(), {{comPort, rig.sim.ptyPath()}});
     const QString wavPath = rig.filePath("zvuk.wav");
     QByteArray samples;
     for (int i = 0; i < 100; ++i)
@@ -504,7 +608,7 @@ void TestCli::moduleSilent()
     const CliRun run = RunCli(QStringList{"--port", rig.sim.ptyPath()} + Substituted(arguments, "%FILE", wavPath));
     QCOMPARE(run.exitCode, 3);
     QCOMPARE(run.out, QByteArray());
-    QCOMPARE(QString::fromUtf8(run.err), message + QLatin1Char('\n'));
+    QCOMPARE(QString::fromUtf8(run.err), QString(message).replace("%PTY", rig.sim.ptyPath()) + QLatin1Char('\n'));
 
     const QList<QByteArray> received = rig.sim.received();
     QVERIFY(!received.isEmpty());
@@ -655,6 +759,405 @@ void TestCli::progressOnlyOnTerminal()
     }
 }
 
+// The whole job of `program` on one bar that only grows, ending full.
+void TestCli::programShowsOneBar()
+{
+    Pty terminal;
+    QVERIFY(terminal.isValid());
+    Rig rig({QStringLiteral("--reply-delay-ms"), QStringLiteral("0")});
+    START(rig);
+    const QString sound = rig.filePath("zvuk.wav");
+    QVERIFY(WriteTone(sound, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, 1, 1.0));
+    const QString config = rig.filePath("modul.json");
+    QVERIFY(WriteFile(config, ConfigText(20, 9, 60, false, true)));
+    QProcess cli;
+    cli.setStandardErrorFile(terminal.slavePath(), QIODevice::Append);
+    StartCli(cli, {"--port", rig.sim.ptyPath(), "--fast", "program", "--verify", "--config", config, "--sound", sound});
+    // Read as it comes: a terminal nobody reads stops the writer.
+    QByteArray bytes;
+    QElapsedTimer clock;
+    clock.start();
+    while (!cli.waitForFinished(0) && clock.elapsed() < 60000)
+        bytes += terminal.receive(1 << 20, 20);
+    bytes += terminal.receive(1 << 20, 300);
+    QCOMPARE(cli.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(cli.exitCode(), 0);
+    const QString shown = QString::fromUtf8(bytes);
+    // The terminal turns the one newline into CR LF.
+    QCOMPARE(shown.count(QStringLiteral("\r\n")), 1);
+    QVERIFY(shown.endsWith(QStringLiteral("\r\n")));
+    QList<int> percents;
+    static const QRegularExpression bar(QStringLiteral(R"(\r(\S+) +\[[#-]{30}\] +(\d+) %)"));
+    for (auto it = bar.globalMatch(shown); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        QCOMPARE(m.captured(1), QStringLiteral("program"));
+        percents << m.captured(2).toInt();
+    }
+    QVERIFY2(percents.size() > 10, qPrintable(shown.left(300)));
+    QVERIFY(std::is_sorted(percents.begin(), percents.end()));
+    QCOMPARE(percents.last(), 100);
+    // The configuration's three passes are a small part of the job.
+    QVERIFY(percents.first() < 5);
+}
+
+void TestCli::importAsTheWindow_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("format");
+    QTest::addColumn<int>("rate");
+    QTest::addColumn<int>("channels");
+    QTest::addColumn<double>("seconds");
+
+    // The module's own format goes byte for byte; the others are decoded,
+    // mixed to mono and resampled, and the 3 s stereo tone is cut to the
+    // module's 1.28 s.
+    QTest::newRow("WAV 8-bit 22050 Hz mono") << "mono8.wav" << (SF_FORMAT_WAV | SF_FORMAT_PCM_U8) << 22050 << 1 << 1.0;
+    QTest::newRow("WAV 16-bit 44.1 kHz stereo") << "stereo16.wav" << (SF_FORMAT_WAV | SF_FORMAT_PCM_16) << 44100 << 2
+                                                << 3.0;
+    QTest::newRow("FLAC") << "zvuk.flac" << (SF_FORMAT_FLAC | SF_FORMAT_PCM_16) << 48000 << 2 << 1.0;
+    QTest::newRow("MP3") << "zvuk.mp3" << (SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III) << 44100 << 1 << 2.0;
+}
+
+// One import for both: the module's memory after `upload` is the window's
+// "Načíst zvuková data" of the same file, byte for byte, with its caption.
+void TestCli::importAsTheWindow()
+{
+    QFETCH(QString, name);
+    QFETCH(int, format);
+    QFETCH(int, rate);
+    QFETCH(int, channels);
+    QFETCH(double, seconds);
+
+    Rig rig({QStringLiteral("--reply-delay-ms"), QStringLiteral("0")});
+    START(rig);
+    const QString path = rig.filePath(name.toLatin1().constData());
+    QVERIFY(WriteTone(path, format, rate, channels, seconds));
+
+    Pty windowLine;
+    QVERIFY(windowLine.isValid());
+    rig.settings->write(QByteArray(), {{1, windowLine.slavePath()}});
+    QByteArray windowImage;
+    QString windowCaption;
+    {
+        ModalWatcher watcher;
+        MainWindow form;
+        watcher.expectAction(Answers::chooseFile(path));
+        child<QAction>(form, "Nast1")->trigger();
+        QCOMPARE(watcher.boxes.size(), 0);
+        QCOMPARE(watcher.modalsSeen, 1);
+        windowImage = ImageBytes(form.sound());
+        windowCaption = child<QLabel>(form, "LBdelka")->text();
+    }
+    // A tone, not the silence the image starts with.
+    QVERIFY(windowImage.count(char(SoundImage::Silence)) < windowImage.size() / 2);
+
+    const CliRun run = RunCli({"--port", rig.sim.ptyPath(), "--fast", "upload", path});
+    QCOMPARE(run.err, QByteArray());
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(QString::fromUtf8(run.out), QStringLiteral("Zvuková data uložena do modulu: %1 (%2)\n")
+                                             .arg(path, windowCaption.replace(QLatin1Char('\n'), QLatin1Char(' '))));
+    QVERIFY(rig.sim.stop());
+    const QByteArray memory = rig.sim.soundDump();
+    const int at = FirstDifference(memory, windowImage);
+    QVERIFY2(at < 0, qPrintable(QStringLiteral("the module's sound differs from the window's at index %1").arg(at)));
+}
+
+void TestCli::stopBySignal_data()
+{
+    QTest::addColumn<int>("signal");
+    QTest::addColumn<QStringList>("arguments");   // %SOUND: a sound file, %CONFIG: a configuration file
+    QTest::addColumn<int>("framesFirst");         // the module has these when the signal goes
+    QTest::addColumn<bool>("json");
+    QTest::addColumn<QString>("message");         // %PTY: the simulator's device
+
+    QTest::newRow("SIGINT during a read") << SIGINT << QStringList{"read"} << 4 << false
+                                          << "Přerušeno (SIGINT): modul na %PTY zůstal beze změny";
+    QTest::newRow("SIGTERM during a write")
+        << SIGTERM << QStringList{"write", "--set", "reset=60"} << 20 << false
+        << "Přerušeno (SIGTERM): modul na %PTY může držet jen část nové konfigurace; zapište ji znovu";
+    QTest::newRow("SIGINT during an upload")
+        << SIGINT << QStringList{"upload", "%SOUND"} << 30 << false
+        << "Přerušeno (SIGINT): zvuk v modulu na %PTY je neúplný; nahrajte ho znovu";
+    QTest::newRow("SIGTERM during program's upload, --json")
+        << SIGTERM << QStringList{"--json", "program", "--config", "%CONFIG", "--sound", "%SOUND"} << 45 << true
+        << "Přerušeno (SIGTERM): konfigurace v modulu na %PTY je zapsaná, zvuk je ale neúplný; nahrajte ho znovu";
+}
+
+// A stop ends the transfer between two frames, says what the module now
+// holds, and leaves the port free at once.
+void TestCli::stopBySignal()
+{
+    QFETCH(int, signal);
+    QFETCH(QStringList, arguments);
+    QFETCH(int, framesFirst);
+    QFETCH(bool, json);
+    QFETCH(QString, message);
+
+    Rig rig;
+    START(rig);
+    const QString sound = rig.filePath("zvuk.wav");
+    QVERIFY(WriteTone(sound, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, 1, 2.0));
+    const QString config = rig.filePath("modul.json");
+    QVERIFY(WriteFile(config, ConfigText(20, 9, 60, false, true)));
+    const QString pty = rig.sim.ptyPath();
+
+    QProcess cli;
+    StartCli(cli, QStringList{"--port", pty}
+                      + Substituted(Substituted(arguments, "%SOUND", sound), "%CONFIG", config));
+    QVERIFY(WaitFor([&] { return rig.sim.received().size() >= framesFirst; }, 30000));
+    const qsizetype atSignal = rig.sim.received().size();
+    QCOMPARE(::kill(pid_t(cli.processId()), signal), 0);
+    QVERIFY(cli.waitForFinished(5000));
+    QCOMPARE(cli.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(cli.exitCode(), 128 + signal);
+
+    const QString expected = QString(message).replace("%PTY", pty);
+    const QByteArray err = cli.readAllStandardError();
+    QCOMPARE(QString::fromUtf8(err), expected + QLatin1Char('\n'));
+    if (json) {
+        const QJsonObject o = QJsonDocument::fromJson(cli.readAllStandardOutput()).object();
+        QCOMPARE(o.value("exit_code").toInt(), 128 + signal);
+        QCOMPARE(o.value("error").toObject().value("kind").toString(), QStringLiteral("interrupted"));
+        QCOMPARE(o.value("error").toObject().value("signal").toString(), QStringLiteral("SIGTERM"));
+        QCOMPARE(o.value("error").toObject().value("message").toString(), expected);
+        QCOMPARE(o.value("failed_step").toString(), QStringLiteral("sound"));
+    }
+    // At most the frame already on its way when the signal came.
+    QTest::qWait(200);
+    const qsizetype sent = rig.sim.received().size();
+    QVERIFY2(sent <= atSignal + 1, qPrintable(QStringLiteral("%1 frames after the signal").arg(sent - atSignal)));
+
+    // The port opens again at once, and the module answers.
+    const CliRun again = RunCli({"--port", pty, "version"});
+    QCOMPARE(again.exitCode, 0);
+    QVERIFY(rig.sim.stop());
+    // Only whole frames: nothing the module had to skip as a broken one.
+    for (const LogEntry &e : rig.sim.log())
+        QVERIFY2(e.direction != QLatin1String("RX") || e.frame != 0, qPrintable(e.meaning));
+}
+
+void TestCli::program_data()
+{
+    QTest::addColumn<QStringList>("simOptions");
+    QTest::addColumn<QStringList>("arguments");   // %CONFIG, %SOUND as in stopBySignal
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("out");             // %SOUND, and %CAPTION: the window's length caption
+    QTest::addColumn<QString>("err");             // %PTY
+    QTest::addColumn<QList<QByteArray>>("before");  // the frames before the upload's
+    QTest::addColumn<int>("uploadFrames");        // then, folded
+    QTest::addColumn<Changes>("memory");
+
+    const QList<QByteArray> version{Version};
+    const Changes written{{16, 0xFB}, {18, 20}, {19, 9}, {20, 60}};
+    const QList<QByteArray> writeFrames = Reads() + Writes(written) + QList<QByteArray>{Finish};
+    const QString uploaded = QStringLiteral("Zvuková data uložena do modulu: %SOUND (%CAPTION)\n");
+    const QStringList none;
+
+    QTest::newRow("all three steps")
+        << none << QStringList{"--fast", "program", "--config", "%CONFIG", "--sound", "%SOUND", "--verify"} << 0
+        << "verze modulu: KV 1.10\nKonfigurace zapsána do modulu\nKontrola: modul drží zapsané hodnoty\n" + uploaded
+               + "Modul naprogramován: konfigurace, kontrola, zvuk\n"
+        << QString() << version + writeFrames + Reads() << 1322 << written;
+    QTest::newRow("the configuration only")
+        << none << QStringList{"program", "--config", "%CONFIG"} << 0
+        << "verze modulu: KV 1.10\nKonfigurace zapsána do modulu\nModul naprogramován: konfigurace\n" << QString()
+        << version + writeFrames << 0 << written;
+    QTest::newRow("the sound only") << none << QStringList{"--fast", "program", "--sound", "%SOUND"} << 0
+                                    << "verze modulu: KV 1.10\n" + uploaded + "Modul naprogramován: zvuk\n"
+                                    << QString() << version << 1322 << Changes{};
+    // Erase, block, block, erase, block answered; the next block is not.
+    QTest::newRow("a failing upload, named")
+        << QStringList{"--mute-after", "39"} << QStringList{"--fast", "program", "--config", "%CONFIG", "--sound", "%SOUND"}
+        << 3 << "verze modulu: KV 1.10\nKonfigurace zapsána do modulu\n"
+        << "Modul na %PTY neodpověděl ani po opakováních: zápis zvukových dat nedokončeno\n"
+           "program: krok \"zvuk\" se nepodařil; hotové kroky: konfigurace\n"
+        << version + writeFrames << 6 << written;
+    QTest::newRow("a failing check ends it before the sound")
+        << QStringList{"--corrupt-config", "18=5"}
+        << QStringList{"--fast", "program", "--verify", "--config", "%CONFIG", "--sound", "%SOUND"} << 4
+        << "verze modulu: KV 1.10\nKonfigurace zapsána do modulu\n"
+        << "Kontrola: modul na %PTY drží jiné hodnoty, než byly zapsány\n"
+           "rozdíl predzvaneni: zapsáno 20, načteno 5\n"
+           "program: krok \"kontrola\" se nepodařil; hotové kroky: konfigurace\n"
+        << version + writeFrames + Reads() << 0 << Changes{{16, 0xFB}, {18, 5}, {19, 9}, {20, 60}};
+}
+
+// A whole module in one call: each step's frames in order, the first step
+// that fails ends it with its own exit code.
+void TestCli::program()
+{
+    QFETCH(QStringList, simOptions);
+    QFETCH(QStringList, arguments);
+    QFETCH(int, exitCode);
+    QFETCH(QString, out);
+    QFETCH(QString, err);
+    QFETCH(QList<QByteArray>, before);
+    QFETCH(int, uploadFrames);
+    QFETCH(Changes, memory);
+
+    Rig rig(simOptions + QStringList{"--reply-delay-ms", "0"});
+    START(rig);
+    const QString sound = rig.filePath("zvuk.flac");
+    QVERIFY(WriteTone(sound, SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 44100, 2, 2.0));
+    const QString config = rig.filePath("modul.json");
+    QVERIFY(WriteFile(config, ConfigText(20, 9, 60, false, true)));
+    SoundImage image;
+    const SoundImportResult imported = importSoundFile(sound, image);
+    QCOMPARE(imported.status, SoundImportResult::Loaded);
+    const QString caption = Texts::soundLengthCaption(imported, QLocale()).replace(QLatin1Char('\n'), QLatin1Char(' '));
+
+    const CliRun run = RunCli(QStringList{"--port", rig.sim.ptyPath()}
+                              + Substituted(Substituted(arguments, "%SOUND", sound), "%CONFIG", config));
+    QCOMPARE(QString::fromUtf8(run.err), QString(err).replace("%PTY", rig.sim.ptyPath()));
+    QCOMPARE(run.exitCode, exitCode);
+    QCOMPARE(QString::fromUtf8(run.out), QString(out).replace("%SOUND", sound).replace("%CAPTION", caption));
+
+    QVERIFY(rig.sim.stop());
+    const QList<QByteArray> received = Folded(rig.sim.received());
+    QCOMPARE(received.mid(0, before.size()), before);
+    QCOMPARE(received.size(), before.size() + uploadFrames);
+    QByteArray expected = m_initialMemory;
+    for (auto it = memory.begin(); it != memory.end(); ++it)
+        expected[it.key()] = char(it.value());
+    QCOMPARE(rig.sim.configDump().toHex(' '), expected.toHex(' '));
+    if (uploadFrames == 1322) {
+        const int at = FirstDifference(rig.sim.soundDump(), ImageBytes(image));
+        QVERIFY2(at < 0, qPrintable(QStringLiteral("the module's sound differs at index %1").arg(at)));
+    }
+}
+
+void TestCli::records_data()
+{
+    QTest::addColumn<QStringList>("simOptions");
+    QTest::addColumn<QStringList>("arguments");   // %LOG: the record; %SOUND, %CONFIG as above
+    QTest::addColumn<QByteArray>("settings");     // [Options] of brodelCFG.ini
+    QTest::addColumn<int>("exitCode");
+    // The new line without its time; %PTY, %SOUND, %SHA (the sound file's
+    // SHA-256), %BYTES (ModuleInit's sixteen bytes). Empty: no line at all.
+    QTest::addColumn<QByteArray>("line");
+
+    const QStringList none;
+    QTest::newRow("write, with a label")
+        << none << QStringList{"--log", "%LOG", "--label", "Přejezd P1234, km 12,3", "write", "--set", "reset=60"}
+        << QByteArray() << 0
+        << QByteArray(R"({"program": "navelo-cli 1.0.0", "port": "%PTY", "device": "%PTY", "operation": "write",
+                          "label": "Přejezd P1234, km 12,3", "config_before": "%BYTES",
+                          "config_after": "f9 5a 0c 07 3c 2a 40 24 59 ff 30 01 80 7f a5 0d",
+                          "outcome": "done", "exit_code": 0})");
+    QTest::newRow("upload")
+        << none << QStringList{"--fast", "--log", "%LOG", "upload", "%SOUND"} << QByteArray() << 0
+        << QByteArray(R"({"program": "navelo-cli 1.0.0", "port": "%PTY", "device": "%PTY", "operation": "upload",
+                          "sound_file": "%SOUND", "sound_sha256": "%SHA", "sound_samples": 28192,
+                          "sound_seconds": 1.279, "outcome": "done", "exit_code": 0})");
+    QTest::newRow("program, its steps, the firmware")
+        << none
+        << QStringList{"--fast", "--log", "%LOG", "--label", "P7", "program", "--verify", "--config", "%CONFIG",
+                       "--sound", "%SOUND"}
+        << QByteArray() << 0
+        << QByteArray(R"({"program": "navelo-cli 1.0.0", "port": "%PTY", "device": "%PTY", "operation": "program",
+                          "firmware": "KV 1.10", "label": "P7", "config_before": "%BYTES",
+                          "config_after": "fb 5a 14 09 3c 2a 40 24 59 ff 30 01 80 7f a5 0d", "verified": true,
+                          "sound_file": "%SOUND", "sound_sha256": "%SHA", "sound_samples": 28192,
+                          "sound_seconds": 1.279, "steps_done": ["config", "verify", "sound"],
+                          "outcome": "done", "exit_code": 0})");
+    QTest::newRow("a module that does not answer")
+        << QStringList{"--drop", "1"} << QStringList{"--log", "%LOG", "version"} << QByteArray() << 3
+        << QByteArray(R"({"program": "navelo-cli 1.0.0", "port": "%PTY", "device": "%PTY", "operation": "version",
+                          "outcome": "no_answer", "exit_code": 3})");
+    QTest::newRow("LogFile= in brodelCFG.ini, beside it")
+        << none << QStringList{"read"} << QByteArray("[Options]\nLogFile=zaznam.jsonl\n") << 0
+        << QByteArray(R"({"program": "navelo-cli 1.0.0", "port": "%PTY", "device": "%PTY", "operation": "read",
+                          "firmware": "KV 1.10", "config_before": "%BYTES", "outcome": "done", "exit_code": 0})");
+    QTest::newRow("bad input writes nothing")
+        << none << QStringList{"--log", "%LOG", "write", "--set", "reset=999"} << QByteArray() << 1 << QByteArray();
+    QTest::newRow("a bad sound writes nothing")
+        << none << QStringList{"--log", "%LOG", "program", "--sound", "%CONFIG"} << QByteArray() << 5 << QByteArray();
+}
+
+// One JSON line per command, appended to what the file held, whole.
+void TestCli::records()
+{
+    QFETCH(QStringList, simOptions);
+    QFETCH(QStringList, arguments);
+    QFETCH(QByteArray, settings);
+    QFETCH(int, exitCode);
+    QFETCH(QByteArray, line);
+
+    Rig rig(simOptions + QStringList{"--reply-delay-ms", "0"});
+    START(rig);
+    const QString sound = rig.filePath("zvuk.wav");
+    QVERIFY(WriteTone(sound, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, 1, 2.0));
+    const QString config = rig.filePath("modul.json");
+    QVERIFY(WriteFile(config, ConfigText(20, 9, 60, false, true)));
+    const QString log = settings.isEmpty() ? rig.filePath("zaznam.jsonl")
+                                           : QDir(rig.settings->dir()).filePath(QStringLiteral("zaznam.jsonl"));
+    rig.settings->write(settings, {});
+    // What the file held stays as it was.
+    const QByteArray earlier("{\"earlier\": true}\n");
+    QVERIFY(WriteFile(log, earlier));
+
+    const CliRun run = RunCli(QStringList{"--port", rig.sim.ptyPath()} + Substituted(
+                                  Substituted(Substituted(arguments, "%LOG", log), "%SOUND", sound), "%CONFIG", config));
+    QCOMPARE(run.exitCode, exitCode);
+    const QByteArray text = FileBytes(log);
+    QVERIFY(text.startsWith(earlier));
+    if (line.isEmpty()) {
+        QCOMPARE(text, earlier);
+        return;
+    }
+    QVERIFY(text.endsWith('\n'));
+    const QList<QByteArray> lines = text.mid(earlier.size()).chopped(1).split('\n');
+    QCOMPARE(lines.size(), 1);
+    QJsonParseError error;
+    QJsonObject got = QJsonDocument::fromJson(lines.first(), &error).object();
+    QVERIFY2(error.error == QJsonParseError::NoError, lines.first().constData());
+
+    // ISO 8601 with its zone, a moment ago.
+    const QString time = got.take("time").toString();
+    QVERIFY2(QRegularExpression(QStringLiteral(R"(^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d([+-]\d\d:\d\d|Z)$)")).match(time).hasMatch(),
+             qPrintable(time));
+    QVERIFY(qAbs(QDateTime::fromString(time, Qt::ISODate).secsTo(QDateTime::currentDateTime())) < 60);
+
+    const QByteArray sha = QCryptographicHash::hash(FileBytes(sound), QCryptographicHash::Sha256).toHex();
+    line.replace("%PTY", rig.sim.ptyPath().toUtf8()).replace("%SOUND", sound.toUtf8()).replace("%SHA", sha)
+        .replace("%BYTES", ModuleBytes.toUtf8());
+    const QJsonObject want = QJsonDocument::fromJson(line).object();
+    QVERIFY(!want.isEmpty());
+    QCOMPARE(got, want);
+}
+
+void TestCli::recordCannotBeWritten_data()
+{
+    QTest::addColumn<QString>("log");       // %DIR: the rig's directory, %FILE: a file in it
+    QTest::addColumn<QString>("reason");
+
+    QTest::newRow("a missing folder") << "%DIR/chybi/zaznam.jsonl" << "soubor nebo složka neexistuje";
+    QTest::newRow("a folder") << "%DIR" << "je to složka, ne soubor";
+    QTest::newRow("a file as a folder") << "%FILE/zaznam.jsonl" << "část cesty není složka";
+}
+
+// A clear error before anything is sent, with the system's reason in Czech.
+void TestCli::recordCannotBeWritten()
+{
+    QFETCH(QString, log);
+    QFETCH(QString, reason);
+
+    Rig rig;
+    START(rig);
+    const QString file = rig.filePath("soubor.txt");
+    QVERIFY(WriteFile(file, "text\n"));
+    log.replace("%DIR", rig.files.path()).replace("%FILE", file);
+    const CliRun run = RunCli({"--port", rig.sim.ptyPath(), "--log", log, "--json", "write", "--set", "reset=60"});
+    QCOMPARE(run.exitCode, 6);
+    const QString message = QStringLiteral("Záznam operací %1 nelze zapsat: %2").arg(log, reason);
+    QCOMPARE(QString::fromUtf8(run.err), message + QLatin1Char('\n'));
+    const QJsonObject error = QJsonDocument::fromJson(run.out).object().value("error").toObject();
+    QCOMPARE(error.value("kind").toString(), QStringLiteral("log"));
+    QTest::qWait(100);
+    QVERIFY(rig.sim.stop());
+    QCOMPARE(rig.sim.log().size(), 0);
+}
+
 // Three minutes of frames: run only by the ctest entry tst_cli_upload (label slow).
 void TestCli::uploadWhole()
 {
@@ -682,5 +1185,5 @@ void TestCli::uploadWhole()
     QCOMPARE(rig.sim.soundDump().left(28192).toHex(), image.left(28192).toHex());
 }
 
-QTEST_GUILESS_MAIN(TestCli)
+QTEST_MAIN(TestCli)
 #include "tst_cli.moc"

@@ -1,7 +1,9 @@
-// The window's two items for the configuration file: saving what the
-// controls show and loading a file back into the controls, and nothing else.
+// What the window shares with navelo-cli: the configuration file, which its
+// two items save from the controls and load back into them and nothing
+// else; and the record of operations ([Options] LogFile=).
 
 #include "ConfigFile.h"
+#include "E2eSupport.h"
 #include "MainWindow.h"
 #include "ModalWatcher.h"
 #include "Program.h"
@@ -10,7 +12,13 @@
 #include "SpinEdit.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
+#include <QCryptographicHash>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include "Child.h"
 
@@ -58,6 +66,8 @@ private slots:
     void initTestCase() { setUpApplication(); }
     void saveThenLoadRoundTrips();
     void badFileLeavesControls();
+    void recordsItsOperations();
+    void recordThatCannotBeWritten();
 };
 
 void TestCliWindow::saveThenLoadRoundTrips()
@@ -130,6 +140,129 @@ void TestCliWindow::badFileLeavesControls()
     QVERIFY2(watcher.boxes[0].text.contains(QStringLiteral("\"pokles_zavor\" = 30 je mimo rozsah 1 až 20")),
              qPrintable(watcher.boxes[0].text));
     QVERIFY(controls(form) == before);
+}
+
+namespace {
+
+QList<QJsonObject> RecordLines(const QString &path)
+{
+    QList<QJsonObject> lines;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return lines;
+    for (const QByteArray &line : file.readAll().split('\n')) {
+        if (!line.isEmpty())
+            lines << QJsonDocument::fromJson(line).object();
+    }
+    return lines;
+}
+
+// The fields a test looks at, the time and the program's name left out.
+QJsonObject Fields(QJsonObject line)
+{
+    line.remove(QStringLiteral("time"));
+    line.remove(QStringLiteral("program"));
+    return line;
+}
+
+} // namespace
+
+// With LogFile= set, the window writes a line per operation, as navelo-cli
+// does: the firmware once known, the bytes before and after a write, the
+// sound file of an upload.
+void TestCliWindow::recordsItsOperations()
+{
+    using namespace e2e;
+    Kv8Sim sim({QStringLiteral("--reply-delay-ms"), QStringLiteral("0"), QStringLiteral("--config-init"),
+                QStringLiteral("16=0xF9,17=0x5A,18=12,19=7,20=150,21=0x2A,22=0x40,23=0x24,24=0x59,"
+                               "25=0xFF,26=0x30,27=0x01,28=0x80,29=0x7F,30=0xA5,31=0x0D")});
+    const QString error = sim.start();
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    QTemporaryDir dir;
+    const QString log = dir.filePath(QStringLiteral("zaznam.jsonl"));
+    SettingsDir settings("[Options]\nFastTransfer=1\nLogFile=" + log.toUtf8() + "\n", {{1, sim.ptyPath()}});
+    ModalWatcher watcher;
+    MainWindow form;
+    form.show();
+    QVERIFY2(watcher.boxes.isEmpty(), qPrintable(watcher.boxes.value(0).text));
+    auto answered = [&](int boxes) {
+        return WaitFor([&] { return watcher.boxes.size() >= boxes && !QApplication::activeModalWidget(); }, 60000);
+    };
+
+    child<QPushButton>(form, "BTtest1")->click();
+    QVERIFY(WaitFor([&] { return child<QLabel>(form, "LBverze1")->text() == QLatin1String("KV 1.10"); }, 5000));
+    watcher.expectAction(Answers::click(QMessageBox::Ok));
+    child<QAction>(form, "Nastdatazmodulu1")->trigger();
+    QVERIFY(answered(1));
+    child<SpinEdit>(form, "SEreset1")->setValue(60);
+    watcher.expectAction(Answers::click(QMessageBox::Ok));
+    child<QAction>(form, "Uloitdatadomodulu1")->trigger();
+    QVERIFY(answered(2));
+    const QString sound = dir.filePath(QStringLiteral("zvuk.wav"));
+    {
+        QFile f(sound);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray("RIFF\0\0\0\0WAVEdata\0\0\0\0", 20) + QByteArray(3000, 'x'));
+    }
+    watcher.expectAction(Answers::chooseFile(sound));
+    child<QAction>(form, "Nast1")->trigger();
+    watcher.expectAction(Answers::click(QMessageBox::Yes));
+    watcher.expectAction(Answers::click(QMessageBox::Ok));
+    child<QAction>(form, "Uloitzvukovzznam1")->trigger();
+    QVERIFY(answered(4));
+    QCOMPARE(watcher.boxes[3].text, QStringLiteral("Zvuková data uložena "));
+
+    const QList<QJsonObject> lines = RecordLines(log);
+    QCOMPARE(lines.size(), 4);
+    for (const QJsonObject &line : lines)
+        QVERIFY(QDateTime::fromString(line.value("time").toString(), Qt::ISODate).isValid());
+    const QString pty = sim.ptyPath();
+    const QString module = QStringLiteral("f9 5a 0c 07 96 2a 40 24 59 ff 30 01 80 7f a5 0d");
+    auto line = [&](const QByteArray &json) {
+        return QJsonDocument::fromJson(QByteArray(json).replace("%PTY", pty.toUtf8()).replace("%MODULE", module.toUtf8()))
+            .object();
+    };
+    QCOMPARE(Fields(lines[0]), line(R"({"port": "COM1", "device": "%PTY", "operation": "version",
+                                        "firmware": "KV 1.10", "outcome": "done"})"));
+    QCOMPARE(Fields(lines[1]), line(R"({"port": "COM1", "device": "%PTY", "operation": "read",
+                                        "firmware": "KV 1.10", "config_before": "%MODULE", "outcome": "done"})"));
+    QCOMPARE(Fields(lines[2]), line(R"({"port": "COM1", "device": "%PTY", "operation": "write",
+                                        "firmware": "KV 1.10", "config_before": "%MODULE",
+                                        "config_after": "f9 5a 0c 07 3c 2a 40 24 59 ff 30 01 80 7f a5 0d",
+                                        "outcome": "done"})"));
+    QFile file(sound);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QJsonObject upload = line(R"({"port": "COM1", "device": "%PTY", "operation": "upload", "firmware": "KV 1.10",
+                                  "sound_samples": 3001, "sound_seconds": 0.136, "outcome": "done"})");
+    upload.insert("sound_file", QDir::toNativeSeparators(sound));
+    upload.insert("sound_sha256",
+                  QString::fromLatin1(QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256).toHex()));
+    QCOMPARE(Fields(lines[3]), upload);
+    QCOMPARE(watcher.unexpected, 0);
+}
+
+// Nothing is sent when the line could not be written, and the user is told
+// why, in Czech.
+void TestCliWindow::recordThatCannotBeWritten()
+{
+    Pty pty;
+    QVERIFY(pty.isValid());
+    QTemporaryDir dir;
+    SettingsDir settings("[Options]\nLogFile=" + dir.path().toUtf8() + "\n", {{1, pty.slavePath()}});
+    ModalWatcher watcher;
+    MainWindow form;
+    form.show();
+    QVERIFY2(watcher.boxes.isEmpty(), qPrintable(watcher.boxes.value(0).text));
+    watcher.expectAction(Answers::click(QMessageBox::Ok));
+    child<QAction>(form, "Nastdatazmodulu1")->trigger();
+    QCOMPARE(watcher.boxes.size(), 1);
+    QCOMPARE(watcher.boxes[0].icon, QMessageBox::Warning);
+    QCOMPARE(watcher.boxes[0].text, QStringLiteral("Záznam operací %1 nelze zapsat: je to složka, ne soubor\n"
+                                                   "Přenos nebyl spuštěn.")
+                                        .arg(QDir::toNativeSeparators(dir.path())));
+    QVERIFY(form.engine().isIdle());
+    QTest::qWait(3 * 70);
+    QCOMPARE(pty.readAvailable(), QByteArray());
 }
 
 QTEST_MAIN(TestCliWindow)

@@ -196,8 +196,19 @@ void TestConfigFile::assign_data()
     QTest::newRow("hex") << "reset=0x20" << Error::WrongType << "reset" << QList<int>{};
     QTest::newRow("blank") << "reset=" << Error::WrongType << "reset" << QList<int>{};
     QTest::newRow("trailing blank") << "reset=20 " << Error::WrongType << "reset" << QList<int>{};
-    QTest::newRow("option as 1") << "poloautomaticke_rizeni=1" << Error::WrongType << "poloautomaticke_rizeni"
-                                 << QList<int>{};
+    // What `read` prints goes back in, in either language, and so do 1 and 0.
+    QTest::newRow("option as 1") << "poloautomaticke_rizeni=1" << Error::None << QString()
+                                 << QList<int>{5, 3, 40, 0, 1};
+    QTest::newRow("option as ano") << "mechanicke_zavory=ano" << Error::None << QString() << QList<int>{5, 3, 40, 1, 0};
+    QTest::newRow("option as Yes") << "poloautomaticke_rizeni=Yes" << Error::None << QString()
+                                   << QList<int>{5, 3, 40, 0, 1};
+    for (const char *off : {"ne", "no", "false", "0"})
+        QTest::addRow("option as %s", off) << QStringLiteral("mechanicke_zavory=%1").arg(QLatin1String(off))
+                                           << Error::None << QString() << QList<int>{5, 3, 40, 0, 0};
+    QTest::newRow("option as a word it does not know") << "mechanicke_zavory=možná" << Error::WrongType
+                                                       << "mechanicke_zavory" << QList<int>{};
+    QTest::newRow("option with a blank") << "mechanicke_zavory=ano " << Error::WrongType << "mechanicke_zavory"
+                                         << QList<int>{};
     QTest::newRow("unknown key") << "hlasitost=3" << Error::UnknownKey << "hlasitost" << QList<int>{};
     QTest::newRow("format is no value") << "format=kv8-config" << Error::UnknownKey << "format" << QList<int>{};
     QTest::newRow("no equals sign") << "predzvaneni" << Error::BadAssignment << "predzvaneni" << QList<int>{};

@@ -128,6 +128,8 @@ private slots:
     void wholeUpload();
     void uploadRetryBudget_data();
     void uploadRetryBudget();
+    void cancel_data();
+    void cancel();
 };
 
 void TestTransferEngine::configTransfer_data()
@@ -1085,6 +1087,100 @@ void TestTransferEngine::uploadRetryBudget()
         QCOMPARE(r.line.blocks, 881);
         for (int i = 0; i < 28192; ++i)
             if (r.line.memory[std::size_t(0x1000 + i)] != r.sound[i])
+                QFAIL(qPrintable(QStringLiteral("sound memory differs at index %1").arg(i)));
+    }
+}
+
+void TestTransferEngine::cancel_data()
+{
+    QTest::addColumn<int>("operation");   // as in silentModule; -1: none runs
+    QTest::addColumn<Script>("script");
+    QTest::addColumn<int>("ticksFirst");
+    QTest::addColumn<TransferEngine::Phase>("phase");   // where the cancel finds the engine
+    QTest::addColumn<QString>("nextBox");  // of the same operation started again at once
+
+    using P = TransferEngine::Phase;
+    const QList<Piece> lost;
+    QTest::newRow("read, its reply on the way") << 0 << Script{} << 3 << P::Wait << QStringLiteral("Data načteny ");
+    QTest::newRow("write, before a frame") << 1 << Script{} << 8 << P::Send << QStringLiteral("Data uloženy ");
+    QTest::newRow("write, waiting for a quiet line after a repeat")
+        << 1 << Script{{0, lost}} << 7 << P::Settle << QStringLiteral("Data uloženy ");
+    QTest::newRow("upload, a block waiting") << 2 << Script{} << 7 << P::Wait
+                                             << QStringLiteral("Zvuková data uložena ");
+    QTest::newRow("version query waiting") << 3 << Script{} << 0 << P::Wait << QString();
+    QTest::newRow("idle: nothing happens") << -1 << Script{} << 2 << P::Send << QString();
+}
+
+// Between two ticks is a frame boundary: the operation ends there, idle and
+// with the bar hidden before its box, nothing more goes out, and the next
+// operation runs as if nothing had happened.
+void TestTransferEngine::cancel()
+{
+    QFETCH(int, operation);
+    QFETCH(Script, script);
+    QFETCH(int, ticksFirst);
+    QFETCH(TransferEngine::Phase, phase);
+    QFETCH(QString, nextBox);
+
+    Rig r;
+    fillPseudoRandom(r.sound, 5);
+    r.module.script = script;
+    auto start = [&] {
+        switch (operation) {
+        case 0: r.engine.startConfigRead(); break;
+        case 1: r.engine.startConfigWrite(); break;
+        case 2: r.engine.startSoundUpload(); break;
+        case 3: r.engine.startVersionQuery(); break;
+        default: break;
+        }
+    };
+    start();
+    for (int i = 0; i < ticksFirst; ++i)
+        r.tick();
+    QCOMPARE(r.engine.status().phase, phase);
+    QCOMPARE(r.engine.isIdle(), operation < 0);
+
+    const Snapshot before = snapshot(r);
+    r.engine.cancel();
+    QVERIFY(r.engine.isIdle());
+    if (operation < 0) {
+        QVERIFY(snapshot(r) == before);
+        return;
+    }
+    QCOMPARE(r.view.outcomes, QList<TransferOutcome>{TransferOutcome::Cancelled});
+    QCOMPARE(r.view.boxes.size(), 1);
+    QCOMPARE(r.view.boxes[0].kind, QStringLiteral("warning"));
+    QCOMPARE(r.view.boxes[0].text, QStringLiteral("Přenos přerušen"));
+    QVERIFY(r.view.boxes[0].idle);
+    QCOMPARE(r.view.boxes[0].barVisible, false);
+    QCOMPARE(r.view.barVisible, false);
+
+    // Not even a write's finish frame; whatever was on its way arrives, and
+    // nothing answers it.
+    for (int i = 0; i < 10; ++i)
+        r.tick();
+    QCOMPARE(r.channel.sent.size(), before.sent);
+    QVERIFY(r.engine.isIdle());
+    QCOMPARE(r.nestedTrouble, QStringList());
+
+    r.module.script.clear();
+    r.view.shownCaption = QStringLiteral("??");
+    start();
+    r.runUntilIdle(r.channel.tick + 3000);
+    QCOMPARE(r.module.errors, QStringList());
+    QCOMPARE(r.view.outcomes.size(), operation == 3 ? 1 : 2);
+    if (operation == 3) {
+        QCOMPARE(r.view.shownCaption, QStringLiteral("KV 1.10"));
+        return;
+    }
+    QCOMPARE(r.view.boxes.size(), 2);
+    QCOMPARE(r.view.boxes[1].text, nextBox);
+    if (operation == 1) {
+        for (int a = 16; a <= 31; ++a)
+            QCOMPARE(r.module.config[a], r.config[a]);
+    } else if (operation == 2) {
+        for (int i = 0; i < 28192; ++i)
+            if (r.module.memory[0x1000 + i] != r.sound[i])
                 QFAIL(qPrintable(QStringLiteral("sound memory differs at index %1").arg(i)));
     }
 }

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 
@@ -104,6 +105,11 @@ ModalWatcher::Action chooseFile(const QString &path)
         const QFileInfo file(path);
         dialog->setDirectory(file.absolutePath());
         dialog->selectFile(file.fileName());
+        // selectFile() leaves the name field alone while it has the focus,
+        // as it may once the dialog is active: the name is then typed in.
+        auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        if (name && name->text() != file.fileName())
+            name->setText(file.fileName());
         static_cast<QDialog *>(dialog)->accept();
     };
 }

@@ -1,6 +1,10 @@
+#include "SystemReason.h"
 #include "Texts.h"
 
+#include <QTemporaryDir>
 #include <QtTest>
+
+#include <cerrno>
 
 class TestTexts : public QObject
 {
@@ -12,6 +16,8 @@ private slots:
     void outcomes_data();
     void outcomes();
     void portOpenFailed();
+    void systemReasons_data();
+    void systemReasons();
 };
 
 void TestTexts::versionCaption_data()
@@ -47,6 +53,7 @@ void TestTexts::outcomes_data()
     QTest::newRow("erase failed") << TransferOutcome::SoundEraseFailed << QStringLiteral("Chyba mazani dat !") << true;
     QTest::newRow("block failed: same text as a write") << TransferOutcome::SoundBlockFailed
                                                         << QStringLiteral("Chyba zapisu dat !") << true;
+    QTest::newRow("cancelled") << TransferOutcome::Cancelled << QStringLiteral("Přenos přerušen") << true;
 }
 
 void TestTexts::outcomes()
@@ -62,6 +69,42 @@ void TestTexts::portOpenFailed()
 {
     QCOMPARE(Texts::portOpenFailed(3), QStringLiteral("Chyba otevření  COM3  "));
     QCOMPARE(Texts::portOpenFailed(-2), QStringLiteral("Chyba otevření  COM-2  "));
+}
+
+void TestTexts::systemReasons_data()
+{
+    QTest::addColumn<QString>("path");        // %DIR: an existing folder; %FILE: a file in it
+    QTest::addColumn<int>("errorCode");
+    QTest::addColumn<QString>("reason");
+
+    // The common reasons in Czech, whatever language the system's words are in.
+    QTest::newRow("missing") << "%DIR/nic.json" << ENOENT << "soubor nebo složka neexistuje";
+    QTest::newRow("permission") << "%FILE" << EACCES << "přístup odepřen";
+    QTest::newRow("not permitted") << "%FILE" << EPERM << "přístup odepřen";
+    QTest::newRow("a folder, told by Qt without errno") << "%DIR" << 0 << "je to složka, ne soubor";
+    QTest::newRow("a file on the way") << "%FILE/x" << ENOTDIR << "část cesty není složka";
+    QTest::newRow("a device in use") << "%FILE" << EBUSY << "používá ho jiný program";
+    QTest::newRow("read-only") << "%FILE" << EROFS << "systém souborů je jen pro čtení";
+    QTest::newRow("full") << "%FILE" << ENOSPC << "na disku není místo";
+    // Where the system sets no errno, a missing path still says so.
+    QTest::newRow("missing, no errno") << "%DIR/nic.json" << 0 << "soubor nebo složka neexistuje";
+    // Rarer reasons in the system's own words.
+    QTest::newRow("rare") << "%FILE" << EIO << "Input/output error (system)";
+}
+
+void TestTexts::systemReasons()
+{
+    QFETCH(QString, path);
+    QFETCH(int, errorCode);
+    QFETCH(QString, reason);
+
+    QTemporaryDir dir;
+    QFile file(dir.filePath(QStringLiteral("soubor.txt")));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+    path.replace("%DIR", dir.path()).replace("%FILE", file.fileName());
+    const QString systemText = QStringLiteral("Input/output error (system)");
+    QCOMPARE(Texts::systemReason(SystemReason::ofFile(path, errorCode, systemText)), reason);
 }
 
 QTEST_GUILESS_MAIN(TestTexts)

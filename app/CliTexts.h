@@ -1,0 +1,86 @@
+#pragma once
+
+#include "PortDiagnosis.h"
+#include "TransferOutcome.h"
+
+#include <QString>
+#include <QStringList>
+
+namespace ConfigFile {
+class Values;
+}
+
+// What navelo-cli says, apart from the window's texts: their own translation
+// context ("CliTexts"), so that each audience's texts are found together.
+// Texts the window shares with the command line (the configuration file's
+// errors, the length caption, the system's reasons) stay in Texts.
+namespace CliTexts {
+
+QString usage();
+QString help(const QString &programVersion);  // usage, commands, options, exit codes
+QString unknownCommand(const QString &name);
+QString unknownOption(const QString &name);
+QString badCommandLine(const QString &problem);
+// `commands`: one command, or several joined by ", ".
+QString optionNeedsCommand(const QString &option, const QString &commands);
+QString optionNotForCommand(const QString &option, const QString &command);
+QString missingArgument(const QString &command, const QString &argument);
+QString extraArgument(const QString &argument);
+QString writeNeedsOneSource();
+QString programNeedsInput();
+QString labelNeedsLog();
+
+// Port name with its device ("COM3 (/dev/ttyUSB0)"), or the device alone.
+QString portCaption(const QString &portName, const QString &device);
+// The cause as the port dialog finds it, with a remedy for the command line.
+QString portOpenFailed(const QString &portCaption, const PortDiagnosis &diagnosis);
+QString portReason(const PortDiagnosis &diagnosis);
+// One port of `ports`: the port dialog's line and what --port takes for it.
+QString portLine(const QString &description, const QString &device);
+QString noPorts();
+QString portLost(const QString &portCaption);
+
+// Why an operation failed, naming the module's port: for now, always that
+// the module did not answer, after the window's retries.
+QString operationFailed(TransferOutcome outcome, const QString &portCaption);
+QString versionLine(const QString &versionCaption);   // "verze modulu: KV 1.10"
+// One line per value: caption, key, value and unit.
+QStringList configurationLines(const ConfigFile::Values &values);
+QString configurationSaved(const QString &nativePath);
+QString configurationWritten();
+QString verified();
+QString verifyFailed(const QString &portCaption);
+// A key (or "adresa N" for a byte no key shows) with what went out and what came back.
+QString verifyDifference(const QString &key, const QString &written, const QString &read);
+
+QString soundFileFailed(const QString &nativePath, const QString &reason);
+QString unknownSoundFormat();                  // the reasons of a sound file the import refuses
+QString soundFileIncomplete();
+QString soundFileEmpty();
+// With the window's length caption ("délka WAV: 0,36 s").
+QString soundUploaded(const QString &nativePath, const QString &lengthCaption);
+QString soundTestSent();
+
+// `program`: its steps by their names in the JSON ("config", "verify", "sound").
+QString stepCaption(const QString &step);
+QString programDone(const QStringList &stepCaptions);
+QString programStepFailed(const QString &stepCaption, const QStringList &doneCaptions);
+
+// Stopped by a signal: "Přerušeno (SIGINT): " and what the module now holds.
+QString interrupted(const QString &signalName, const QString &moduleState);
+QString nothingSent();
+QString moduleUnchanged(const QString &portCaption);
+QString configurationPartial(const QString &portCaption);
+QString configurationNotChecked(const QString &portCaption);
+QString configurationOnly(const QString &portCaption);   // program: written, the sound not yet begun
+QString soundIncomplete(const QString &portCaption, bool configurationWritten);
+
+// The progress line's label for each phase of a command.
+QString progressReading();
+QString progressWriting();
+QString progressVerifying();
+QString progressUploading();
+QString progressProgramming();
+QString timeLeft(int seconds);                 // "zbývá 1:05"
+
+} // namespace CliTexts

@@ -1,0 +1,127 @@
+#include "CliJson.h"
+
+#include "ConfigDifference.h"
+#include "PortCatalog.h"
+
+namespace CliJson {
+
+QString causeName(PortDiagnosis::Cause cause)
+{
+    switch (cause) {
+    case PortDiagnosis::Cause::PermissionDenied: return QStringLiteral("permission_denied");
+    case PortDiagnosis::Cause::Busy: return QStringLiteral("busy");
+    case PortDiagnosis::Cause::NotPresent: return QStringLiteral("not_present");
+    case PortDiagnosis::Cause::Other: break;
+    }
+    return QStringLiteral("other");
+}
+
+namespace {
+
+QString errorKindName(ConfigFile::Error::Kind kind)
+{
+    using E = ConfigFile::Error;
+    switch (kind) {
+    case E::None: break;
+    case E::FileFailed: return QStringLiteral("file");
+    case E::Malformed: return QStringLiteral("malformed");
+    case E::NotAnObject: return QStringLiteral("not_an_object");
+    case E::MissingKey: return QStringLiteral("missing_key");
+    case E::UnknownKey: return QStringLiteral("unknown_key");
+    case E::WrongType: return QStringLiteral("wrong_type");
+    case E::OutOfRange: return QStringLiteral("out_of_range");
+    case E::WrongFormat: return QStringLiteral("wrong_format");
+    case E::WrongFormatVersion: return QStringLiteral("wrong_format_version");
+    case E::BadAssignment: return QStringLiteral("bad_assignment");
+    }
+    return QString();
+}
+
+} // namespace
+
+QJsonObject configError(const ConfigFile::Error &error)
+{
+    QJsonObject o{{QStringLiteral("kind"), errorKindName(error.kind)}};
+    if (!error.key.isEmpty())
+        o.insert(QStringLiteral("key"), error.key);
+    if (error.expectedType == ConfigFile::Error::IntegerType) {
+        o.insert(QStringLiteral("minimum"), error.minimum);
+        o.insert(QStringLiteral("maximum"), error.maximum);
+    }
+    if (!error.detail.isEmpty())
+        o.insert(QStringLiteral("value"), error.detail);
+    if (error.offset >= 0)
+        o.insert(QStringLiteral("offset"), error.offset);
+    return o;
+}
+
+QJsonObject values(const ConfigFile::Values &values)
+{
+    QJsonObject o;
+    for (const ConfigFile::Field &f : ConfigFile::fields()) {
+        const int v = f.get(values);
+        if (f.type == ConfigFile::Field::Boolean)
+            o.insert(QLatin1String(f.key), v != 0);
+        else
+            o.insert(QLatin1String(f.key), v);
+    }
+    return o;
+}
+
+QJsonObject port(const PortEntry &entry)
+{
+    QJsonObject o{{QStringLiteral("system_name"), entry.systemName},
+                  {QStringLiteral("path"), entry.path},
+                  {QStringLiteral("stable_path"), entry.stablePath},
+                  {QStringLiteral("description"), entry.description},
+                  {QStringLiteral("manufacturer"), entry.manufacturer},
+                  {QStringLiteral("serial_number"), entry.serialNumber},
+                  {QStringLiteral("shown"), describePort(entry)}};
+    if (entry.vendorId)
+        o.insert(QStringLiteral("vendor_id"), int(*entry.vendorId));
+    if (entry.productId)
+        o.insert(QStringLiteral("product_id"), int(*entry.productId));
+    return o;
+}
+
+QString differenceKey(const ConfigDifference &difference)
+{
+    if (difference.kind == ConfigDifference::Byte)
+        return QStringLiteral("adresa %1").arg(difference.address);
+    return difference.key;
+}
+
+QJsonValue differenceValue(const ConfigDifference &difference, int value)
+{
+    switch (difference.kind) {
+    case ConfigDifference::Time:
+        return value;
+    case ConfigDifference::Option:
+        return value != 0;
+    case ConfigDifference::Byte:
+        break;
+    }
+    return QStringLiteral("0x%1").arg(value, 2, 16, QLatin1Char('0'));
+}
+
+QString shown(const QJsonValue &value)
+{
+    if (value.isBool())
+        return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
+    if (value.isString())
+        return value.toString();
+    return QString::number(value.toInt());
+}
+
+QJsonArray differences(const QList<ConfigDifference> &found)
+{
+    QJsonArray list;
+    for (const ConfigDifference &d : found) {
+        list.append(QJsonObject{{QStringLiteral("key"), differenceKey(d)},
+                                {QStringLiteral("written"), differenceValue(d, d.written)},
+                                {QStringLiteral("read"), differenceValue(d, d.read)}});
+    }
+    return list;
+}
+
+} // namespace CliJson

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "ConfigFile.h"
+#include "PortDiagnosis.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QList>
+#include <QString>
+
+struct ConfigDifference;
+struct PortEntry;
+
+// The JSON forms of navelo-cli's facts: what --json prints besides plain
+// values, named as the README documents them.
+namespace CliJson {
+
+// "permission_denied", "busy", "not_present", "other".
+QString causeName(PortDiagnosis::Cause cause);
+// The "error" object of a bad configuration file or --set.
+QJsonObject configError(const ConfigFile::Error &error);
+// The five values, keyed as in the configuration file.
+QJsonObject values(const ConfigFile::Values &values);
+// One port of `ports`.
+QJsonObject port(const PortEntry &entry);
+
+// A difference's key: the file's key, or "adresa N" for a byte no key shows.
+QString differenceKey(const ConfigDifference &difference);
+// A value of a difference: seconds, true/false for an option, "0x24" for a byte.
+QJsonValue differenceValue(const ConfigDifference &difference, int value);
+// The same value as a line of text shows it.
+QString shown(const QJsonValue &value);
+QJsonArray differences(const QList<ConfigDifference> &found);
+
+} // namespace CliJson

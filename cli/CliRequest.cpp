@@ -1,0 +1,162 @@
+#include "CliRequest.h"
+
+#include "CliTexts.h"
+
+#include <QCommandLineParser>
+#include <QRegularExpression>
+
+namespace {
+
+// `--set a=1 b=2` as the README's synopsis writes it: every KEY=VALUE right
+// after a --set's value belongs to that --set. A path is never taken for
+// one, since a key is a plain name.
+QStringList setsExpanded(const QStringList &arguments)
+{
+    static const QRegularExpression assignment(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*="));
+    QStringList out;
+    bool afterSet = false;
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QString &a = arguments.at(i);
+        if (a == QLatin1String("--")) {
+            out += arguments.mid(i);
+            break;
+        }
+        if (afterSet && assignment.match(a).hasMatch()) {
+            out << QStringLiteral("--set") << a;
+            continue;
+        }
+        afterSet = false;
+        out << a;
+        if (a == QLatin1String("--set") && i + 1 < arguments.size()) {
+            out << arguments.at(++i);
+            afterSet = true;
+        } else if (a.startsWith(QLatin1String("--set="))) {
+            afterSet = true;
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+void CliRequest::refuse(const QString &message)
+{
+    action = Action::Usage;
+    usageError = message;
+}
+
+CliRequest CliRequest::parse(const QStringList &arguments)
+{
+    CliRequest r;
+    r.json = arguments.contains(QStringLiteral("--json"));
+
+    QCommandLineParser parser;
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsCompactedShortOptions);
+    const QCommandLineOption portOption(QStringLiteral("port"), QString(), QStringLiteral("port"));
+    const QCommandLineOption jsonOption(QStringLiteral("json"));
+    const QCommandLineOption quietOption(QStringLiteral("quiet"));
+    const QCommandLineOption verifyOption(QStringLiteral("verify"));
+    const QCommandLineOption fastOption(QStringLiteral("fast"));
+    const QCommandLineOption setOption(QStringLiteral("set"), QString(), QStringLiteral("key=value"));
+    const QCommandLineOption outputOption({QStringLiteral("o"), QStringLiteral("output")}, QString(),
+                                          QStringLiteral("file"));
+    const QCommandLineOption configOption(QStringLiteral("config"), QString(), QStringLiteral("file"));
+    const QCommandLineOption soundOption(QStringLiteral("sound"), QString(), QStringLiteral("file"));
+    const QCommandLineOption logOption(QStringLiteral("log"), QString(), QStringLiteral("file"));
+    const QCommandLineOption labelOption(QStringLiteral("label"), QString(), QStringLiteral("text"));
+    const QCommandLineOption helpOption(QStringList{QStringLiteral("h"), QStringLiteral("help")});
+    const QCommandLineOption versionOption(QStringLiteral("version"));
+    parser.addOptions({portOption, jsonOption, quietOption, verifyOption, fastOption, setOption, outputOption,
+                       configOption, soundOption, logOption, labelOption, helpOption, versionOption});
+
+    if (!parser.parse(setsExpanded(arguments))) {
+        const QStringList unknown = parser.unknownOptionNames();
+        const QString name = unknown.isEmpty() ? QString()
+                             : unknown.first().size() == 1 ? QStringLiteral("-") + unknown.first()
+                                                           : QStringLiteral("--") + unknown.first();
+        r.refuse(unknown.isEmpty() ? CliTexts::badCommandLine(parser.errorText()) : CliTexts::unknownOption(name));
+        return r;
+    }
+    if (parser.isSet(helpOption)) {
+        r.action = Action::Help;
+        return r;
+    }
+    if (parser.isSet(versionOption)) {
+        r.action = Action::Version;
+        return r;
+    }
+
+    QStringList positional = parser.positionalArguments();
+    if (positional.isEmpty()) {
+        r.refuse(CliTexts::badCommandLine(
+            CliTexts::missingArgument(QStringLiteral("navelo-cli"), QStringLiteral("PŘÍKAZ"))));
+        return r;
+    }
+    r.command = positional.takeFirst();
+    r.arguments = positional;
+    r.port = parser.value(portOption);
+    r.json = parser.isSet(jsonOption);
+    r.quiet = parser.isSet(quietOption);
+    r.verify = parser.isSet(verifyOption);
+    r.fast = parser.isSet(fastOption);
+    r.sets = parser.values(setOption);
+    r.hasOutput = parser.isSet(outputOption);
+    r.output = parser.value(outputOption);
+    r.config = parser.value(configOption);
+    r.sound = parser.value(soundOption);
+    r.log = parser.value(logOption);
+    r.hasLabel = parser.isSet(labelOption);
+    r.label = parser.value(labelOption);
+
+    static const QStringList commands = {QStringLiteral("ports"),  QStringLiteral("version"),
+                                         QStringLiteral("read"),   QStringLiteral("write"),
+                                         QStringLiteral("upload"), QStringLiteral("program"),
+                                         QStringLiteral("test-sound")};
+    const QString &c = r.command;
+    if (!commands.contains(c)) {
+        r.refuse(CliTexts::unknownCommand(c));
+        return r;
+    }
+    const bool isWrite = c == QLatin1String("write");
+    const bool isProgram = c == QLatin1String("program");
+    auto onlyWith = [&](bool given, const char *option, bool allowed, const char *commandsAllowed) {
+        if (given && !allowed && r.action == Action::Run)
+            r.refuse(CliTexts::optionNeedsCommand(QLatin1String(option), QLatin1String(commandsAllowed)));
+    };
+    onlyWith(r.verify, "--verify", isWrite || isProgram, "write, program");
+    onlyWith(!r.sets.isEmpty(), "--set", isWrite, "write");
+    onlyWith(r.hasOutput, "-o", c == QLatin1String("read"), "read");
+    onlyWith(parser.isSet(configOption), "--config", isProgram, "program");
+    onlyWith(parser.isSet(soundOption), "--sound", isProgram, "program");
+    if (r.action != Action::Run)
+        return r;
+    if (!r.isModuleCommand()) {
+        for (const QCommandLineOption *o : {&logOption, &labelOption}) {
+            if (parser.isSet(*o)) {
+                r.refuse(CliTexts::optionNotForCommand(QStringLiteral("--") + o->names().first(), c));
+                return r;
+            }
+        }
+    }
+
+    int wanted = 0;
+    if (isWrite) {
+        if (r.sets.isEmpty() == r.arguments.isEmpty()) {
+            r.refuse(CliTexts::writeNeedsOneSource());
+            return r;
+        }
+        wanted = r.sets.isEmpty() ? 1 : 0;
+    } else if (c == QLatin1String("upload")) {
+        if (r.arguments.isEmpty()) {
+            r.refuse(CliTexts::missingArgument(c, QStringLiteral("ZVUK")));
+            return r;
+        }
+        wanted = 1;
+    } else if (isProgram && r.config.isEmpty() && r.sound.isEmpty()) {
+        r.refuse(CliTexts::programNeedsInput());
+        return r;
+    }
+    if (r.arguments.size() > wanted)
+        r.refuse(CliTexts::extraArgument(r.arguments.at(wanted)));
+    return r;
+}

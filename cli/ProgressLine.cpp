@@ -1,0 +1,48 @@
+#include "ProgressLine.h"
+
+#include "CliOutput.h"
+#include "CliTexts.h"
+
+#include <cmath>
+#include <cstdio>
+
+void ProgressLine::begin(const QString &label)
+{
+    end();
+    m_label = label;
+    m_from = 0;
+    m_to = 1;
+    m_clock.start();
+}
+
+void ProgressLine::setSpan(double from, double to)
+{
+    m_from = from;
+    m_to = to;
+}
+
+void ProgressLine::update(double done)
+{
+    if (!m_enabled)
+        return;
+    const double whole = m_from + done * (m_to - m_from);
+    constexpr int Width = 30;
+    const int filled = int(std::lround(whole * Width));
+    QString line = QStringLiteral("\r%1 [%2%3] %4 %")
+                       .arg(m_label.leftJustified(8), QString(filled, QLatin1Char('#')),
+                            QString(Width - filled, QLatin1Char('-')))
+                       .arg(int(std::lround(whole * 100)), 3);
+    if (whole > 0) {
+        const double left = m_clock.elapsed() / 1000.0 * (1 - whole) / whole;
+        line += QStringLiteral("  ") + CliTexts::timeLeft(int(std::lround(left)));
+    }
+    CliOutput::print(stderr, line + QStringLiteral("   "));
+    m_shown = true;
+}
+
+void ProgressLine::end()
+{
+    if (m_shown)
+        CliOutput::print(stderr, QStringLiteral("\n"));
+    m_shown = false;
+}
