@@ -225,6 +225,8 @@ QString operationFailed(TransferOutcome outcome, const QString &portCaption)
     case TransferOutcome::SoundBlockFailed:
         what = C::tr("zápis zvukových dat");
         break;
+    case TransferOutcome::ConfigWriteMismatch:
+        return verifyFailed(portCaption);
     case TransferOutcome::ConfigRead:
     case TransferOutcome::ConfigWritten:
     case TransferOutcome::SoundUploaded:

@@ -5,7 +5,10 @@
 #include <QEventLoop>
 #include <QTimer>
 
-ModuleSession::ModuleSession() : m_engine(m_channel, *this, m_config, m_sound) {}
+ModuleSession::ModuleSession() : m_engine(m_channel, *this, m_config, m_sound), m_runner(m_channel, m_engine)
+{
+    m_runner.cancelWhen = [this] { return stopRequested(); };
+}
 
 ModuleSession::~ModuleSession()
 {
@@ -18,33 +21,6 @@ bool ModuleSession::open(const QString &device)
     return m_opened;
 }
 
-void ModuleSession::runUntilIdle()
-{
-    if (m_engine.isIdle())
-        return;
-    QEventLoop loop;
-    QTimer timer;
-    timer.setInterval(TransferEngine::TickIntervalMs);
-    timer.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&timer, &QTimer::timeout, &loop, [&] {
-        m_engine.tick();
-        m_pacer.rearm();
-    });
-    // Fast pacing ends operations between ticks too. Every moment here is
-    // between frames, since each goes out whole from one engine call.
-    QTimer idle;
-    QObject::connect(&idle, &QTimer::timeout, &loop, [&] {
-        if (stopRequested())
-            m_engine.cancel();
-        if (m_engine.isIdle())
-            loop.quit();
-    });
-    timer.start();
-    idle.start(5);
-    m_pacer.rearm();
-    loop.exec();
-}
-
 TransferOutcome ModuleSession::run(void (TransferEngine::*start)(), int firstAddress, TransferOutcome unreported)
 {
     m_outcome.reset();
@@ -53,14 +29,16 @@ TransferOutcome ModuleSession::run(void (TransferEngine::*start)(), int firstAdd
         return *m_outcome;
     }
     m_firstAddress = firstAddress;
-    (m_engine.*start)();
-    runUntilIdle();
-    if (m_outcome == TransferOutcome::Cancelled)
+    m_runner.run([&] { (m_engine.*start)(); });
+    // A frame that went unanswered, or a stop, may still be answered.
+    if (m_outcome && isFailure(*m_outcome))
         letLastReplyIn();
     return m_outcome.value_or(unreported);
 }
 
-// After a stop the module may still be answering the last frame. Its reply
+// After a stop or a try that ran out (the version query waits two ticks, a
+// slow line answers later) the module may still be answering the last frame,
+// and a fast operation straight after would send at once. Its reply
 // comes in while the port is still open here and goes with it, rather than
 // waiting in the driver or the adapter for the next program on the port,
 // whose first exchange it would spoil. A try's time after the send is as

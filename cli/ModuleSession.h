@@ -2,7 +2,7 @@
 
 #include "ConfigImage.h"
 #include "EngineView.h"
-#include "FastPacer.h"
+#include "EngineRunner.h"
 #include "SerialChannel.h"
 #include "SoundImage.h"
 #include "TransferEngine.h"
@@ -52,7 +52,6 @@ public:
 private:
     bool stopRequested() const { return m_stopRequest && m_stopRequest(); }
     TransferOutcome run(void (TransferEngine::*start)(), int firstAddress, TransferOutcome unreported);
-    void runUntilIdle();
     void letLastReplyIn();
 
     void setProgress(int percent) override;
@@ -66,7 +65,7 @@ private:
     ConfigImage m_config;
     SoundImage m_sound;
     TransferEngine m_engine;
-    FastPacer m_pacer{m_channel, m_engine};
+    EngineRunner m_runner;
     ProgressHandler m_progress;
     StopRequest m_stopRequest;
     bool m_opened = false;

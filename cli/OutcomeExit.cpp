@@ -15,6 +15,9 @@ OutcomeExit OutcomeExit::of(TransferOutcome outcome)
     case TransferOutcome::SoundEraseFailed:
     case TransferOutcome::SoundBlockFailed:
         return {NoAnswer, QStringLiteral("no_answer")};
+    case TransferOutcome::ConfigWriteMismatch:
+        // The module answered; its read-back found other values.
+        return {VerifyFailed, QStringLiteral("verify")};
     case TransferOutcome::Cancelled:
         return {Interrupted, QStringLiteral("interrupted")};
     }

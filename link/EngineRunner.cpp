@@ -10,6 +10,12 @@ EngineRunner::EngineRunner(SerialChannel &channel, TransferEngine &engine, int i
 {
 }
 
+void EngineRunner::cancelIfAsked()
+{
+    if (cancelWhen && !m_engine.isIdle() && cancelWhen())
+        m_engine.cancel();
+}
+
 bool EngineRunner::run(const std::function<void()> &start, int tickLimit)
 {
     start();
@@ -27,6 +33,7 @@ bool EngineRunner::run(const std::function<void()> &start, int tickLimit)
         if (ended)
             return;
         ++m_ticks;
+        cancelIfAsked();
         if (beforeTick)
             beforeTick();
         m_engine.tick();
@@ -42,6 +49,7 @@ bool EngineRunner::run(const std::function<void()> &start, int tickLimit)
     QObject::connect(&timer, &QTimer::timeout, &loop, [&] { QMetaObject::invokeMethod(&loop, tick, Qt::QueuedConnection); });
     // Fast pacing ends operations between ticks.
     QObject::connect(&m_pacer, &FastPacer::looked, &loop, [&] {
+        cancelIfAsked();
         if (m_engine.isIdle()) {
             ended = true;
             loop.quit();

@@ -19,6 +19,9 @@ public:
     // Run at the start of every tick, before the engine's step, and at its end.
     std::function<void()> beforeTick;
     std::function<void()> afterTick;
+    // Looked at before every tick and every look of the fast pacer: true
+    // cancels the running operation, which is then between two frames.
+    std::function<bool()> cancelWhen;
 
     // Calls `start` (a starter of the engine) and runs the event loop until
     // the engine is idle: true then, false when tickLimit ticks ran first
@@ -27,6 +30,8 @@ public:
     int ticks() const { return m_ticks; }
 
 private:
+    void cancelIfAsked();
+
     TransferEngine &m_engine;
     FastPacer m_pacer;
     int m_intervalMs;

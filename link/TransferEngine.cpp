@@ -15,7 +15,9 @@
 // The engine's rules.
 //
 // - One exchange at a time. A starter does nothing while an operation runs;
-//   the request is dropped without a word. There is no queue and no cancel.
+//   the request is dropped without a word. There is no queue. cancel() ends
+//   the running operation between two frames, like every other end, and
+//   sends nothing to undo it.
 // - One frame per tick at most at tick pace. An item's frame goes out in one
 //   tick (the version query and the sound test send from their starter), and
 //   its reply is looked for in the following wait ticks: two for the version

@@ -28,6 +28,8 @@ QString OperationRecord::outcomeName(TransferOutcome outcome)
     case TransferOutcome::SoundEraseFailed:
     case TransferOutcome::SoundBlockFailed:
         return QStringLiteral("no_answer");
+    case TransferOutcome::ConfigWriteMismatch:
+        return QStringLiteral("verify");
     case TransferOutcome::Cancelled:
         return QStringLiteral("cancelled");
     }

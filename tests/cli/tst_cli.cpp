@@ -207,6 +207,7 @@ private slots:
     void badInputSendsNothing();
     void verifyFindsDifference_data();
     void verifyFindsDifference();
+    void writeThatDoesNotHold();
     void moduleSilent_data();
     void moduleSilent();
     void ports_data();
@@ -560,6 +561,34 @@ void TestCli::verifyFindsDifference()
             QCOMPARE(o.value("error").toObject().value("kind"), QJsonValue("verify"));
         } else {
             QCOMPARE(QString::fromUtf8(run.out), QStringLiteral("Konfigurace zapsána do modulu\n"));
+        }
+    }
+}
+
+// A stray byte in front of one acknowledgement makes the write doubtful, so
+// it reads its bytes back before it says anything; the module keeps 9 at
+// address 19 whatever it is sent. Without --verify too, that is no success.
+void TestCli::writeThatDoesNotHold()
+{
+    for (const bool asJson : {false, true}) {
+        // Frame 1 asks the version, 2 to 17 read, 18 to 33 write.
+        Rig rig({"--corrupt-config", "19=9", "--stray-bytes", "00", "--stray-at", "20"});
+        START(rig);
+        const CliRun run = RunCli(QStringList{"--port", rig.sim.ptyPath()} + (asJson ? QStringList{"--json"} : QStringList{})
+                                  + QStringList{"write", "--set", "pokles_zavor=5"});
+        QCOMPARE(run.exitCode, 4);
+        const QString err = QString::fromUtf8(run.err);
+        QVERIFY2(err.contains(QStringLiteral("Kontrola: modul na %1 drží jiné hodnoty, než byly zapsány")
+                                  .arg(rig.sim.ptyPath())),
+                 qPrintable(err));
+        // The byte was written again after the first read-back found 9.
+        QVERIFY(rig.sim.countReceived(Command('W', 19, 5, 19)) >= 2);
+        if (asJson) {
+            const QJsonObject o = QJsonDocument::fromJson(run.out).object();
+            QCOMPARE(o.value("written"), QJsonValue(false));
+            QCOMPARE(o.value("error").toObject().value("kind"), QJsonValue("verify"));
+        } else {
+            QVERIFY2(!run.out.contains("zapsána"), run.out.constData());
         }
     }
 }

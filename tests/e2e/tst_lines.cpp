@@ -3,7 +3,10 @@
 // anywhere from 10 to 150 ms, or 40 ms on a 9600 Bd wire behind an adapter's
 // 16 ms latency timer; at tick pace and at fast pace. Nothing goes wrong on
 // these lines, so every operation succeeds with the module's values and its
-// own frames only: no repeat and no read-back.
+// own frames only: no repeat. A read-back is allowed after a pass and is
+// reported: the engine judges replies by when the program sees them, and a
+// busy machine can see a clean reply late, which rightly makes the values
+// doubtful. The engine's own tests pin that a slow clean line needs none.
 
 #include "E2eSupport.h"
 #include "LanguageEnvironment.h"
@@ -60,6 +63,48 @@ QByteArray Memory(int predzvaneni)
         m[pair.section(QLatin1Char('='), 0, 0).toInt()] = char(pair.section(QLatin1Char('='), 1).toInt(nullptr, 0));
     m[18] = char(predzvaneni);
     return m;
+}
+
+// The frames of a sequence of passes; after a configuration pass the
+// sixteen reads of a careful read-back may follow.
+struct Pass
+{
+    QList<QByteArray> frames;
+    bool mayReadBack = false;
+};
+
+bool matchFrom(const QList<QByteArray> &actual, int at, const QList<Pass> &passes, int pass, int &readBacks)
+{
+    if (pass == passes.size())
+        return at == actual.size();
+    const QList<QByteArray> &frames = passes[pass].frames;
+    if (actual.mid(at, frames.size()) != frames)
+        return false;
+    at += int(frames.size());
+    if (matchFrom(actual, at, passes, pass + 1, readBacks))
+        return true;
+    if (!passes[pass].mayReadBack || actual.mid(at, 16) != Reads())
+        return false;
+    ++readBacks;
+    if (matchFrom(actual, at + 16, passes, pass + 1, readBacks))
+        return true;
+    --readBacks;
+    return false;
+}
+
+// True when `actual` is the passes' frames, with read-backs where allowed;
+// each read-back is told in the test's output.
+bool sentPasses(const QList<QByteArray> &actual, const QList<Pass> &passes)
+{
+    int readBacks = 0;
+    if (!matchFrom(actual, 0, passes, 0, readBacks)) {
+        for (const QByteArray &frame : actual)
+            qInfo("sent %s", frame.constData());
+        return false;
+    }
+    if (readBacks > 0)
+        qInfo("%d careful read-back(s): the program saw a reply late or split", readBacks);
+    return true;
 }
 
 // The lines, by the kv8-sim options that make them.
@@ -157,15 +202,15 @@ void TestLines::window()
     QCOMPARE(child<SpinEdit>(form, "SEreset1")->currentValue(), 150);
     QVERIFY(child<QCheckBox>(form, "CBmechanika")->isChecked());
     QVERIFY(child<QCheckBox>(form, "CBpolovinaDIR")->isChecked());
-    QCOMPARE(sim.received(), Reads());
+    QVERIFY(sentPasses(sim.received(), {{Reads(), true}}));
 
     child<SpinEdit>(form, "SEpredzvaneni")->setValue(20);
     watcher.expectAction(Answers::click(QMessageBox::Ok));
     child<QAction>(form, "Uloitdatadomodulu1")->trigger();
     QVERIFY(WaitFor([&] { return watcher.boxes.size() >= 2 && !QApplication::activeModalWidget(); }, 30000));
     QCOMPARE(watcher.boxes[1].text, QStringLiteral("Data uloženy "));
-    QVERIFY(WaitFor([&] { return sim.received().size() >= 33; }, 3000));
-    QCOMPARE(sim.received(), Reads() + Writes(20) + QList<QByteArray>{Finish});
+    QVERIFY(WaitFor([&] { return sim.received().endsWith(Finish); }, 3000));
+    QVERIFY(sentPasses(sim.received(), {{Reads(), true}, {Writes(20), true}, {{Finish}}}));
     QVERIFY(sim.stop());
     QCOMPARE(sim.configDump().toHex(' '), Memory(20).toHex(' '));
     QCOMPARE(watcher.unexpected, 0);
@@ -192,14 +237,14 @@ void TestLines::cli()
     QCOMPARE(read.exitCode, 0);
     QVERIFY(read.out.contains("(predzvaneni): 12 s\n"));
     QVERIFY(read.out.contains("(reset): 150 s\n"));
-    QCOMPARE(sim.received(), QList<QByteArray>{Version} + Reads());
+    QVERIFY(sentPasses(sim.received(), {{{Version}}, {Reads(), true}}));
 
     const CliRun write = RunCli(port + pace + QStringList{"write", "--set", "predzvaneni=20", "--verify"});
     QCOMPARE(write.exitCode, 0);
     QCOMPARE(QString::fromUtf8(write.out),
              QStringLiteral("Konfigurace zapsána do modulu\nKontrola: modul drží zapsané hodnoty\n"));
-    QCOMPARE(sim.received(), QList<QByteArray>{Version} + Reads() + Reads() + Writes(20) + QList<QByteArray>{Finish}
-                                 + Reads());
+    QVERIFY(sentPasses(sim.received(), {{{Version}}, {Reads(), true}, {Reads(), true}, {Writes(20), true},
+                                        {{Finish}}, {Reads(), true}}));
     QVERIFY(sim.stop());
     QCOMPARE(sim.configDump().toHex(' '), Memory(20).toHex(' '));
 }

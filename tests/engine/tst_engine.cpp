@@ -1094,21 +1094,23 @@ void TestTransferEngine::uploadRetryBudget()
 void TestTransferEngine::cancel_data()
 {
     QTest::addColumn<int>("operation");   // as in silentModule; -1: none runs
-    QTest::addColumn<Script>("script");
+    QTest::addColumn<Fates>("fates");
     QTest::addColumn<int>("ticksFirst");
     QTest::addColumn<TransferEngine::Phase>("phase");   // where the cancel finds the engine
     QTest::addColumn<QString>("nextBox");  // of the same operation started again at once
 
     using P = TransferEngine::Phase;
-    const QList<Piece> lost;
-    QTest::newRow("read, its reply on the way") << 0 << Script{} << 3 << P::Wait << QStringLiteral("Data načteny ");
-    QTest::newRow("write, before a frame") << 1 << Script{} << 8 << P::Send << QStringLiteral("Data uloženy ");
+    QTest::newRow("read, its reply on the way") << 0 << Fates{{1, delayed(100)}} << 3 << P::Wait
+                                                << QStringLiteral("Data načteny ");
+    QTest::newRow("write, before a frame") << 1 << Fates{} << 8 << P::Send << QStringLiteral("Data uloženy ");
     QTest::newRow("write, waiting for a quiet line after a repeat")
-        << 1 << Script{{0, lost}} << 7 << P::Settle << QStringLiteral("Data uloženy ");
-    QTest::newRow("upload, a block waiting") << 2 << Script{} << 7 << P::Wait
+        << 1 << Fates{{0, lost()}} << 7 << P::Settle << QStringLiteral("Data uloženy ");
+    QTest::newRow("write, closing after its last frame")
+        << 1 << Fates{} << 32 << P::Close << QStringLiteral("Data uloženy ");
+    QTest::newRow("upload, a block waiting") << 2 << Fates{{2, delayed(100)}} << 3 << P::Wait
                                              << QStringLiteral("Zvuková data uložena ");
-    QTest::newRow("version query waiting") << 3 << Script{} << 0 << P::Wait << QString();
-    QTest::newRow("idle: nothing happens") << -1 << Script{} << 2 << P::Send << QString();
+    QTest::newRow("version query waiting") << 3 << Fates{} << 0 << P::Wait << QString();
+    QTest::newRow("idle: nothing happens") << -1 << Fates{} << 2 << P::Send << QString();
 }
 
 // Between two ticks is a frame boundary: the operation ends there, idle and
@@ -1117,14 +1119,14 @@ void TestTransferEngine::cancel_data()
 void TestTransferEngine::cancel()
 {
     QFETCH(int, operation);
-    QFETCH(Script, script);
+    QFETCH(Fates, fates);
     QFETCH(int, ticksFirst);
     QFETCH(TransferEngine::Phase, phase);
     QFETCH(QString, nextBox);
 
     Rig r;
     fillPseudoRandom(r.sound, 5);
-    r.module.script = script;
+    r.line.fates = fates;
     auto start = [&] {
         switch (operation) {
         case 0: r.engine.startConfigRead(); break;
@@ -1137,14 +1139,16 @@ void TestTransferEngine::cancel()
     start();
     for (int i = 0; i < ticksFirst; ++i)
         r.tick();
-    QCOMPARE(r.engine.status().phase, phase);
+    QCOMPARE(r.engine.status().item.phase, phase);
     QCOMPARE(r.engine.isIdle(), operation < 0);
 
-    const Snapshot before = snapshot(r);
+    const auto sentBefore = r.line.sent.size();
+    const QStringList eventsBefore = r.events;
     r.engine.cancel();
     QVERIFY(r.engine.isIdle());
     if (operation < 0) {
-        QVERIFY(snapshot(r) == before);
+        QCOMPARE(r.events, eventsBefore);
+        QCOMPARE(r.line.sent.size(), sentBefore);
         return;
     }
     QCOMPARE(r.view.outcomes, QList<TransferOutcome>{TransferOutcome::Cancelled});
@@ -1159,15 +1163,15 @@ void TestTransferEngine::cancel()
     // nothing answers it.
     for (int i = 0; i < 10; ++i)
         r.tick();
-    QCOMPARE(r.channel.sent.size(), before.sent);
+    QCOMPARE(r.line.sent.size(), sentBefore);
     QVERIFY(r.engine.isIdle());
     QCOMPARE(r.nestedTrouble, QStringList());
 
-    r.module.script.clear();
+    r.line.fates.clear();
     r.view.shownCaption = QStringLiteral("??");
     start();
-    r.runUntilIdle(r.channel.tick + 3000);
-    QCOMPARE(r.module.errors, QStringList());
+    r.runUntilIdle(r.line.now + 300000);
+    QCOMPARE(r.line.errors, QStringList());
     QCOMPARE(r.view.outcomes.size(), operation == 3 ? 1 : 2);
     if (operation == 3) {
         QCOMPARE(r.view.shownCaption, QStringLiteral("KV 1.10"));
@@ -1176,11 +1180,10 @@ void TestTransferEngine::cancel()
     QCOMPARE(r.view.boxes.size(), 2);
     QCOMPARE(r.view.boxes[1].text, nextBox);
     if (operation == 1) {
-        for (int a = 16; a <= 31; ++a)
-            QCOMPARE(r.module.config[a], r.config[a]);
+        QCOMPARE(configDifferences(r.line, r.config), QString());
     } else if (operation == 2) {
         for (int i = 0; i < 28192; ++i)
-            if (r.module.memory[0x1000 + i] != r.sound[i])
+            if (r.line.memory[std::size_t(0x1000 + i)] != r.sound[i])
                 QFAIL(qPrintable(QStringLiteral("sound memory differs at index %1").arg(i)));
     }
 }
