@@ -396,9 +396,4 @@ QString progressProgramming()
     return C::tr("program");
 }
 
-QString timeLeft(int seconds)
-{
-    return C::tr("zbývá %1:%2").arg(seconds / 60).arg(seconds % 60, 2, 10, QLatin1Char('0'));
-}
-
 } // namespace CliTexts

@@ -81,6 +81,5 @@ QString progressWriting();
 QString progressVerifying();
 QString progressUploading();
 QString progressProgramming();
-QString timeLeft(int seconds);                 // "zbývá 1:05"
 
 } // namespace CliTexts

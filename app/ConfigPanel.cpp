@@ -1,10 +1,13 @@
 #include "ConfigPanel.h"
 
 #include "SpinEdit.h"
+#include "Texts.h"
 #include "WidgetPlacing.h"
 
 #include <QCheckBox>
 #include <QLabel>
+
+#include <algorithm>
 
 using namespace WidgetPlacing;
 
@@ -37,18 +40,44 @@ ConfigPanel::ConfigPanel(QWidget *parent) : QWidget(parent)
                                 "CBpolovinaDIR", 248, 48, 169, 17);
     m_polovinaDir->setAccessibleDescription(tr("aktivace proměnné periody zvuku"));
 
+    // Each field as wide as its widest value needs in the font in use; the
+    // labels beside them move right by as much as the widest field grew.
+    int grown = 0;
+    for (SpinEdit *field : {m_predzvaneni, m_poklesCas, m_reset}) {
+        // The style's own margins count only once it has polished the field.
+        field->ensurePolished();
+        field->resize(field->size().expandedTo(QSize(field->sizeHint().width(), field->height())));
+        grown = std::max(grown, field->width() - 41);
+    }
+    for (QLabel *label : {predzvaneniLabel, poklesCasLabel, resetLabel})
+        label->move(label->x() + grown, label->y());
+    showRange(m_predzvaneni, "predzvaneni");
+    showRange(m_poklesCas, "pokles_zavor");
+    showRange(m_reset, "reset");
+
     predzvaneniLabel->setBuddy(m_predzvaneni);
     poklesCasLabel->setBuddy(m_poklesCas);
     resetLabel->setBuddy(m_reset);
 
-    setTabOrder(m_mechanika, m_predzvaneni);
-    setTabOrder(m_predzvaneni, m_poklesCas);
-    setTabOrder(m_poklesCas, m_reset);
-    setTabOrder(m_reset, m_polovinaDir);
+    // Top to bottom, left to right, as the controls stand.
+    setTabOrder(m_predzvaneni, m_mechanika);
+    setTabOrder(m_mechanika, m_poklesCas);
+    setTabOrder(m_poklesCas, m_polovinaDir);
+    setTabOrder(m_polovinaDir, m_reset);
 }
 
-QWidget *ConfigPanel::firstInTabOrder() const { return m_mechanika; }
-QWidget *ConfigPanel::lastInTabOrder() const { return m_polovinaDir; }
+// The range in a tooltip, and a note when typed text was brought into it.
+void ConfigPanel::showRange(SpinEdit *field, const char *key)
+{
+    field->setToolTip(Texts::rangeToolTip(field->minimum(), field->maximum()));
+    const QString caption = Texts::configKeyCaption(QLatin1String(key));
+    connect(field, &SpinEdit::clamped, this, [this, field, caption](const QString &typed, int value) {
+        emit valueClamped(Texts::valueClamped(caption, typed, field->minimum(), field->maximum(), value));
+    });
+}
+
+QWidget *ConfigPanel::firstInTabOrder() const { return m_predzvaneni; }
+QWidget *ConfigPanel::lastInTabOrder() const { return m_reset; }
 
 bool ConfigPanel::mechanika() const { return m_mechanika->isChecked(); }
 void ConfigPanel::setMechanika(bool ticked) { m_mechanika->setChecked(ticked); }

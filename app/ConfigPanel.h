@@ -32,7 +32,13 @@ public:
     int reset() const override;
     void setReset(int seconds) override;
 
+signals:
+    // A typed time beyond its field's range now reads as `note` says.
+    void valueClamped(const QString &note);
+
 private:
+    void showRange(SpinEdit *field, const char *key);
+
     QCheckBox *m_mechanika;
     QCheckBox *m_polovinaDir;
     SpinEdit *m_predzvaneni;

@@ -1,6 +1,7 @@
 #include "Language.h"
 
 #include <QCoreApplication>
+#include <QLibraryInfo>
 #include <QLocale>
 #include <QTranslator>
 
@@ -18,10 +19,23 @@ bool prefersCzech(const QStringList &uiLanguages)
     return false;
 }
 
+bool installQtTexts(const QString &language)
+{
+    // Lives as long as the application, like the program's own translation.
+    static QTranslator qtTexts;
+    if (!qtTexts.load(QStringLiteral("qtbase_") + language, QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        return false;
+    return QCoreApplication::installTranslator(&qtTexts);
+}
+
 bool installForSystem()
 {
-    if (prefersCzech(QLocale::system().uiLanguages()))
+    // Qt's own texts (the boxes' buttons, the file dialog) are English
+    // without a translation.
+    if (prefersCzech(QLocale::system().uiLanguages())) {
+        installQtTexts(QStringLiteral("cs"));
         return false;
+    }
     // Lives as long as the application: the translator must outlast every text.
     static QTranslator english;
     if (!english.load(QStringLiteral(":/i18n/navelo_en.qm")))

@@ -12,8 +12,13 @@ namespace Language {
 bool prefersCzech(const QStringList &uiLanguages);
 
 // Installs the English translation unless the system's languages prefer
-// Czech. Call once, after the application object exists and before any
-// text is made. Returns true when English was installed.
+// Czech, and for Czech Qt's own Czech texts (qtbase). Call once, after the
+// application object exists and before any text is made. Returns true when
+// English was installed.
 bool installForSystem();
+
+// Qt's own texts in `language` ("cs"), from Qt's installed translations;
+// false when they are not installed.
+bool installQtTexts(const QString &language);
 
 } // namespace Language

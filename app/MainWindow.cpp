@@ -4,6 +4,7 @@
 #include "ConfigMapping.h"
 #include "ConfigPanel.h"
 #include "FastPacer.h"
+#include "Frames.h"
 #include "HandlerGuard.h"
 #include "MessageBoxes.h"
 #include "PortCatalog.h"
@@ -17,18 +18,29 @@
 #include "WidgetPlacing.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QGuiApplication>
 #include <QLabel>
+#include <QLocale>
 #include <QMenu>
 #include <QMenuBar>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
+#include <QShortcut>
 #include <QSignalBlocker>
+#include <QStatusBar>
+#include <QTime>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWindow>
+
+#include <algorithm>
+#include <cmath>
 
 using namespace WidgetPlacing;
 
@@ -62,24 +74,29 @@ QMenu *menu(QMenuBar *bar, const char *name, const QString &title)
 
 } // namespace
 
-MainWindow::MainWindow(QWidget *parent)
+MainWindow::MainWindow(QWidget *parent, std::shared_ptr<const PortProvider> ports)
     : QMainWindow(parent),
       // The settings file is read at every opening, so a [Ports] entry edited
       // while the program runs counts at the next open.
       // A chosen device stands for every number.
       m_port([this](int portNumber) { return m_device.isEmpty() ? numberDevice(portNumber) : m_device; }),
-      m_engine(m_port.channel(), *this, m_config, m_sound)
+      // An upload sends the copy taken at its start: a sound loaded meanwhile waits.
+      m_engine(m_port.channel(), *this, m_config, m_uploadSound),
+      m_ports(ports ? std::move(ports) : std::make_shared<SystemPortProvider>())
 {
     setObjectName(QStringLiteral("MainForm1"));
     setWindowTitle(tr("Přejezdová signalizace KV8- konfig"));
 
     createControls();
     createMenu();
+    createStatusLine();
+    updateMinimumSize();
 
-    // Outer size as designed: without a known frame the window gets the whole
-    // size; fitOuterSize takes the frame off once the window system has one.
-    move(DesignLeft, DesignTop);
-    resize(DesignWidth, DesignHeight);
+    // Outer size as designed, and the status line below: without a known
+    // frame the window gets the whole size; fitOuterSize takes the frame off
+    // once the window system has one.
+    resize(designOuterSize());
+    placeOnScreen();
 
     m_soundLoader = std::make_unique<SoundLoader>(this);
     m_preview = new SoundPreview(this);
@@ -103,6 +120,8 @@ MainWindow::MainWindow(QWidget *parent)
 
     // Created hidden, after the start-up steps, and kept for the whole run.
     m_portDialog = new PortDialog(numberDevice, this);
+    if (ports)
+        m_portDialog->setPortProvider(m_ports);
 }
 
 MainWindow::~MainWindow()
@@ -142,8 +161,25 @@ void MainWindow::createControls()
     m_progressBar->setTextVisible(false);
     m_progressBar->hide();
 
-    setTabOrder(versionButton, m_configPanel->firstInTabOrder());
+    // Beside the bar: the share done and the time left, and the way to stop.
+    m_progressLabel = placeFitted(new QLabel(client), "LBprogress", 361, 104, 40, 13);
+    m_progressLabel->hide();
+    m_cancelButton = place(new QPushButton(Texts::cancelButton(), client), "BTcancel1", 190, 114, 75, 25);
+    m_cancelButton->hide();
+    connect(m_cancelButton, &QPushButton::clicked, this, [this] { runGuarded([this] { cancelTransfer(); }); });
+    m_escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    m_escape->setObjectName(QStringLiteral("EscapeCancel"));
+    m_escape->setEnabled(false);
+    connect(m_escape, &QShortcut::activated, this, [this] { runGuarded([this] { cancelTransfer(); }); });
+    m_busyItems.append(versionButton);
+
+    setTabOrder(m_configPanel->lastInTabOrder(), versionButton);
+    setTabOrder(versionButton, m_cancelButton);
     versionButton->setFocus();
+    versionButton->setShortcut(QKeySequence(Qt::Key_F6));
+    connect(m_configPanel, &ConfigPanel::valueClamped, this, [this](const QString &note) {
+        m_resultStatus->setText(note);
+    });
 
     connect(versionButton, &QPushButton::clicked, this, [this] { runGuarded([this] { queryVersion(); }); });
 }
@@ -153,24 +189,36 @@ void MainWindow::createMenu()
     QMenuBar *bar = menuBar();
     bar->setObjectName(QStringLiteral("MainMenu1"));
 
-    QMenu *file = menu(bar, "File1", tr("Soubor       "));
-    bind(item(file, "Nast1", tr("Načíst zvuková data")), &MainWindow::loadSound);
-    bind(item(file, "Uloitkonfiguracidosouboru1", tr("Uložit konfiguraci do souboru")),
+    // Every caption has its access letter, none doubled within a menu; the
+    // commands used most have keys of their own, none of them a standard key.
+    QMenu *file = menu(bar, "File1", tr("&Soubor       "));
+    QAction *load = item(file, "Nast1", tr("Načíst &zvuková data"));
+    load->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
+    bind(load, &MainWindow::loadSound);
+    bind(item(file, "Uloitkonfiguracidosouboru1", tr("&Uložit konfiguraci do souboru")),
          &MainWindow::saveConfigurationFile);
-    bind(item(file, "Nastkonfiguracizesouboru1", tr("Načíst konfiguraci ze souboru")),
+    bind(item(file, "Nastkonfiguracizesouboru1", tr("Načíst &konfiguraci ze souboru")),
          &MainWindow::loadConfigurationFile);
     bind(item(file, "Prehratzvuk1", Texts::playSound()), &MainWindow::playSound);
     separator(file, "N2");
-    bind(item(file, "Exit1", tr("Exit")), &MainWindow::exitProgram);
+    bind(item(file, "Exit1", tr("E&xit")), &MainWindow::exitProgram);
 
-    QMenu *transfer = menu(bar, "Transfer1", tr("Přenos       "));
-    bind(item(transfer, "KomunikaceRS2321", tr("Nastavení RS232")), &MainWindow::choosePort);
+    QMenu *transfer = menu(bar, "Transfer1", tr("&Přenos       "));
+    bind(item(transfer, "KomunikaceRS2321", tr("&Nastavení RS232")), &MainWindow::choosePort);
     separator(transfer, "N3");
-    bind(item(transfer, "Nastdatazmodulu1", tr("Načíst data z modulu")), &MainWindow::readConfiguration);
-    bind(item(transfer, "Uloitdatadomodulu1", tr("Uložit data do modulu")), &MainWindow::writeConfiguration);
+    QAction *read = item(transfer, "Nastdatazmodulu1", tr("Načíst &data z modulu"));
+    read->setShortcut(QKeySequence(Qt::Key_F7));
+    bind(read, &MainWindow::readConfiguration);
+    QAction *write = item(transfer, "Uloitdatadomodulu1", tr("&Uložit data do modulu"));
+    write->setShortcut(QKeySequence(Qt::Key_F8));
+    bind(write, &MainWindow::writeConfiguration);
     separator(transfer, "N4");
-    bind(item(transfer, "Uloitzvukovzznam1", tr("Uložit zvukový záznam")), &MainWindow::uploadSound);
-    bind(item(transfer, "Testzvuku1", tr("Test zvuku")), &MainWindow::testSound);
+    QAction *upload = item(transfer, "Uloitzvukovzznam1", tr("Uložit &zvukový záznam"));
+    upload->setShortcut(QKeySequence(Qt::Key_F9));
+    bind(upload, &MainWindow::uploadSound);
+    QAction *test = item(transfer, "Testzvuku1", tr("&Test zvuku"));
+    bind(test, &MainWindow::testSound);
+    m_busyItems << read << write << upload << test;
     m_fastAction = item(transfer, "Rychlyprenos1", Texts::fastTransfer());
     m_fastAction->setCheckable(true);
     connect(m_fastAction, &QAction::toggled, this, [this](bool fast) {
@@ -178,8 +226,67 @@ void MainWindow::createMenu()
         m_fastChanged = true;
     });
 
-    QMenu *info = menu(bar, "Info1", tr("Info    "));
-    bind(item(info, "Oprogramu1", tr("O programu")), &MainWindow::showAbout);
+    QMenu *info = menu(bar, "Info1", tr("&Info    "));
+    bind(item(info, "Oprogramu1", tr("&O programu")), &MainWindow::showAbout);
+}
+
+void MainWindow::createStatusLine()
+{
+    QStatusBar *line = statusBar();
+    line->setObjectName(QStringLiteral("StatusBar1"));
+    line->setSizeGripEnabled(false);
+    line->setFont(centralWidget()->font());
+    const auto add = [line](const char *name) {
+        auto *label = new QLabel(line);
+        label->setObjectName(QLatin1String(name));
+        line->addWidget(label);
+        return label;
+    };
+    m_portStatus = add("LBport");
+    m_firmwareStatus = add("LBfirmware");
+    m_resultStatus = add("LBresult");
+    m_soundStatus = add("LBsound");
+}
+
+// No control may be cut: the client area is never smaller than what its
+// controls take, the hidden ones of a transfer included.
+void MainWindow::updateMinimumSize()
+{
+    constexpr int Margin = 4;
+    QWidget *client = centralWidget();
+    QRect used;
+    for (QWidget *w : client->findChildren<QWidget *>()) {
+        if (w != m_configPanel && w->parentWidget() != nullptr && !w->isWindow())
+            used |= QRect(w->mapTo(client, QPoint(0, 0)), w->size());
+    }
+    client->setMinimumSize(used.right() + 1 + Margin, used.bottom() + 1 + Margin);
+}
+
+QSize MainWindow::designOuterSize() const
+{
+    return QSize(DesignWidth, DesignHeight + statusBar()->sizeHint().height());
+}
+
+// The designed place when the window fits there on the screen it opens on,
+// else the middle of that screen's available area.
+void MainWindow::placeOnScreen()
+{
+    const QPoint design(DesignLeft, DesignTop);
+    const QScreen *screen = QGuiApplication::screenAt(design);
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (!screen) {
+        move(design);
+        return;
+    }
+    const QRect area = screen->availableGeometry();
+    const QSize outer = frameGeometry().size().expandedTo(size());
+    if (area.contains(QRect(design, outer))) {
+        move(design);
+        return;
+    }
+    move(area.x() + std::max(0, (area.width() - outer.width()) / 2),
+         area.y() + std::max(0, (area.height() - outer.height()) / 2));
 }
 
 void MainWindow::bind(QAction *action, void (MainWindow::*handler)())
@@ -205,15 +312,98 @@ void MainWindow::startUp()
     m_config.setStartupContents();
     m_sound.fillSilence();
     configToControls(m_config, *m_configPanel);
-    openPortOrWarn(portNumber);
+    // A first start knows no port yet: the warning names the adapters present.
+    const bool firstStart = m_device.isEmpty() && SettingsFile().readPortNumber() == 0;
+    if (m_port.open(portNumber) || !firstStart) {
+        showPortStatus();
+        if (!m_port.isOpen())
+            MessageBoxes::showWarning(Texts::portOpenFailed(portLabel(), diagnosePortFailure(m_port.lastFailure())));
+        return;
+    }
+    showPortStatus();
+    QString text = Texts::portOpenFailed(portLabel(), diagnosePortFailure(m_port.lastFailure()));
+    QStringList present;
+    for (const PortEntry &entry : m_ports->ports())
+        present << entry.path;
+    if (!present.isEmpty())
+        text += QLatin1Char('\n') + Texts::adaptersPresent(present);
+    MessageBoxes::showWarning(text);
 }
 
 bool MainWindow::openPortOrWarn(int portNumber)
 {
-    if (m_port.open(portNumber))
+    const bool opened = m_port.open(portNumber);
+    showPortStatus();
+    if (opened)
         return true;
     MessageBoxes::showWarning(Texts::portOpenFailed(portLabel(), diagnosePortFailure(m_port.lastFailure())));
     return false;
+}
+
+void MainWindow::showPortStatus()
+{
+    const QString device = m_port.deviceFor(m_port.portNumber());
+    m_portStatus->setText(m_port.isOpen() ? Texts::portStatus(portLabel(), device)
+                                          : Texts::portClosedStatus(portLabel(), device,
+                                                                    diagnosePortFailure(m_port.lastFailure())));
+}
+
+void MainWindow::showResult(const QString &result)
+{
+    m_resultStatus->setText(Texts::resultStatus(result, QLocale().toString(QTime::currentTime(), QStringLiteral("HH:mm"))));
+}
+
+void MainWindow::showSoundName()
+{
+    const QString path = m_soundLoader->loadedPath();
+    m_lengthLabel->setToolTip(path);
+    m_soundStatus->setText(path.isEmpty() ? QString() : Texts::soundFileStatus(QFileInfo(path).fileName()));
+}
+
+void MainWindow::operationStarted(bool wasIdle)
+{
+    if (!wasIdle || m_engine.isIdle())
+        return;
+    m_operation = m_engine.status().operation.kind;
+    m_operationClock.start();
+    m_progressLabel->clear();
+    setBusy(true);
+}
+
+// While an operation runs, the commands it would drop are off, and the way
+// to stop it is on.
+void MainWindow::setBusy(bool busy)
+{
+    // The focus on a command that goes off moves to "Přerušit", and back at the end.
+    QWidget *focus = QApplication::focusWidget();
+    if (busy) {
+        m_cancelButton->show();
+        m_focusBeforeBusy = m_busyItems.contains(focus) ? focus : nullptr;
+    }
+    for (QObject *item : std::as_const(m_busyItems)) {
+        if (auto *widget = qobject_cast<QWidget *>(item))
+            widget->setEnabled(!busy);
+        else if (auto *action = qobject_cast<QAction *>(item))
+            action->setEnabled(!busy);
+    }
+    if (busy && m_focusBeforeBusy)
+        m_cancelButton->setFocus();
+    m_escape->setEnabled(busy);
+    if (busy)
+        return;
+    m_progressLabel->hide();
+    const bool cancelHadFocus = m_cancelButton->hasFocus();
+    m_cancelButton->hide();
+    if (m_focusBeforeBusy && cancelHadFocus)
+        m_focusBeforeBusy->setFocus();
+    m_focusBeforeBusy = nullptr;
+}
+
+void MainWindow::cancelTransfer()
+{
+    if (m_engine.isIdle())
+        return;
+    m_engine.cancel();
 }
 
 QString MainWindow::portLabel() const
@@ -273,6 +463,17 @@ void MainWindow::closePortAndSaveSettings()
 
 void MainWindow::closeEvent(QCloseEvent *event)
 {
+    // A transfer is stopped only when the user agrees; the module then holds
+    // what the stop left, and no box of it is shown.
+    if (!m_engine.isIdle()) {
+        if (MessageBoxes::showConfirmation(Texts::confirmCloseDuringTransfer(), MessageBoxes::Answer::No)
+            != MessageBoxes::Answer::Yes) {
+            event->ignore();
+            return;
+        }
+        m_closing = true;
+        m_engine.cancel();
+    }
     // A settings file that cannot be written is reported, and the program
     // still ends: the user asked to close, and the port is closed by then.
     runGuarded([this] { closePortAndSaveSettings(); });
@@ -302,7 +503,8 @@ void MainWindow::fitOuterSize()
     if (frame.isNull())
         return;
     m_outerSizeFitted = true;
-    resize(DesignWidth - frame.left() - frame.right(), DesignHeight - frame.top() - frame.bottom());
+    resize(designOuterSize().shrunkBy(frame));
+    placeOnScreen();
 }
 
 void MainWindow::tick()
@@ -315,8 +517,11 @@ void MainWindow::tick()
 
 void MainWindow::loadSound()
 {
-    if (const std::optional<QString> caption = m_soundLoader->load(m_sound))
+    if (const std::optional<QString> caption = m_soundLoader->load(m_sound)) {
         setCaption(m_lengthLabel, *caption);
+        showSoundName();
+        updateMinimumSize();
+    }
 }
 
 // Plays the image as the module will: the uploaded part, 22050 Hz, 8-bit
@@ -409,6 +614,7 @@ void MainWindow::choosePort()
     }
     m_device = previous.device;
     m_port.open(previous.number);
+    showPortStatus();
 }
 
 void MainWindow::readConfiguration()
@@ -416,7 +622,9 @@ void MainWindow::readConfiguration()
     noteCommandStart();
     if (!startRecord(QStringLiteral("read")))
         return;
+    const bool idle = m_engine.isIdle();
     m_engine.startConfigRead();
+    operationStarted(idle);
 }
 
 void MainWindow::writeConfiguration()
@@ -431,11 +639,19 @@ void MainWindow::writeConfiguration()
     if (OperationRecord *line = idle ? m_record.pending() : nullptr)
         line->configBefore = m_record.moduleConfiguration();
     m_engine.startConfigWrite();
+    operationStarted(idle);
 }
 
 void MainWindow::uploadSound()
 {
-    if (MessageBoxes::showConfirmation(Texts::confirmSoundUpload()) != MessageBoxes::Answer::Yes)
+    // The question names what goes; with nothing loaded, No is the default.
+    const QString loadedPath = m_soundLoader->loadedPath();
+    const bool silence = loadedPath.isEmpty();
+    const QString question = silence ? Texts::confirmSilenceUpload()
+                                     : Texts::confirmSoundUpload(loadedPath, m_soundLoader->loaded().uploadedSeconds,
+                                                                 QLocale());
+    if (MessageBoxes::showConfirmation(question, silence ? MessageBoxes::Answer::No : MessageBoxes::Answer::Yes)
+        != MessageBoxes::Answer::Yes)
         return;
     noteCommandStart();
     const bool idle = m_engine.isIdle();
@@ -448,7 +664,10 @@ void MainWindow::uploadSound()
         line->soundSamples = loaded.uploadedSamples;
         line->soundSeconds = loaded.uploadedSeconds;
     }
+    if (idle)
+        m_uploadSound = m_sound;
     m_engine.startSoundUpload();
+    operationStarted(idle);
 }
 
 void MainWindow::testSound()
@@ -479,7 +698,9 @@ void MainWindow::queryVersion()
     noteCommandStart();
     if (!startRecord(QStringLiteral("version")))
         return;
+    const bool idle = m_engine.isIdle();
     m_engine.startVersionQuery();
+    operationStarted(idle);
 }
 
 // The line of the operation that ended, and what the module is now known to
@@ -501,25 +722,49 @@ bool MainWindow::recordOutcome(TransferOutcome outcome, QString *boxText)
     return endRecord(lost ? QStringLiteral("port_lost") : OperationRecord::outcomeName(outcome), boxText);
 }
 
+// The bar keeps the module tool's measure from address 0; the caption beside
+// it counts the operation's own items, and the time left once a few are done.
 void MainWindow::setProgress(int percent)
 {
     m_progressBar->setValue(percent);
+    if (m_engine.isIdle())
+        return;
+    const double share = m_engine.answeredShare();
+    // The pace is known once a few items are done.
+    constexpr double FewItems = 3;
+    const int items = m_operation == TransferEngine::Operation::SoundUpload
+                          ? SoundImage::UploadedSamples / Frames::SoundBlockSamples
+                          : ConfigImage::LastExchanged - ConfigImage::FirstExchanged + 1;
+    int secondsLeft = -1;
+    if (share * items >= FewItems - 0.5)
+        secondsLeft = int(std::lround(m_operationClock.elapsed() / 1000.0 * (1 - share) / share));
+    setCaption(m_progressLabel, Texts::progressCaption(int(std::lround(share * 100)), secondsLeft));
+    m_progressLabel->show();
+    updateMinimumSize();
 }
 
 void MainWindow::setProgressVisible(bool visible)
 {
     m_progressBar->setVisible(visible);
+    if (!visible)
+        m_progressLabel->hide();
 }
 
 void MainWindow::versionQueryStarted()
 {
     setCaption(m_versionLabel, Texts::versionUnknown());
+    m_firmwareStatus->clear();
 }
 
 void MainWindow::versionReceived(std::uint8_t version)
 {
     setCaption(m_versionLabel, Texts::versionCaption(version));
+    updateMinimumSize();
     m_record.setFirmware(Texts::versionCaption(version));
+    m_firmwareStatus->setText(Texts::firmwareStatus(Texts::versionCaption(version)));
+    showResult(Texts::versionSummary());
+    // An answered query reports no outcome: it ends here.
+    setBusy(false);
     // An answered query reports no outcome: its line ends here.
     if (m_record.pending())
         endRecord(QStringLiteral("done"));
@@ -532,7 +777,15 @@ void MainWindow::configurationReceived()
 
 void MainWindow::operationEnded(TransferOutcome outcome)
 {
+    setBusy(false);
+    showResult(Texts::outcomeSummary(outcome, portLabel(), m_port.deviceFor(m_port.portNumber())));
     QString text = Texts::outcomeText(outcome);
+    // A stop, and a write or upload that failed part-way, say what the module now holds.
+    const bool partWay = outcome == TransferOutcome::ConfigWriteFailed
+                         || outcome == TransferOutcome::ConfigWriteMismatch
+                         || outcome == TransferOutcome::SoundEraseFailed || outcome == TransferOutcome::SoundBlockFailed;
+    if (outcome == TransferOutcome::Cancelled || partWay)
+        text += QLatin1Char('\n') + Texts::moduleStateAfter(m_operation);
     if (m_lostAtCommand && isFailure(outcome)) {
         // Even the version query, silent when unanswered, tells this.
         const QString lost = Texts::portLost(portLabel(), m_port.channel().device());
@@ -540,7 +793,7 @@ void MainWindow::operationEnded(TransferOutcome outcome)
     }
     const bool recorded = recordOutcome(outcome, &text);
     m_lostAtCommand = false;
-    if (text.isEmpty())
+    if (text.isEmpty() || m_closing)
         return;
     if (Texts::outcomeIsWarning(outcome) || !recorded)
         MessageBoxes::showWarning(text);

@@ -7,14 +7,18 @@
 #include "TransferEngine.h"
 #include "WindowRecord.h"
 
+#include <QElapsedTimer>
 #include <QMainWindow>
+#include <QPointer>
 #include <memory>
 #include <optional>
 
 class ConfigPanel;
 class FastPacer;
 class PortDialog;
+class PortProvider;
 class QAction;
+class QShortcut;
 class QLabel;
 class QProgressBar;
 class QPushButton;
@@ -33,7 +37,9 @@ public:
     // Builds the controls, starts the timer, reads the port number and the
     // chosen device from the settings file and opens the port, which may
     // show the port warning before the window is ever shown.
-    explicit MainWindow(QWidget *parent = nullptr);
+    // ports: the serial ports present, named in the start-up warning; the
+    // system's unless given.
+    explicit MainWindow(QWidget *parent = nullptr, std::shared_ptr<const PortProvider> ports = {});
     ~MainWindow() override;
 
     const TransferEngine &engine() const { return m_engine; }
@@ -42,6 +48,12 @@ public:
     QString chosenDevice() const { return m_device; }
     const ConfigImage &configuration() const { return m_config; }
     const SoundImage &sound() const { return m_sound; }
+    // What the running upload sends: the sound as it was at the upload's start.
+    const SoundImage &uploadedSound() const { return m_uploadSound; }
+
+    // Ends the running transfer at the next frame boundary; the box then says
+    // what the module holds. Escape and "Přerušit" do it.
+    void cancelTransfer();
 
     static constexpr int DesignLeft = 289;
     static constexpr int DesignTop = 212;
@@ -58,6 +70,17 @@ private:
     void createMenu();
     void bind(QAction *action, void (MainWindow::*handler)());
     void fitOuterSize();
+    void createStatusLine();
+    void updateMinimumSize();
+    QSize designOuterSize() const;
+    void placeOnScreen();
+
+    // A starter's call to the engine went through: the operation runs.
+    void operationStarted(bool wasIdle);
+    void setBusy(bool busy);
+    void showPortStatus();
+    void showResult(const QString &result);
+    void showSoundName();
 
     void startUp();
     void closePortAndSaveSettings();
@@ -94,6 +117,7 @@ private:
 
     ConfigImage m_config;
     SoundImage m_sound;
+    SoundImage m_uploadSound;
     PortSession m_port;
     TransferEngine m_engine;
 
@@ -102,6 +126,22 @@ private:
     QLabel *m_versionLabel = nullptr;
     QLabel *m_lengthLabel = nullptr;
     QProgressBar *m_progressBar = nullptr;
+    QLabel *m_progressLabel = nullptr;
+    QPushButton *m_cancelButton = nullptr;
+    QShortcut *m_escape = nullptr;
+    // The status line: the port, the module's version, the last result, the sound file.
+    QLabel *m_portStatus = nullptr;
+    QLabel *m_firmwareStatus = nullptr;
+    QLabel *m_resultStatus = nullptr;
+    QLabel *m_soundStatus = nullptr;
+    // The commands a running operation would drop without a word.
+    QList<QObject *> m_busyItems;
+    QPointer<QWidget> m_focusBeforeBusy;
+    std::shared_ptr<const PortProvider> m_ports;
+    // The running operation, and since when; kept after its end for its box.
+    TransferEngine::Operation m_operation = TransferEngine::Operation::None;
+    QElapsedTimer m_operationClock;
+    bool m_closing = false;
     QTimer *m_timer = nullptr;
     std::unique_ptr<SoundLoader> m_soundLoader;
     SoundPreview *m_preview = nullptr;

@@ -4,6 +4,8 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QScreen>
@@ -30,6 +32,7 @@ public:
 protected:
     void showEvent(QShowEvent *event) override
     {
+        keepTitleWhole();
         QMessageBox::showEvent(event);
         centreOnScreen(this);
     }
@@ -44,7 +47,21 @@ protected:
     }
 
 private:
+    // A box sized to a short text would have its title cut ("Inf…ion"): it is
+    // made at least as wide as the title needs beside the title bar's buttons.
+    void keepTitleWhole()
+    {
+        auto *grid = qobject_cast<QGridLayout *>(layout());
+        if (!grid || m_titleKept)
+            return;
+        m_titleKept = true;
+        grid->addItem(new QSpacerItem(minimumWidthForTitle(windowTitle()), 0, QSizePolicy::Minimum,
+                                      QSizePolicy::Minimum),
+                      grid->rowCount(), 0, 1, grid->columnCount());
+    }
+
     bool m_closedByCloseBox = false;
+    bool m_titleKept = false;
 };
 
 Answer run(QMessageBox::Icon icon, const QString &title, const QString &text,
@@ -76,6 +93,16 @@ Answer runOk(QMessageBox::Icon icon, const QString &title, const QString &text)
 
 } // namespace
 
+int minimumWidthForTitle(const QString &title)
+{
+    // Title bars write in a bold face of about the application font, beside
+    // an icon and up to three buttons.
+    QFont font = QApplication::font();
+    font.setBold(true);
+    constexpr int TitleBarChrome = 160;
+    return QFontMetrics(font).horizontalAdvance(title) + TitleBarChrome;
+}
+
 QString applicationTitle()
 {
     return QGuiApplication::applicationDisplayName();
@@ -91,10 +118,10 @@ Answer showInformation(const QString &text)
     return runOk(QMessageBox::Information, Texts::informationTitle(), text);
 }
 
-Answer showConfirmation(const QString &text)
+Answer showConfirmation(const QString &text, Answer enter)
 {
-    return run(QMessageBox::Question, Texts::confirmationTitle(), text,
-               QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes, QMessageBox::No);
+    return run(QMessageBox::Question, Texts::confirmationTitle(), text, QMessageBox::Yes | QMessageBox::No,
+               enter == Answer::No ? QMessageBox::No : QMessageBox::Yes, QMessageBox::No);
 }
 
 Answer showPlain(const QString &text)

@@ -16,7 +16,8 @@ QString applicationTitle();
 
 Answer showWarning(const QString &text);        // "Warning", exclamation mark, OK
 Answer showInformation(const QString &text);    // "Information", information sign, OK
-Answer showConfirmation(const QString &text);   // "Confirm", question mark, Yes (Enter) / No (Escape)
+// "Confirm", question mark, Yes / No (Escape); Enter gives `enter`.
+Answer showConfirmation(const QString &text, Answer enter = Answer::Yes);
 Answer showPlain(const QString &text);          // application title, no icon, OK
 
 // The general error box for an error that ended a handler: application
@@ -24,6 +25,9 @@ Answer showPlain(const QString &text);          // application title, no icon, O
 // character that sorts above it.
 void showError(const QString &message);
 QString withFullStop(const QString &message);
+
+// The width below which a box's title would be cut in its title bar.
+int minimumWidthForTitle(const QString &title);
 
 // Moves a top-level window, frame included, to the middle of its screen.
 void centreOnScreen(QWidget *window);

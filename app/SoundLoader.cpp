@@ -29,6 +29,9 @@ SoundLoader::SoundLoader(QWidget *parent) : m_dialog(new QFileDialog(parent))
             types->setItemText(i, filters.at(i));
     }
     m_dialog->setDefaultSuffix(QStringLiteral("wav"));
+    // Every format the import reads, the first time; after that the dialog
+    // keeps the filter last used.
+    m_dialog->selectNameFilter(filters.at(2));
 }
 
 std::optional<QString> SoundLoader::load(SoundImage &image)

@@ -1,5 +1,7 @@
 #include "SpinEdit.h"
 
+#include <QLineEdit>
+
 namespace {
 
 // Parses an optional sign followed by decimal digits. Magnitudes beyond any
@@ -34,6 +36,18 @@ SpinEdit::SpinEdit(int minimum, int maximum, QWidget *parent)
 {
     setRange(minimum, maximum);
     QSpinBox::setValue(minimum);
+    // The text as typed, before the field shows the value it reads as.
+    connect(lineEdit(), &QLineEdit::textEdited, this, [this](const QString &text) { m_typed = text; });
+    connect(this, &QAbstractSpinBox::editingFinished, this, &SpinEdit::editingEnded);
+}
+
+void SpinEdit::editingEnded()
+{
+    const QString typed = m_typed.trimmed();
+    m_typed.clear();
+    qint64 v = 0;
+    if (parseWhole(typed, v) && (v < minimum() || v > maximum()))
+        emit clamped(typed, valueFromText(typed));
 }
 
 int SpinEdit::currentValue() const

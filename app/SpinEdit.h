@@ -15,9 +15,18 @@ public:
     int currentValue() const;
     void setValue(int value);
 
+signals:
+    // Typed text beyond the range was brought into it, when the editing ended.
+    void clamped(const QString &typed, int value);
+
 protected:
     QValidator::State validate(QString &input, int &pos) const override;
     int valueFromText(const QString &text) const override;
     QString textFromValue(int value) const override;
     StepEnabled stepEnabled() const override;
+
+private:
+    void editingEnded();
+
+    QString m_typed;
 };

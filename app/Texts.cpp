@@ -234,6 +234,144 @@ QString confirmSoundUpload()
     return T::tr("Uložit zvuková data ? ");
 }
 
+QString confirmSoundUpload(const QString &fileName, double uploadedSeconds, const QLocale &locale)
+{
+    return confirmSoundUpload() + QLatin1Char('\n')
+        + T::tr("soubor: %1\nnahraje se %2 s zvuku").arg(fileName, locale.toString(uploadedSeconds, 'f', 2));
+}
+
+QString confirmSilenceUpload()
+{
+    return confirmSoundUpload() + QLatin1Char('\n')
+        + T::tr("Není načten žádný zvukový soubor: zvuk v modulu bude nahrazen tichem.");
+}
+
+QString confirmCloseDuringTransfer()
+{
+    return T::tr("Přenos s modulem ještě běží. Přerušit ho a ukončit program?");
+}
+
+QString cancelButton()
+{
+    return T::tr("Přerušit");
+}
+
+QString moduleStateAfter(TransferEngine::Operation operation)
+{
+    using Op = TransferEngine::Operation;
+    switch (operation) {
+    case Op::None:
+    case Op::VersionQuery:
+    case Op::ConfigRead:
+        return T::tr("V modulu se nic nezměnilo.");
+    case Op::ConfigWrite:
+        return T::tr("Modul může držet část nové konfigurace; načtěte ji z modulu, abyste viděli, co drží.");
+    case Op::SoundUpload:
+        return T::tr("Zvuk v modulu je neúplný; nahrajte ho znovu.");
+    }
+    return QString();
+}
+
+QString progressCaption(int percent, int secondsLeft)
+{
+    const QString share = T::tr("%1 %").arg(percent);
+    return secondsLeft < 0 ? share : share + QStringLiteral("  ") + timeLeft(secondsLeft);
+}
+
+QString timeLeft(int seconds)
+{
+    return T::tr("zbývá %1:%2").arg(seconds / 60).arg(seconds % 60, 2, 10, QLatin1Char('0'));
+}
+
+QString portStatus(const QString &portName, const QString &device)
+{
+    return portName == device ? portName : portName + QStringLiteral(" – ") + device;
+}
+
+QString portClosedStatus(const QString &portName, const QString &device, const PortDiagnosis &diagnosis)
+{
+    using Cause = PortDiagnosis::Cause;
+    QString why;
+    switch (diagnosis.cause) {
+    case Cause::PermissionDenied:
+        why = T::tr("přístup odepřen");
+        break;
+    case Cause::Busy:
+        why = T::tr("používá ho jiný program");
+        break;
+    case Cause::NotPresent:
+        why = T::tr("zařízení neexistuje");
+        break;
+    case Cause::Other:
+        why = diagnosis.systemText;
+        break;
+    }
+    return T::tr("Žádný port není otevřen: %1 – %2").arg(portStatus(portName, device), why);
+}
+
+QString firmwareStatus(const QString &versionCaption)
+{
+    return T::tr("verze modulu: %1").arg(versionCaption);
+}
+
+QString resultStatus(const QString &result, const QString &time)
+{
+    return T::tr("%1 %2").arg(result, time);
+}
+
+QString outcomeSummary(TransferOutcome outcome, const QString &portName, const QString &device)
+{
+    switch (outcome) {
+    case TransferOutcome::VersionUnanswered:
+        return portName == device ? T::tr("žádná odpověď na %1").arg(portName)
+                                  : T::tr("žádná odpověď na %1 (%2)").arg(portName, device);
+    case TransferOutcome::ConfigRead:
+        return T::tr("Konfigurace načtena");
+    case TransferOutcome::ConfigReadFailed:
+        return T::tr("Chyba čtení konfigurace");
+    case TransferOutcome::ConfigWritten:
+        return T::tr("Konfigurace zapsána");
+    case TransferOutcome::ConfigWriteFailed:
+        return T::tr("Chyba zápisu konfigurace");
+    case TransferOutcome::ConfigWriteMismatch:
+        return T::tr("Modul drží jiné hodnoty, než byly zapsány");
+    case TransferOutcome::SoundUploaded:
+        return T::tr("Zvuk nahrán");
+    case TransferOutcome::SoundEraseFailed:
+    case TransferOutcome::SoundBlockFailed:
+        return T::tr("Chyba nahrávání zvuku");
+    case TransferOutcome::Cancelled:
+        return T::tr("Přenos přerušen");
+    }
+    return QString();
+}
+
+QString versionSummary()
+{
+    return T::tr("Verze modulu zjištěna");
+}
+
+QString soundFileStatus(const QString &fileName)
+{
+    return T::tr("zvuk: %1").arg(fileName);
+}
+
+QString valueClamped(const QString &field, const QString &typed, int minimum, int maximum, int value)
+{
+    return T::tr("%1: %2 je mimo rozsah %3 až %4, platí %5").arg(field, typed).arg(minimum).arg(maximum).arg(value);
+}
+
+QString rangeToolTip(int minimum, int maximum)
+{
+    return T::tr("rozsah %1 až %2 s").arg(minimum).arg(maximum);
+}
+
+QString adaptersPresent(const QStringList &ports)
+{
+    return T::tr("Sériové porty v systému: %1.\nZvolte jeden z nich v nabídce Přenos → Nastavení RS232.")
+        .arg(ports.join(QStringLiteral(", ")));
+}
+
 QString fileOpenFailed(const QString &nativePath)
 {
     return T::tr("Chyba otevreni souboru  dat%1").arg(nativePath);
@@ -300,12 +438,12 @@ QString soundFileEmpty(const QString &nativePath)
 
 QString playSound()
 {
-    return T::tr("Přehrát zvuk");
+    return T::tr("&Přehrát zvuk");
 }
 
 QString fastTransfer()
 {
-    return T::tr("Rychlý přenos");
+    return T::tr("&Rychlý přenos");
 }
 
 QString noAudioOutput()

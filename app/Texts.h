@@ -2,6 +2,7 @@
 
 #include "PortCatalog.h"
 #include "PortDiagnosis.h"
+#include "TransferEngine.h"
 #include "TransferOutcome.h"
 
 #include <QString>
@@ -54,6 +55,37 @@ QString versionUnknown();                      // "??"
 QString versionCaption(std::uint8_t version);  // "KV " major "." minor: 0x1A gives "KV 1.10"
 
 QString confirmSoundUpload();                  // "Uložit zvuková data ? "
+// The same first line, then the file and the length the upload sends.
+QString confirmSoundUpload(const QString &fileName, double uploadedSeconds, const QLocale &locale);
+// The same first line, then that the module's sound will be replaced by silence.
+QString confirmSilenceUpload();
+// Asked when the window is closed while a transfer runs.
+QString confirmCloseDuringTransfer();
+
+// Stopping a transfer: the button, and what the module holds after an
+// operation that was stopped or failed part-way.
+QString cancelButton();                         // "Přerušit"
+QString moduleStateAfter(TransferEngine::Operation operation);
+
+// The progress beside the bar: "7 %", and once known "7 %  zbývá 2:54".
+QString progressCaption(int percent, int secondsLeft);
+QString timeLeft(int seconds);                  // "zbývá 1:05"
+
+// The status line under the controls.
+QString portStatus(const QString &portName, const QString &device);   // "COM3 – /dev/ttyUSB0"
+QString portClosedStatus(const QString &portName, const QString &device, const PortDiagnosis &diagnosis);
+QString firmwareStatus(const QString &versionCaption);                // "verze modulu: KV 1.10"
+// The last result and when it came: "Konfigurace načtena 14:02".
+QString resultStatus(const QString &result, const QString &time);
+// An operation's end in a few words; for an unanswered version query the port.
+QString outcomeSummary(TransferOutcome outcome, const QString &portName, const QString &device);
+QString versionSummary();                       // "Verze modulu zjištěna"
+QString soundFileStatus(const QString &fileName);
+// A typed time outside its field's range, as the field then reads it.
+QString valueClamped(const QString &field, const QString &typed, int minimum, int maximum, int value);
+QString rangeToolTip(int minimum, int maximum);  // "rozsah 3 až 40 s"
+// Added to the start-up port warning when serial adapters are present.
+QString adaptersPresent(const QStringList &ports);
 
 QString fileOpenFailed(const QString &nativePath);
 QString unknownSoundFormat(const QString &nativePath);

@@ -21,14 +21,13 @@ bool ModuleSession::open(const QString &device)
     return m_opened;
 }
 
-TransferOutcome ModuleSession::run(void (TransferEngine::*start)(), int firstAddress, TransferOutcome unreported)
+TransferOutcome ModuleSession::run(void (TransferEngine::*start)(), TransferOutcome unreported)
 {
     m_outcome.reset();
     if (stopRequested()) {
         m_outcome = TransferOutcome::Cancelled;
         return *m_outcome;
     }
-    m_firstAddress = firstAddress;
     m_runner.run([&] { (m_engine.*start)(); });
     // A frame that went unanswered, or a stop, may still be answered.
     if (m_outcome && isFailure(*m_outcome))
@@ -59,23 +58,23 @@ std::optional<std::uint8_t> ModuleSession::queryVersion()
 {
     m_version.reset();
     // An answered query reports no outcome, only the version.
-    run(&TransferEngine::startVersionQuery, 0, TransferOutcome::VersionUnanswered);
+    run(&TransferEngine::startVersionQuery, TransferOutcome::VersionUnanswered);
     return m_version;
 }
 
 TransferOutcome ModuleSession::readConfiguration()
 {
-    return run(&TransferEngine::startConfigRead, ConfigImage::FirstExchanged, TransferOutcome::ConfigReadFailed);
+    return run(&TransferEngine::startConfigRead, TransferOutcome::ConfigReadFailed);
 }
 
 TransferOutcome ModuleSession::writeConfiguration()
 {
-    return run(&TransferEngine::startConfigWrite, ConfigImage::FirstExchanged, TransferOutcome::ConfigWriteFailed);
+    return run(&TransferEngine::startConfigWrite, TransferOutcome::ConfigWriteFailed);
 }
 
 TransferOutcome ModuleSession::uploadSound()
 {
-    return run(&TransferEngine::startSoundUpload, SoundImage::BaseAddress, TransferOutcome::SoundBlockFailed);
+    return run(&TransferEngine::startSoundUpload, TransferOutcome::SoundBlockFailed);
 }
 
 bool ModuleSession::testSound()
@@ -87,14 +86,9 @@ bool ModuleSession::testSound()
 }
 
 // The engine's percent counts from address 0, so a configuration transfer
-// would start at 52 %; the share here counts the operation's own items.
+// would start at 52 %; the share counts the operation's own items.
 void ModuleSession::setProgress(int)
 {
-    const TransferEngine::Status &s = m_engine.status();
-    if (!m_progress || s.operation.kind == TransferEngine::Operation::None)
-        return;
-    const int itemSize = s.operation.kind == TransferEngine::Operation::SoundUpload ? Frames::SoundBlockSamples : 1;
-    const double total = s.operation.endAddress + itemSize - m_firstAddress;
-    if (total > 0)
-        m_progress((s.item.address + itemSize - m_firstAddress) / total);
+    if (m_progress && !m_engine.isIdle())
+        m_progress(m_engine.answeredShare());
 }

@@ -51,7 +51,7 @@ public:
 
 private:
     bool stopRequested() const { return m_stopRequest && m_stopRequest(); }
-    TransferOutcome run(void (TransferEngine::*start)(), int firstAddress, TransferOutcome unreported);
+    TransferOutcome run(void (TransferEngine::*start)(), TransferOutcome unreported);
     void letLastReplyIn();
 
     void setProgress(int percent) override;
@@ -69,7 +69,6 @@ private:
     ProgressHandler m_progress;
     StopRequest m_stopRequest;
     bool m_opened = false;
-    int m_firstAddress = 0;
     std::optional<std::uint8_t> m_version;
     std::optional<TransferOutcome> m_outcome;
 };

@@ -1,7 +1,7 @@
 #include "ProgressLine.h"
 
 #include "CliOutput.h"
-#include "CliTexts.h"
+#include "Texts.h"
 
 #include <cmath>
 #include <cstdio>
@@ -34,7 +34,7 @@ void ProgressLine::update(double done)
                        .arg(int(std::lround(whole * 100)), 3);
     if (whole > 0) {
         const double left = m_clock.elapsed() / 1000.0 * (1 - whole) / whole;
-        line += QStringLiteral("  ") + CliTexts::timeLeft(int(std::lround(left)));
+        line += QStringLiteral("  ") + Texts::timeLeft(int(std::lround(left)));
     }
     CliOutput::print(stderr, line + QStringLiteral("   "));
     m_shown = true;

@@ -654,6 +654,18 @@ bool TransferEngine::advance(int itemSize)
     return item.address > m_status.operation.endAddress;
 }
 
+double TransferEngine::answeredShare() const
+{
+    const OperationStatus &op = m_status.operation;
+    const bool sound = op.kind == Operation::SoundUpload;
+    const int itemSize = sound ? Frames::SoundBlockSamples : 1;
+    const int first = sound ? SoundImage::BaseAddress : ConfigImage::FirstExchanged;
+    const double total = op.endAddress + itemSize - first;
+    if (isIdle() || total <= 0)
+        return 0;
+    return std::clamp((m_status.item.address + itemSize - first) / total, 0.0, 1.0);
+}
+
 // ---------------------------------------------------------------------------
 // Frames
 

@@ -116,6 +116,10 @@ public:
     void cancel();
 
     bool isIdle() const { return m_status.operation.kind == Operation::None; }
+    // While EngineView::setProgress() reports the item just answered: the
+    // share of the running operation's items answered so far, 0 to 1,
+    // counted from its own first item (the bar counts from address 0).
+    double answeredShare() const;
     const Status &status() const { return m_status; }
     // What the engine has learned of this line's reply times.
     const ReplyTiming &replyTiming() const { return m_timing; }

@@ -4,7 +4,7 @@
 set -euo pipefail
 packages=(cmake g++ make pkg-config qt6-base-dev qt6-serialport-dev qt6-multimedia-dev
   libsndfile1-dev libsoxr-dev pulseaudio clang-tidy
-  qt6-l10n-tools dpkg-dev desktop-file-utils appstream librsvg2-bin imagemagick)
+  qt6-l10n-tools qt6-translations-l10n dpkg-dev desktop-file-utils appstream librsvg2-bin imagemagick)
 if [ "${1:-}" = "screenshot" ]; then
   packages+=(xvfb xauth xdotool)
 fi

@@ -343,10 +343,6 @@ Exit codes:
         <translation>program</translation>
     </message>
     <message>
-        <source>zbývá %1:%2</source>
-        <translation>%1:%2 left</translation>
-    </message>
-    <message>
         <source>kontrola</source>
         <comment>a step of program</comment>
         <translation>check</translation>
@@ -398,64 +394,64 @@ Exit codes:
         <translation>Test comm.</translation>
     </message>
     <message>
-        <source>Soubor       </source>
-        <translation>File       </translation>
-    </message>
-    <message>
-        <source>Načíst zvuková data</source>
-        <translation>Load sound data</translation>
-    </message>
-    <message>
-        <source>Uložit konfiguraci do souboru</source>
-        <translation>Save configuration to file</translation>
-    </message>
-    <message>
-        <source>Načíst konfiguraci ze souboru</source>
-        <translation>Load configuration from file</translation>
-    </message>
-    <message>
-        <source>Exit</source>
-        <translation>Exit</translation>
-    </message>
-    <message>
-        <source>Přenos       </source>
-        <translation>Transfer       </translation>
-    </message>
-    <message>
-        <source>Nastavení RS232</source>
-        <translation>RS232 settings</translation>
-    </message>
-    <message>
-        <source>Načíst data z modulu</source>
-        <translation>Read data from module</translation>
-    </message>
-    <message>
-        <source>Uložit data do modulu</source>
-        <translation>Write data to module</translation>
-    </message>
-    <message>
-        <source>Uložit zvukový záznam</source>
-        <translation>Write sound recording</translation>
-    </message>
-    <message>
-        <source>Test zvuku</source>
-        <translation>Sound test</translation>
-    </message>
-    <message>
-        <source>Info    </source>
-        <translation>Info    </translation>
-    </message>
-    <message>
-        <source>O programu</source>
-        <translation>About</translation>
-    </message>
-    <message>
         <source>Navelo CFG nastavuje modul přejezdové signalizace KV8 po sériové lince RS232: zjistí verzi modulu, načte a uloží časy předzvánění, poklesu závor a resetu signalizace i obě volby, nahraje do modulu zvukový záznam ze souboru WAV a spustí test zvuku.
 
 © 2026 Navelo</source>
         <translation>Navelo CFG sets up the KV8 level-crossing signalling module over an RS232 serial line: it finds the module&apos;s version, reads and writes the pre-warning, barrier lowering and signal reset times and both options, uploads a sound recording from a WAV file into the module and starts the sound test.
 
 © 2026 Navelo</translation>
+    </message>
+    <message>
+        <source>&amp;Soubor       </source>
+        <translation>&amp;File       </translation>
+    </message>
+    <message>
+        <source>Načíst &amp;zvuková data</source>
+        <translation>Load &amp;sound data</translation>
+    </message>
+    <message>
+        <source>&amp;Uložit konfiguraci do souboru</source>
+        <translation>Sa&amp;ve configuration to file</translation>
+    </message>
+    <message>
+        <source>Načíst &amp;konfiguraci ze souboru</source>
+        <translation>Load &amp;configuration from file</translation>
+    </message>
+    <message>
+        <source>E&amp;xit</source>
+        <translation>E&amp;xit</translation>
+    </message>
+    <message>
+        <source>&amp;Přenos       </source>
+        <translation>&amp;Transfer       </translation>
+    </message>
+    <message>
+        <source>&amp;Nastavení RS232</source>
+        <translation>RS232 s&amp;ettings</translation>
+    </message>
+    <message>
+        <source>Načíst &amp;data z modulu</source>
+        <translation>&amp;Read data from module</translation>
+    </message>
+    <message>
+        <source>&amp;Uložit data do modulu</source>
+        <translation>&amp;Write data to module</translation>
+    </message>
+    <message>
+        <source>Uložit &amp;zvukový záznam</source>
+        <translation>Write s&amp;ound recording</translation>
+    </message>
+    <message>
+        <source>&amp;Test zvuku</source>
+        <translation>Sound &amp;test</translation>
+    </message>
+    <message>
+        <source>&amp;Info    </source>
+        <translation>&amp;Info    </translation>
+    </message>
+    <message>
+        <source>&amp;O programu</source>
+        <translation>&amp;About</translation>
     </message>
 </context>
 <context>
@@ -674,14 +670,6 @@ Plug in the adapter, or choose another port in the menu Transfer → RS232 setti
         <translation>The file holds no sound: %1</translation>
     </message>
     <message>
-        <source>Přehrát zvuk</source>
-        <translation>Play sound</translation>
-    </message>
-    <message>
-        <source>Rychlý přenos</source>
-        <translation>Fast transfer</translation>
-    </message>
-    <message>
         <source>Nebylo nalezeno žádné zvukové výstupní zařízení, zvuk nelze přehrát.</source>
         <translation>No audio output device was found; the sound cannot be played.</translation>
     </message>
@@ -800,6 +788,126 @@ Plug in the adapter, or choose another port in the menu Transfer → RS232 setti
     <message>
         <source>Přenos nebyl spuštěn.</source>
         <translation>The transfer was not started.</translation>
+    </message>
+    <message>
+        <source>soubor: %1
+nahraje se %2 s zvuku</source>
+        <translation>file: %1
+%2 s of sound will be uploaded</translation>
+    </message>
+    <message>
+        <source>Není načten žádný zvukový soubor: zvuk v modulu bude nahrazen tichem.</source>
+        <translation>No sound file is loaded: the module&apos;s sound will be replaced by silence.</translation>
+    </message>
+    <message>
+        <source>Přenos s modulem ještě běží. Přerušit ho a ukončit program?</source>
+        <translation>A transfer with the module is still running. Stop it and quit the program?</translation>
+    </message>
+    <message>
+        <source>Přerušit</source>
+        <translation>Stop</translation>
+    </message>
+    <message>
+        <source>V modulu se nic nezměnilo.</source>
+        <translation>Nothing changed in the module.</translation>
+    </message>
+    <message>
+        <source>Modul může držet část nové konfigurace; načtěte ji z modulu, abyste viděli, co drží.</source>
+        <translation>The module may hold part of the new configuration; read it from the module to see what it holds.</translation>
+    </message>
+    <message>
+        <source>Zvuk v modulu je neúplný; nahrajte ho znovu.</source>
+        <translation>The module&apos;s sound is incomplete; upload it again.</translation>
+    </message>
+    <message>
+        <source>%1 %</source>
+        <translation>%1 %</translation>
+    </message>
+    <message>
+        <source>zbývá %1:%2</source>
+        <translation>%1:%2 left</translation>
+    </message>
+    <message>
+        <source>zařízení neexistuje</source>
+        <translation>no such device</translation>
+    </message>
+    <message>
+        <source>Žádný port není otevřen: %1 – %2</source>
+        <translation>No port open: %1 – %2</translation>
+    </message>
+    <message>
+        <source>verze modulu: %1</source>
+        <translation>module version: %1</translation>
+    </message>
+    <message>
+        <source>%1 %2</source>
+        <translation>%1 %2</translation>
+    </message>
+    <message>
+        <source>žádná odpověď na %1</source>
+        <translation>no answer on %1</translation>
+    </message>
+    <message>
+        <source>žádná odpověď na %1 (%2)</source>
+        <translation>no answer on %1 (%2)</translation>
+    </message>
+    <message>
+        <source>Konfigurace načtena</source>
+        <translation>Configuration read</translation>
+    </message>
+    <message>
+        <source>Chyba čtení konfigurace</source>
+        <translation>Configuration read failed</translation>
+    </message>
+    <message>
+        <source>Konfigurace zapsána</source>
+        <translation>Configuration written</translation>
+    </message>
+    <message>
+        <source>Chyba zápisu konfigurace</source>
+        <translation>Configuration write failed</translation>
+    </message>
+    <message>
+        <source>Modul drží jiné hodnoty, než byly zapsány</source>
+        <translation>The module holds other values than were written</translation>
+    </message>
+    <message>
+        <source>Zvuk nahrán</source>
+        <translation>Sound uploaded</translation>
+    </message>
+    <message>
+        <source>Chyba nahrávání zvuku</source>
+        <translation>Sound upload failed</translation>
+    </message>
+    <message>
+        <source>Verze modulu zjištěna</source>
+        <translation>Module version found</translation>
+    </message>
+    <message>
+        <source>zvuk: %1</source>
+        <translation>sound: %1</translation>
+    </message>
+    <message>
+        <source>%1: %2 je mimo rozsah %3 až %4, platí %5</source>
+        <translation>%1: %2 is outside the range %3 to %4, %5 is used</translation>
+    </message>
+    <message>
+        <source>rozsah %1 až %2 s</source>
+        <translation>range %1 to %2 s</translation>
+    </message>
+    <message>
+        <source>Sériové porty v systému: %1.
+Zvolte jeden z nich v nabídce Přenos → Nastavení RS232.</source>
+        <translation>Serial ports on this system: %1.
+Choose one of them in the menu Transfer → RS232 settings.</translation>
+    </message>
+    <message>
+        <source>&amp;Přehrát zvuk</source>
+        <translation>&amp;Play sound</translation>
+    </message>
+    <message>
+        <source>&amp;Rychlý přenos</source>
+        <translation>&amp;Fast transfer</translation>
     </message>
 </context>
 </TS>

@@ -25,6 +25,8 @@ tr ',' '\n' <<<"$depends" | awk '{print $1}' >"$work/depends"
 for lib in libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6 libqt6serialport6; do
   grep -Fxq "$lib" "$work/depends" || fail "Depends lacks $lib"
 done
+dpkg-deb -f "$deb" Recommends | tr ',' '\n' | awk '{print $1}' | grep -Fxq qt6-translations-l10n \
+  || fail "Recommends lacks qt6-translations-l10n"
 [ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "package version is not $version"
 
 dpkg-deb -e "$deb" "$work/control"

@@ -8,6 +8,7 @@
 #include "PseudoTerminal.h"
 #include "SettingsDir.h"
 #include "SpinEdit.h"
+#include "TablePorts.h"
 
 #include <QAction>
 #include <QApplication>
@@ -26,12 +27,14 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTimer>
 #include "Child.h"
 
 #include <QtTest>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <stdexcept>
@@ -124,10 +127,12 @@ private slots:
 
 private:
     // Starts the program as main() does, answering boxes with `actions`.
-    std::unique_ptr<MainWindow> start(QList<Action> actions = {}, QList<SeenBox> *seen = nullptr)
+    // `ports`: the serial ports present; none unless given.
+    std::unique_ptr<MainWindow> start(QList<Action> actions = {}, QList<SeenBox> *seen = nullptr,
+                                      QList<PortEntry> ports = {})
     {
         ModalWatcher answerer(actions);
-        auto window = std::make_unique<MainWindow>();
+        auto window = std::make_unique<MainWindow>(nullptr, std::make_shared<TablePorts>(ports));
         if (seen)
             *seen = answerer.boxes;
         window->show();
@@ -153,11 +158,12 @@ void TestApp::controls_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<bool>("visible");
     QTest::addColumn<bool>("sizesToText");
+    QTest::addColumn<QString>("toolTip");
 
     const auto row = [](const char *name, const char *kind, QRect g, const QString &text, bool visible,
-                        bool sizesToText) {
+                        bool sizesToText, const QString &toolTip = QString()) {
         QTest::newRow(name) << QString::fromLatin1(name) << QString::fromLatin1(kind) << g << text
-                            << visible << sizesToText;
+                            << visible << sizesToText << toolTip;
     };
     row("LBbar1", "QLabel", {304, 104, 51, 13}, QStringLiteral("přenos dat"), false, true);
     row("LBverze1", "QLabel", {112, 116, 18, 20}, QStringLiteral("??"), true, true);
@@ -168,10 +174,12 @@ void TestApp::controls_data()
     row("BTtest1", "QPushButton", {16, 112, 89, 25}, QStringLiteral("Test comm."), true, false);
     row("PBar1", "QProgressBar", {272, 120, 145, 17}, QString(), false, false);
     row("CBmechanika", "QCheckBox", {248, 16, 169, 17}, QStringLiteral("mechanické závory, var. zvuk"), true, true);
-    // The spin edits show the configuration defaults, not their design values.
-    row("SEpredzvaneni", "SpinEdit", {16, 8, 41, 22}, QStringLiteral("6"), true, false);
-    row("SEpoklesCas", "SpinEdit", {16, 40, 41, 22}, QStringLiteral("2"), true, false);
-    row("SEreset1", "SpinEdit", {16, 72, 41, 22}, QStringLiteral("40"), true, false);
+    // The spin edits show the configuration defaults, not their design
+    // values, and are as wide as their widest value needs; their ranges are
+    // in their tooltips.
+    row("SEpredzvaneni", "SpinEdit", {16, 8, 41, 22}, QStringLiteral("6"), true, true, QStringLiteral("rozsah 3 až 40 s"));
+    row("SEpoklesCas", "SpinEdit", {16, 40, 41, 22}, QStringLiteral("2"), true, true, QStringLiteral("rozsah 1 až 20 s"));
+    row("SEreset1", "SpinEdit", {16, 72, 41, 22}, QStringLiteral("40"), true, true, QStringLiteral("rozsah 10 až 200 s"));
     row("CBpolovinaDIR", "QCheckBox", {248, 48, 169, 17}, QStringLiteral("poloaut. řízení, (zhlaví)"), true, true);
 }
 
@@ -183,6 +191,7 @@ void TestApp::controls()
     QFETCH(QString, text);
     QFETCH(bool, visible);
     QFETCH(bool, sizesToText);
+    QFETCH(QString, toolTip);
 
     Pty pty;
     QVERIFY(pty.isValid());
@@ -194,16 +203,26 @@ void TestApp::controls()
     QVERIFY(w->inherits(kind.toLatin1()));
     QVERIFY(client->isAncestorOf(w));
     QCOMPARE(w->isVisibleTo(client), visible);
-    QCOMPARE(w->mapTo(client, QPoint(0, 0)), geometry.topLeft());
+    // The labels beside the time fields move right by as much as the widest field grew.
+    int grown = 0;
+    for (const char *field : {"SEpredzvaneni", "SEpoklesCas", "SEreset1"})
+        grown = std::max(grown, child<SpinEdit>(*window, field)->width() - 41);
+    const bool besideFields = geometry.left() == 64;
+    QCOMPARE(w->mapTo(client, QPoint(0, 0)), geometry.topLeft() + QPoint(besideFields ? grown : 0, 0));
     if (sizesToText) {
         // Never smaller than designed, and large enough for the text in
         // whatever font stands in for "MS Sans Serif".
         QVERIFY(w->width() >= geometry.width() && w->height() >= geometry.height());
-        QVERIFY(w->width() >= w->sizeHint().width() && w->height() >= w->sizeHint().height());
+        QVERIFY2(w->width() >= w->sizeHint().width(), qPrintable(QString::number(w->sizeHint().width())));
+        // A time field keeps its designed height; only its width follows the values.
+        if (qobject_cast<SpinEdit *>(w))
+            QCOMPARE(w->height(), geometry.height());
+        else
+            QVERIFY(w->height() >= w->sizeHint().height());
     } else {
         QCOMPARE(w->size(), geometry.size());
     }
-    QCOMPARE(w->toolTip(), QString());
+    QCOMPARE(w->toolTip(), toolTip);
 
     if (auto *l = qobject_cast<QLabel *>(w))
         QCOMPARE(l->text(), text);
@@ -245,8 +264,9 @@ void TestApp::menu()
         QMenu *menu = top[m]->menu();
         QVERIFY(menu);
         QCOMPARE(menu->objectName(), head[0]);
-        QCOMPARE(menu->title(), head[1]);
-        QCOMPARE(top[m]->text(), head[1]);
+        // The captions as they read; the access letters are underlined in them.
+        QCOMPARE(menu->title().remove(QLatin1Char('&')), head[1]);
+        QCOMPARE(top[m]->text().remove(QLatin1Char('&')), head[1]);
         const QList<QAction *> items = menu->actions();
         QCOMPARE(items.size(), expected[m].second.size());
         for (int i = 0; i < items.size(); ++i) {
@@ -254,8 +274,7 @@ void TestApp::menu()
             QCOMPARE(items[i]->objectName(), want[0]);
             QCOMPARE(items[i]->isSeparator(), want[1].isEmpty());
             if (!want[1].isEmpty())
-                QCOMPARE(items[i]->text(), want[1]);
-            QVERIFY(items[i]->shortcut().isEmpty());
+                QCOMPARE(items[i]->text().remove(QLatin1Char('&')), want[1]);
             QVERIFY(items[i]->isEnabled());
         }
     }
@@ -272,8 +291,10 @@ void TestApp::windowSettings()
     QCOMPARE(form.windowTitle(), QStringLiteral("Přejezdová signalizace KV8- konfig"));
     // The window's icon is the installed icons' drawing.
     QVERIFY(QApplication::windowIcon().availableSizes().contains(QSize(32, 32)));
-    // The offscreen platform draws no frame: the window's size is its outer size.
-    QCOMPARE(form.frameGeometry(), QRect(289, 212, 475, 207));
+    // The offscreen platform draws no frame: the window's size is its outer
+    // size, grown by the status line below the controls.
+    QCOMPARE(form.frameGeometry(), QRect(289, 212, 475, 207 + form.statusBar()->height()));
+    QCOMPARE(form.statusBar()->objectName(), QStringLiteral("StatusBar1"));
     QCOMPARE(form.centralWidget()->mapTo(&form, QPoint(0, 0)).y(), child<QMenuBar>(form, "MainMenu1")->height());
 
     // The application title must not reach window titles: a display name of
@@ -296,6 +317,7 @@ void TestApp::windowSettings()
     QCOMPARE(child<QProgressBar>(form, "PBar1")->value(), 45);
     QVERIFY(!child<QProgressBar>(form, "PBar1")->isTextVisible());
 
+    // Top to bottom, left to right; the focus starts on "Test comm.".
     QList<QWidget *> chain;
     QWidget *w = child<QPushButton>(form, "BTtest1");
     do {
@@ -303,8 +325,9 @@ void TestApp::windowSettings()
             chain.append(w);
         w = w->nextInFocusChain();
     } while (w != child<QPushButton>(form, "BTtest1"));
-    const QList<QWidget *> order = {child<QPushButton>(form, "BTtest1"), child<QCheckBox>(form, "CBmechanika"), child<SpinEdit>(form, "SEpredzvaneni"),
-                                    child<SpinEdit>(form, "SEpoklesCas"), child<SpinEdit>(form, "SEreset1"), child<QCheckBox>(form, "CBpolovinaDIR")};
+    const QList<QWidget *> order = {child<QPushButton>(form, "BTtest1"), child<SpinEdit>(form, "SEpredzvaneni"),
+                                    child<QCheckBox>(form, "CBmechanika"), child<SpinEdit>(form, "SEpoklesCas"),
+                                    child<QCheckBox>(form, "CBpolovinaDIR"), child<SpinEdit>(form, "SEreset1")};
     QCOMPARE(chain, order);
 
     QCOMPARE(child<QTimer>(form, "Timer1")->interval(), 70);
@@ -322,7 +345,8 @@ void TestApp::windowSettings()
     QCOMPARE(types->itemText(0), captions[0]);
     QCOMPARE(types->itemText(1), captions[1]);
     QVERIFY(types->itemText(2).startsWith(QStringLiteral("Zvukové soubory (*.wav *.flac *.ogg")));
-    QCOMPARE(types->currentIndex(), 0);
+    // The first time every format the import reads is offered.
+    QCOMPARE(types->currentIndex(), 2);
     QCOMPARE(open->nameFilters().size(), 3);
     QVERIFY(open->nameFilters().at(0).endsWith(QStringLiteral("(*.wav)")));
     QVERIFY(open->nameFilters().at(1).endsWith(QStringLiteral("(*.*)")));
@@ -337,15 +361,24 @@ void TestApp::startupWarning_data()
     QTest::addColumn<QByteArray>("options");
     QTest::addColumn<QString>("warning");
     QTest::addColumn<int>("portNumber");
+    QTest::addColumn<QStringList>("adapters");   // the serial ports present
 
-    QTest::newRow("no number") << QByteArray() << QStringLiteral("Chyba otevření  COM1  ") << 1;
+    const QStringList none;
+    const QStringList two{QStringLiteral("/dev/ttyUSB0"), QStringLiteral("/dev/ttyACM0")};
+    QTest::newRow("no number") << QByteArray() << QStringLiteral("Chyba otevření  COM1  ") << 1 << none;
+    // A first start names the adapters present and where to choose one.
+    QTest::newRow("first start, adapters present")
+        << QByteArray() << QStringLiteral("Chyba otevření  COM1  ") << 1 << two;
+    // Once a port was stored, the warning is as it always was.
+    QTest::newRow("stored port, adapters present") << QByteArray("[Options]\nCOMserial=1\n")
+                                                   << QStringLiteral("Chyba otevření  COM1  ") << 1 << two;
     QTest::newRow("0 keeps 1") << QByteArray("[Options]\nCOMserial=0\n")
-                               << QStringLiteral("Chyba otevření  COM1  ") << 1;
+                               << QStringLiteral("Chyba otevření  COM1  ") << 1 << none;
     QTest::newRow("-2") << QByteArray("[Options]\nCOMserial=-2\n")
-                        << QStringLiteral("Chyba otevření  COM-2  ") << -2;
+                        << QStringLiteral("Chyba otevření  COM-2  ") << -2 << none;
     QTest::newRow("15 unchanged") << QByteArray("[Options]\nCOMserial=15\n")
-                                  << QStringLiteral("Chyba otevření  COM15  ") << 15;
-    QTest::newRow("port opens") << QByteArray("[Options]\nCOMserial=0x3\n") << QString() << 3;
+                                  << QStringLiteral("Chyba otevření  COM15  ") << 15 << none;
+    QTest::newRow("port opens") << QByteArray("[Options]\nCOMserial=0x3\n") << QString() << 3 << two;
 }
 
 void TestApp::startupWarning()
@@ -353,22 +386,40 @@ void TestApp::startupWarning()
     QFETCH(QByteArray, options);
     QFETCH(QString, warning);
     QFETCH(int, portNumber);
+    QFETCH(QStringList, adapters);
 
     Pty pty;
     QVERIFY(pty.isValid());
     SettingsDir settings(options, {{3, pty.slavePath()}});
     QList<SeenBox> seen;
-    auto window = start({PressEnter}, &seen);
+    QList<PortEntry> present;
+    for (const QString &path : adapters) {
+        PortEntry e;
+        e.systemName = path.section(QLatin1Char('/'), -1);
+        e.path = path;
+        present << e;
+    }
+    auto window = start({PressEnter}, &seen, present);
+    const QString portLine = window->findChild<QLabel *>(QStringLiteral("LBport"))->text();
 
     QCOMPARE(window->port().portNumber(), portNumber);
     if (warning.isEmpty()) {
         QVERIFY(seen.isEmpty());
         QVERIFY(window->port().isOpen());
         QVERIFY(pty.slaveOpen());
+        QCOMPARE(portLine, QStringLiteral("COM3 – ") + pty.slavePath());
         return;
     }
     QCOMPARE(seen.size(), 1);
-    QCOMPARE(seen[0].text, warning + notPresentCause(settings.missingDevice(portNumber)));
+    const QString device = settings.missingDevice(portNumber);
+    QString named;
+    if (!options.contains("COMserial") && !adapters.isEmpty())
+        named = QStringLiteral("\nSériové porty v systému: %1.\nZvolte jeden z nich v nabídce Přenos → "
+                               "Nastavení RS232.").arg(adapters.join(QStringLiteral(", ")));
+    QCOMPARE(seen[0].text, warning + notPresentCause(device) + named);
+    // The status line says that no port is open, and why.
+    QCOMPARE(portLine, QStringLiteral("Žádný port není otevřen: COM%1 – %2 – zařízení neexistuje")
+                           .arg(portNumber).arg(device));
     QCOMPARE(seen[0].title, QStringLiteral("Warning"));
     QCOMPARE(seen[0].icon, QMessageBox::Warning);
     QCOMPARE(seen[0].buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
@@ -717,6 +768,8 @@ void TestApp::loadData()
     QCOMPARE(child<QLabel>(form, "LBdelka")->text(), caption);
 }
 
+// The commands a running operation would drop are off while it runs, and
+// back at its end; the write then copies the controls as always.
 void TestApp::writeCopiesControlsEvenWhenBusy()
 {
     SettingsDir settings;
@@ -729,22 +782,34 @@ void TestApp::writeCopiesControlsEvenWhenBusy()
     action(form, "Nastdatazmodulu1")->trigger();
     QCOMPARE(engine.status().operation.kind, TransferEngine::Operation::ConfigRead);
 
+    for (const char *name : {"Nastdatazmodulu1", "Uloitdatadomodulu1", "Uloitzvukovzznam1", "Testzvuku1"})
+        QVERIFY2(!action(form, name)->isEnabled(), name);
+    QVERIFY(!child<QPushButton>(form, "BTtest1")->isEnabled());
+    for (const char *name : {"Nast1", "KomunikaceRS2321", "Oprogramu1", "Exit1"})
+        QVERIFY2(action(form, name)->isEnabled(), name);
+    QVERIFY(!child<QPushButton>(form, "BTcancel1")->isHidden());
+
     child<SpinEdit>(form, "SEpredzvaneni")->setValue(9);
     child<QCheckBox>(form, "CBmechanika")->setChecked(true);
     child<SpinEdit>(form, "SEpoklesCas")->findChild<QLineEdit *>()->setText(QString());
     action(form, "Uloitdatadomodulu1")->trigger();
-
     QCOMPARE(engine.status().operation.kind, TransferEngine::Operation::ConfigRead);
-    QCOMPARE(window->configuration()[18], std::uint8_t(9));
-    QCOMPARE(window->configuration()[19], std::uint8_t(1));
-    QCOMPARE(window->configuration()[16], std::uint8_t(0xFD));
 
-    ModalWatcher answerer({PressEnter});
+    bool backUnderBox = false;
+    ModalWatcher answerer({[&](QWidget *box) {
+        backUnderBox = action(form, "Uloitdatadomodulu1")->isEnabled() && child<QPushButton>(form, "BTtest1")->isEnabled()
+            && child<QPushButton>(form, "BTcancel1")->isHidden();
+        PressEnter(box);
+    }});
     timer->start();
     QTRY_VERIFY_WITH_TIMEOUT(engine.isIdle() && answerer.boxes.size() == 1, 5000);
     QCOMPARE(answerer.boxes[0].text, QStringLiteral("Chyba čtení dat !"));
+    QVERIFY(backUnderBox);
     timer->stop();
     action(form, "Uloitdatadomodulu1")->trigger();
+    QCOMPARE(window->configuration()[18], std::uint8_t(9));
+    QCOMPARE(window->configuration()[19], std::uint8_t(1));
+    QCOMPARE(window->configuration()[16], std::uint8_t(0xFD));
     QCOMPARE(engine.status().operation.kind, TransferEngine::Operation::ConfigWrite);
     QCOMPARE(engine.status().item.address, 16);
     QVERIFY(!child<QProgressBar>(form, "PBar1")->isHidden());
@@ -755,7 +820,9 @@ void TestApp::soundUploadNeedsYes_data()
     QTest::addColumn<Action>("answer");
     QTest::addColumn<bool>("starts");
 
-    QTest::newRow("Yes") << PressEnter << true;
+    QTest::newRow("Yes") << pressKey(Qt::Key_Y) << true;
+    // With no sound loaded, No is the default.
+    QTest::newRow("Enter") << PressEnter << false;
     QTest::newRow("No") << pressKey(Qt::Key_N) << false;
     QTest::newRow("Escape") << PressEscape << false;
     QTest::newRow("close box") << CloseBox << false;
@@ -772,7 +839,8 @@ void TestApp::soundUploadNeedsYes()
     ModalWatcher answerer({answer});
     action(form, "Uloitzvukovzznam1")->trigger();
     QCOMPARE(answerer.boxes.size(), 1);
-    QCOMPARE(answerer.boxes[0].text, QStringLiteral("Uložit zvuková data ? "));
+    QCOMPARE(answerer.boxes[0].text, QStringLiteral("Uložit zvuková data ? \nNení načten žádný zvukový soubor: "
+                                                     "zvuk v modulu bude nahrazen tichem."));
     QCOMPARE(answerer.boxes[0].title, QStringLiteral("Confirm"));
     const TransferEngine::Status &status = form.engine().status();
     QCOMPARE(status.operation.kind, starts ? TransferEngine::Operation::SoundUpload : TransferEngine::Operation::None);

@@ -9,6 +9,7 @@
 #include "ModalWatcher.h"
 #include "Program.h"
 #include "SettingsDir.h"
+#include "TablePorts.h"
 
 #include <QLabel>
 #include <QMenu>
@@ -82,7 +83,7 @@ void TestLanguage::window()
     // start shows its warning.
     SettingsDir settings;
     ModalWatcher watcher;
-    auto form = std::make_unique<MainWindow>();
+    auto form = std::make_unique<MainWindow>(nullptr, std::make_shared<TablePorts>());
     form->show();
 
     const QStringList czechMenus = {
@@ -96,11 +97,12 @@ void TestLanguage::window()
         "Transfer       |RS232 settings||Read data from module|Write data to module||Write sound recording|"
         "Sound test|Fast transfer",
         "Info    |About"};
+    // As they read; tst_face checks their access letters.
     QStringList menus;
     for (QAction *top : form->menuBar()->actions()) {
-        QStringList captions{top->text()};
+        QStringList captions{top->text().remove(QLatin1Char('&'))};
         for (QAction *item : top->menu()->actions())
-            captions << item->text();
+            captions << item->text().remove(QLatin1Char('&'));
         menus << captions.join(QLatin1Char('|'));
     }
     QCOMPARE(menus, m_english ? englishMenus : czechMenus);

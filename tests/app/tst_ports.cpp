@@ -11,6 +11,7 @@
 #include "PseudoTerminal.h"
 #include "SerialChannel.h"
 #include "SettingsDir.h"
+#include "TablePorts.h"
 #include "SpinEdit.h"
 #include "Texts.h"
 
@@ -43,13 +44,6 @@ using namespace Answers;
 
 PortDialog &portDialog(MainWindow &window) { return *child<PortDialog>(window, "OKcommDlg"); }
 QAction *action(MainWindow &window, const char *name) { return child<QAction>(window, name); }
-
-class TablePorts : public PortProvider
-{
-public:
-    QList<PortEntry> entries;
-    QList<PortEntry> ports() const override { return entries; }
-};
 
 PortEntry entry(const char *systemName, const char *path, const char *stablePath, const char *description,
                 const char *manufacturer, const char *serial, std::optional<quint16> vid = {},

@@ -26,6 +26,44 @@ void PrepareEnvironment(int minimumFunctionTimeoutMs)
         qputenv("QTEST_FUNCTION_TIMEOUT", QByteArray::number(minimumFunctionTimeoutMs));
 }
 
+namespace {
+
+void putLe(QByteArray &b, quint32 v, int n)
+{
+    for (int i = 0; i < n; ++i)
+        b += char(v >> (8 * i));
+}
+
+} // namespace
+
+QByteArray WavFile(const QByteArray &samples)
+{
+    QByteArray w("RIFF");
+    putLe(w, quint32(36 + samples.size()), 4);
+    w += "WAVEfmt ";
+    putLe(w, 16, 4);
+    putLe(w, 1, 2);
+    putLe(w, 1, 2);
+    putLe(w, 22050, 4);
+    putLe(w, 22050, 4);
+    putLe(w, 1, 2);
+    putLe(w, 8, 2);
+    w += "data";
+    putLe(w, quint32(samples.size()), 4);
+    return w + samples;
+}
+
+QByteArray Noise(int n, quint32 seed)
+{
+    QByteArray out;
+    quint32 x = seed;
+    for (int i = 0; i < n; ++i) {
+        x = x * 1103515245u + 12345u;
+        out += char(x >> 16);
+    }
+    return out;
+}
+
 Kv8Sim::Kv8Sim(const QStringList &options) : m_options(options) {}
 
 Kv8Sim::~Kv8Sim()

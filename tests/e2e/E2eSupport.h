@@ -10,6 +10,7 @@
 #include "ModalWatcher.h"
 #include "SettingsDir.h"
 
+#include <QApplication>
 #include <QMessageBox>
 #include <QObject>
 #include <QPointer>
@@ -22,7 +23,7 @@
 #include <functional>
 #include <memory>
 
-class MainWindow;
+#include "MainWindow.h"
 
 namespace e2e {
 
@@ -89,5 +90,49 @@ bool WaitFor(const std::function<bool()> &condition, int timeoutMs);
 QList<QByteArray> Folded(const QList<QByteArray> &frames);
 
 QByteArray Command(char letter, quint8 p1 = '0', quint8 p2 = '0', quint8 p3 = '0');
+
+// 22050 Hz 8-bit mono with the usual 44-byte header; the "t" of "data" is
+// the file's 39th byte.
+QByteArray WavFile(const QByteArray &samples);
+// n bytes of a fixed pseudo-random sequence, different for each seed.
+QByteArray Noise(int n, quint32 seed = 12345);
+
+// The program, its settings and a watcher for its modal windows, against one
+// simulator. Members end in reverse order: the program before the simulator.
+struct WindowRig
+{
+    explicit WindowRig(const QStringList &simOptions) : sim(simOptions) {}
+
+    QString start()
+    {
+        const QString error = sim.start();
+        if (!error.isEmpty())
+            return error;
+        settings = std::make_unique<SettingsDir>(QByteArray(), QMap<int, QString>{{1, sim.ptyPath()}});
+        program = StartProgram();
+        form = program.get();
+        return QString();
+    }
+    const TransferEngine &engine() const { return form->engine(); }
+    bool boxesAnswered(int n) const
+    {
+        return watcher.boxes.size() >= n && !QApplication::activeModalWidget();
+    }
+
+    Kv8Sim sim;
+    std::unique_ptr<SettingsDir> settings;
+    ModalWatcher watcher;
+    std::unique_ptr<MainWindow> program;
+    MainWindow *form = nullptr;
+};
+
+#define START_WINDOW_RIG(rig)                                                                   \
+    do {                                                                                 \
+        const QString error_ = (rig).start();                                            \
+        QVERIFY2(error_.isEmpty(), qPrintable(error_));                                  \
+        QCOMPARE((rig).watcher.boxes.size(), 0);                                         \
+        QVERIFY((rig).program->port().isOpen());                                         \
+    } while (false)
+
 
 } // namespace e2e

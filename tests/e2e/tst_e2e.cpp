@@ -34,43 +34,6 @@ const QByteArray Finish("@X0000*");
 QByteArray Read(int address) { return Command('R', quint8(address)); }
 QByteArray Write(int address, int value) { return Command('W', quint8(address), quint8(value), quint8(address)); }
 
-// The program, its settings and a watcher for its modal windows, against one
-// simulator. Members end in reverse order: the program before the simulator.
-struct Rig
-{
-    explicit Rig(const QStringList &simOptions) : sim(simOptions) {}
-
-    QString start()
-    {
-        const QString error = sim.start();
-        if (!error.isEmpty())
-            return error;
-        settings = std::make_unique<SettingsDir>(QByteArray(), QMap<int, QString>{{1, sim.ptyPath()}});
-        program = StartProgram();
-        form = program.get();
-        return QString();
-    }
-    const TransferEngine &engine() const { return form->engine(); }
-    bool boxesAnswered(int n) const
-    {
-        return watcher.boxes.size() >= n && !QApplication::activeModalWidget();
-    }
-
-    Kv8Sim sim;
-    std::unique_ptr<SettingsDir> settings;
-    ModalWatcher watcher;
-    std::unique_ptr<MainWindow> program;
-    MainWindow *form = nullptr;
-};
-
-#define START_RIG(rig)                                                                   \
-    do {                                                                                 \
-        const QString error_ = (rig).start();                                            \
-        QVERIFY2(error_.isEmpty(), qPrintable(error_));                                  \
-        QCOMPARE((rig).watcher.boxes.size(), 0);                                         \
-        QVERIFY((rig).program->port().isOpen());                                         \
-    } while (false)
-
 void checkBox(const SeenBox &box, const QString &title, const QString &text, QMessageBox::Icon icon)
 {
     QCOMPARE(box.title, title);
@@ -118,8 +81,8 @@ void TestE2e::versionQuery()
 {
     QFETCH(QStringList, simOptions);
     QFETCH(QString, caption);
-    Rig rig(simOptions);
-    START_RIG(rig);
+    WindowRig rig(simOptions);
+    START_WINDOW_RIG(rig);
     TickProbe probe(*rig.program);
 
     child<QPushButton>(*rig.form, "BTtest1")->click();
@@ -133,8 +96,8 @@ void TestE2e::versionQuery()
 
 void TestE2e::configurationRoundTrip()
 {
-    Rig rig(ModuleConfig);
-    START_RIG(rig);
+    WindowRig rig(ModuleConfig);
+    START_WINDOW_RIG(rig);
     MainWindow &form = *rig.form;
     TickProbe probe(*rig.program);
 
@@ -248,8 +211,8 @@ void TestE2e::neverDoneWithWrongValues()
     QFETCH(QString, box);
     QFETCH(QString, caption);
 
-    Rig rig(simOptions);
-    START_RIG(rig);
+    WindowRig rig(simOptions);
+    START_WINDOW_RIG(rig);
     MainWindow &form = *rig.form;
     TickProbe probe(*rig.program);
 
@@ -321,8 +284,8 @@ void TestE2e::readRecovers()
     QFETCH(int, sends);
     QFETCH(bool, readBack);
 
-    Rig rig(ModuleConfig + faults);
-    START_RIG(rig);
+    WindowRig rig(ModuleConfig + faults);
+    START_WINDOW_RIG(rig);
     MainWindow &form = *rig.form;
     TickProbe probe(*rig.program);
 
@@ -362,7 +325,9 @@ void TestE2e::thirdLostReplyFails_data()
     QTest::addColumn<QByteArray>("lastFrame");
     // Frame 3 and its two repeats are the three tries of address 18.
     QTest::newRow("read") << false << QStringLiteral("Chyba čtení dat !") << Read(18);
-    QTest::newRow("write") << true << QStringLiteral("Chyba zapisu dat !") << Write(18, 6);
+    QTest::newRow("write") << true << QStringLiteral("Chyba zapisu dat !\nModul může držet část nové konfigurace; "
+                                                     "načtěte ji z modulu, abyste viděli, co drží.")
+                           << Write(18, 6);
 }
 
 void TestE2e::thirdLostReplyFails()
@@ -371,8 +336,8 @@ void TestE2e::thirdLostReplyFails()
     QFETCH(QString, warning);
     QFETCH(QByteArray, lastFrame);
 
-    Rig rig(ModuleConfig + QStringList{QStringLiteral("--drop"), QStringLiteral("3,4,5")});
-    START_RIG(rig);
+    WindowRig rig(ModuleConfig + QStringList{QStringLiteral("--drop"), QStringLiteral("3,4,5")});
+    START_WINDOW_RIG(rig);
     MainWindow &form = *rig.form;
     TickProbe probe(*rig.program);
 
@@ -416,15 +381,18 @@ void TestE2e::thirdLostReplyFails()
 void TestE2e::unplugDuringWrite()
 {
     Kv8Sim replacement({QStringLiteral("--config-init"), QStringLiteral("17=0x33,21=0x44")});
-    Rig rig({QStringLiteral("--hangup-after"), QStringLiteral("5")});
-    START_RIG(rig);
+    WindowRig rig({QStringLiteral("--hangup-after"), QStringLiteral("5")});
+    START_WINDOW_RIG(rig);
     MainWindow &form = *rig.form;
 
     // Addresses 16 to 20 are acknowledged, then the line is gone.
     rig.watcher.expectAction(Answers::click(QMessageBox::Ok));
     child<QAction>(form, "Uloitdatadomodulu1")->trigger();
     QVERIFY(WaitFor([&] { return rig.boxesAnswered(1); }, 20000));
-    checkBox(rig.watcher.boxes[0], QStringLiteral("Warning"), QStringLiteral("Chyba zapisu dat !"),
+    // The module's own text first, then what the module may now hold.
+    checkBox(rig.watcher.boxes[0], QStringLiteral("Warning"),
+             QStringLiteral("Chyba zapisu dat !\nModul může držet část nové konfigurace; načtěte ji z modulu, "
+                            "abyste viděli, co drží."),
              QMessageBox::Warning);
     QVERIFY(rig.engine().isIdle());
     QVERIFY(child<QProgressBar>(form, "PBar1")->isHidden());

@@ -9,7 +9,9 @@
 #include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLocale>
 #include <QProgressBar>
@@ -18,42 +20,6 @@
 using namespace e2e;
 
 namespace {
-
-void putLe(QByteArray &b, quint32 v, int n)
-{
-    for (int i = 0; i < n; ++i)
-        b += char(v >> (8 * i));
-}
-
-// 22050 Hz 8-bit mono with the usual 44-byte header; the "t" of "data" is
-// the file's 39th byte.
-QByteArray WavFile(const QByteArray &samples)
-{
-    QByteArray w("RIFF");
-    putLe(w, quint32(36 + samples.size()), 4);
-    w += "WAVEfmt ";
-    putLe(w, 16, 4);
-    putLe(w, 1, 2);
-    putLe(w, 1, 2);
-    putLe(w, 22050, 4);
-    putLe(w, 22050, 4);
-    putLe(w, 1, 2);
-    putLe(w, 8, 2);
-    w += "data";
-    putLe(w, quint32(samples.size()), 4);
-    return w + samples;
-}
-
-QByteArray Noise(int n)
-{
-    QByteArray out;
-    quint32 x = 12345;
-    for (int i = 0; i < n; ++i) {
-        x = x * 1103515245u + 12345u;
-        out += char(x >> 16);
-    }
-    return out;
-}
 
 QByteArray Erase(int address)
 {
@@ -143,7 +109,9 @@ void TestE2eUpload::wholeSoundUpload()
     child<QAction>(form, "Uloitzvukovzznam1")->trigger();
     QCOMPARE(watcher.boxes.size(), 1);
     QCOMPARE(watcher.boxes[0].title, QStringLiteral("Confirm"));
-    QCOMPARE(watcher.boxes[0].text, QStringLiteral("Uložit zvuková data ? "));
+    // The module tool's question, then the file and the length that goes.
+    QCOMPARE(watcher.boxes[0].text, QStringLiteral("Uložit zvuková data ? \nsoubor: %1\nnahraje se 1.27 s zvuku")
+                                        .arg(QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath())));
     QCOMPARE(watcher.boxes[0].icon, QMessageBox::Question);
     QCOMPARE(watcher.boxes[0].buttons, QMessageBox::StandardButtons(QMessageBox::Yes | QMessageBox::No));
     QVERIFY(!child<QProgressBar>(form, "PBar1")->isHidden());
