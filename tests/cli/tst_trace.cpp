@@ -1,7 +1,7 @@
 // The line trace through the real navelo-cli against kv8-sim: what it
 // records against what the module logged, that recording leaves the frames'
-// timing alone, and trace-info's figures for a trace whose every figure is
-// known.
+// timing alone, that kv8-sim --replay plays a recorded line back to the same
+// end, and trace-info's figures for a trace whose every figure is known.
 
 #include "CliRunner.h"
 #include "E2eSupport.h"
@@ -84,6 +84,14 @@ QString Started(Kv8Sim &sim)
     return error;
 }
 
+// A small WAV the window's import takes as it is.
+bool WriteSound(const QString &path)
+{
+    QFile f(path);
+    const QByteArray bytes = QByteArray("RIFF\0\0\0\0WAVEdata\0\0\0\0", 20) + QByteArray(3000, 'x');
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
 } // namespace
 
 class TestTrace : public QObject
@@ -92,6 +100,8 @@ class TestTrace : public QObject
 private slots:
     void recordsWhatTheModuleSaw();
     void recordingKeepsTheFramesTiming();
+    void replayRoundTrip_data();
+    void replayRoundTrip();
     void traceInfoOfAKnownTrace();
     void traceThatCannotBeWritten();
 };
@@ -193,6 +203,98 @@ void TestTrace::recordingKeepsTheFramesTiming()
     // show in every frame.
     qInfo("median time between frames: %.1f ms without the trace, %.1f ms with it", medians[0], medians[1]);
     QVERIFY2(qAbs(medians[1] - medians[0]) <= qMax(3.0, 0.25 * medians[0]), "the trace changed the frames' timing");
+}
+
+void TestTrace::replayRoundTrip_data()
+{
+    QTest::addColumn<QStringList>("command");
+    QTest::addColumn<QStringList>("faults");
+    QTest::addColumn<QString>("shown");  // the figure of trace-info the fault must show
+
+    // The 13th byte answers 150 ms late, once the line is known to answer in 10.
+    QTest::newRow("read, a late reply")
+        << QStringList{QStringLiteral("read")}
+        << QStringList{QStringLiteral("--reply-delay-ms"), QStringLiteral("10"), QStringLiteral("--delay-at"),
+                       QStringLiteral("14=150")}
+        << QStringLiteral("late");
+    QTest::newRow("write, a repeated reply")
+        << QStringList{QStringLiteral("write"), QStringLiteral("--set"), QStringLiteral("reset=60")}
+        << QStringList{QStringLiteral("--reply-delay-ms"), QStringLiteral("10"), QStringLiteral("--repeat-reply"),
+                       QStringLiteral("20")}
+        << QStringLiteral("repeated");
+    QTest::newRow("upload at fast pace, a lost reply")
+        << QStringList{QStringLiteral("--fast"), QStringLiteral("upload"), QStringLiteral("%SOUND")}
+        << QStringList{QStringLiteral("--reply-delay-ms"), QStringLiteral("2"), QStringLiteral("--drop"),
+                       QStringLiteral("7")}
+        << QStringLiteral("retries");
+}
+
+// Recorded against the simulator with its faults, then played back by
+// kv8-sim --replay alone: the program ends the same way, sends the same
+// frames and reports the same values, and both traces show the same faults.
+void TestTrace::replayRoundTrip()
+{
+    QFETCH(QStringList, command);
+    QFETCH(QStringList, faults);
+    QFETCH(QString, shown);
+    QTemporaryDir dir;
+    const QString sound = dir.filePath(QStringLiteral("zvuk.wav"));
+    QVERIFY(WriteSound(sound));
+    command.replaceInStrings(QStringLiteral("%SOUND"), sound);
+
+    struct Pass
+    {
+        CliRun run;
+        QList<QByteArray> frames;
+        TraceSummary summary;
+    };
+    auto pass = [&](const QStringList &simOptions, const QString &trace, Pass *out) {
+        Kv8Sim sim(simOptions);
+        const QString error = Started(sim);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        out->run = RunCli(QStringList{QStringLiteral("--port"), sim.ptyPath(), QStringLiteral("--json"),
+                                      QStringLiteral("--trace"), trace}
+                          + command,
+                          QString(), 120000);
+        QVERIFY(sim.stop());
+        out->frames = sim.received();
+        const std::optional<TraceFormat::Trace> parsed = ReadTrace(trace);
+        QVERIFY(parsed);
+        out->summary = TraceSummary::of(*parsed);
+    };
+    const QString recorded = dir.filePath(QStringLiteral("zaznam.trace"));
+    Pass original;
+    pass(QStringList{QStringLiteral("--config-init"), ModuleInit} + faults, recorded, &original);
+    if (QTest::currentTestFailed())
+        return;
+    Pass replayed;
+    pass({QStringLiteral("--replay"), recorded}, dir.filePath(QStringLiteral("prehrani.trace")), &replayed);
+    if (QTest::currentTestFailed())
+        return;
+
+    QCOMPARE(original.run.exitCode, 0);
+    QCOMPARE(replayed.run.exitCode, original.run.exitCode);
+    QJsonObject before = JsonOf(original.run.out);
+    QJsonObject after = JsonOf(replayed.run.out);
+    for (const char *key : {"port", "device"}) {
+        before.remove(QLatin1String(key));
+        after.remove(QLatin1String(key));
+    }
+    QVERIFY(!before.isEmpty());
+    QCOMPARE(after, before);
+    QCOMPARE(replayed.frames, original.frames);
+
+    const TraceSummary &a = original.summary;
+    const TraceSummary &b = replayed.summary;
+    const QMap<QString, int> figure = {{QStringLiteral("late"), a.late},
+                                       {QStringLiteral("repeated"), a.repeated},
+                                       {QStringLiteral("retries"), a.retries}};
+    QVERIFY2(figure.value(shown) >= 1, qPrintable(shown));
+    QCOMPARE(b.frames, a.frames);
+    QCOMPARE(b.late, a.late);
+    QCOMPARE(b.repeated, a.repeated);
+    QCOMPARE(b.spoiled, a.spoiled);
+    QCOMPARE(b.retries, a.retries);
 }
 
 // A short read with a version query before it, written by hand: seven
