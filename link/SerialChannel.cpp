@@ -1,6 +1,9 @@
 #include "SerialChannel.h"
 
+#include "InputQueuePoll.h"
+
 #include <QFileInfo>
+#include <QTimer>
 
 #include <cerrno>
 #include <cstring>
@@ -22,6 +25,9 @@ namespace {
 // Qt's own buffer of received bytes, well above what a tick may take
 // (PurgeAbove): a flood waits in the driver, where the purge drops it.
 constexpr qint64 ReadBufferSize = 1024;
+// How often the input queue is looked at where Qt cannot be told of arrivals
+// (InputQueuePoll): often enough for the fast pacing's reactions.
+constexpr int QueuePollMs = 5;
 
 PortFailure failureOf(const QSerialPort &port, const QString &device)
 {
@@ -48,6 +54,14 @@ SerialChannel::SerialChannel(QObject *parent)
     connect(m_port, &QSerialPort::errorOccurred, this, &SerialChannel::onError);
     connect(m_port, &QSerialPort::readyRead, this, &SerialChannel::noteArrival);
     m_clock.start();
+    if (InputQueuePoll::wanted()) {
+        m_queuePoll = new QTimer(this);
+        m_queuePoll->setInterval(QueuePollMs);
+        connect(m_queuePoll, &QTimer::timeout, this, [this] {
+            if (fetchQueued())
+                emit bytesArrived();
+        });
+    }
 }
 
 SerialChannel::~SerialChannel()
@@ -85,11 +99,16 @@ bool SerialChannel::open(const QString &device)
     m_port->setRequestToSend(false);
     ++m_openings;
     m_sentAtMs = m_firstByteAtMs = m_lastByteAtMs = -1;
+    if (m_queuePoll)
+        m_queuePoll->start();
     return true;
 }
 
 void SerialChannel::close()
 {
+    if (m_queuePoll)
+        m_queuePoll->stop();
+    m_queued.clear();
     if (m_port->isOpen())
         m_port->close();
     m_portLost = false;
@@ -109,19 +128,20 @@ void SerialChannel::pollReceive()
 
     // QSerialPort also reads in the event loop between ticks; pull in what
     // the driver still holds so that both count as waiting.
-    m_port->waitForReadyRead(0);
+    fetchFromDriver();
     if (m_portLost) {
         closeLostPort();
         return;
     }
 
-    const qint64 waiting = m_port->bytesAvailable();
+    const qint64 waiting = waitingBytes();
     // Normally readyRead has timed them as they came; this is for bytes
     // that came with no event loop running since.
     if (waiting > 0 && m_firstByteAtMs < 0)
         noteBytes();
     if (waiting > PurgeAbove) {
         m_port->clear(QSerialPort::Input);
+        m_queued.clear();
         m_rxBuffer.clear();
         return;
     }
@@ -130,7 +150,34 @@ void SerialChannel::pollReceive()
 
     if (m_rxBuffer.size() > KeepBufferUpTo)
         m_rxBuffer.clear();
-    m_rxBuffer.append(m_port->read(waiting));
+    m_rxBuffer.append(m_queued);
+    m_queued.clear();
+    m_rxBuffer.append(m_port->read(m_port->bytesAvailable()));
+}
+
+void SerialChannel::fetchFromDriver()
+{
+    if (m_queuePoll)
+        fetchQueued();
+    else
+        m_port->waitForReadyRead(0);
+}
+
+bool SerialChannel::fetchQueued()
+{
+    if (!m_port->isOpen())
+        return false;
+    const QByteArray bytes = InputQueuePoll::takeQueued(*m_port);
+    if (bytes.isEmpty())
+        return false;
+    m_queued.append(bytes);
+    noteBytes();
+    return true;
+}
+
+qint64 SerialChannel::waitingBytes() const
+{
+    return m_port->bytesAvailable() + m_queued.size();
 }
 
 void SerialChannel::send(const QByteArray &bytes)
@@ -138,8 +185,8 @@ void SerialChannel::send(const QByteArray &bytes)
     if (!isOpen() || bytes.isEmpty())
         return;
     // Bytes already waiting when the frame leaves cannot be its answer.
-    m_port->waitForReadyRead(0);
-    const bool waiting = isOpen() && m_port->bytesAvailable() > 0;
+    fetchFromDriver();
+    const bool waiting = isOpen() && waitingBytes() > 0;
     m_port->write(bytes);
     // What the driver has not taken within the bound is dropped rather than
     // sent late, in the middle of a later exchange.
@@ -156,7 +203,7 @@ void SerialChannel::discardReceived()
     // What Qt already holds is newer than what was dropped: its arrival is
     // unknown, so it counts as now.
     m_firstByteAtMs = m_lastByteAtMs = -1;
-    if (isOpen() && m_port->bytesAvailable() > 0)
+    if (isOpen() && waitingBytes() > 0)
         noteBytes();
 }
 

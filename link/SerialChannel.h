@@ -7,6 +7,8 @@
 #include <QSerialPort>
 #include <QString>
 
+class QTimer;
+
 // Why the last open failed, as the system and Qt told it.
 struct PortFailure
 {
@@ -64,6 +66,11 @@ private:
     void onError(QSerialPort::SerialPortError error);
     void noteArrival();
     void noteBytes();
+    // What the driver holds now, into Qt's buffer or, with InputQueuePoll,
+    // into m_queued; fetchQueued() tells whether bytes came.
+    void fetchFromDriver();
+    bool fetchQueued();
+    qint64 waitingBytes() const;
     bool deviceGone() const;
     void closeLostPort();
 
@@ -71,6 +78,10 @@ private:
     QString m_device;
     PortFailure m_failure;
     QByteArray m_rxBuffer;
+    // Only with InputQueuePoll: bytes taken from the driver, not yet moved
+    // to m_rxBuffer, and the timer that looks for them.
+    QByteArray m_queued;
+    QTimer *m_queuePoll = nullptr;
     QElapsedTimer m_clock;
     qint64 m_sentAtMs = -1;
     qint64 m_firstByteAtMs = -1;
