@@ -1,5 +1,7 @@
 #include "SerialChannel.h"
 
+#include "ChannelTap.h"
+
 #include <QFileInfo>
 
 #include <cerrno>
@@ -85,13 +87,19 @@ bool SerialChannel::open(const QString &device)
     m_port->setRequestToSend(false);
     ++m_openings;
     m_sentAtMs = m_firstByteAtMs = m_lastByteAtMs = -1;
+    m_tapped = 0;
+    if (m_tap)
+        m_tap->lineOpened(device);
     return true;
 }
 
 void SerialChannel::close()
 {
-    if (m_port->isOpen())
+    if (m_port->isOpen()) {
         m_port->close();
+        if (m_tap)
+            m_tap->lineClosed();
+    }
     m_portLost = false;
 }
 
@@ -114,6 +122,7 @@ void SerialChannel::pollReceive()
         closeLostPort();
         return;
     }
+    tapArrivals();
 
     const qint64 waiting = m_port->bytesAvailable();
     // Normally readyRead has timed them as they came; this is for bytes
@@ -122,6 +131,7 @@ void SerialChannel::pollReceive()
         noteBytes();
     if (waiting > PurgeAbove) {
         m_port->clear(QSerialPort::Input);
+        m_tapped = 0;
         m_rxBuffer.clear();
         return;
     }
@@ -130,7 +140,9 @@ void SerialChannel::pollReceive()
 
     if (m_rxBuffer.size() > KeepBufferUpTo)
         m_rxBuffer.clear();
-    m_rxBuffer.append(m_port->read(waiting));
+    const QByteArray bytes = m_port->read(waiting);
+    m_tapped = qMax<qint64>(0, m_tapped - bytes.size());
+    m_rxBuffer.append(bytes);
 }
 
 void SerialChannel::send(const QByteArray &bytes)
@@ -140,6 +152,10 @@ void SerialChannel::send(const QByteArray &bytes)
     // Bytes already waiting when the frame leaves cannot be its answer.
     m_port->waitForReadyRead(0);
     const bool waiting = isOpen() && m_port->bytesAvailable() > 0;
+    if (m_tap) {
+        tapArrivals();
+        m_tap->bytesSent(bytes);
+    }
     m_port->write(bytes);
     // What the driver has not taken within the bound is dropped rather than
     // sent late, in the middle of a later exchange.
@@ -172,7 +188,20 @@ void SerialChannel::noteBytes()
 void SerialChannel::noteArrival()
 {
     noteBytes();
+    tapArrivals();
     emit bytesArrived();
+}
+
+// The port's buffer is looked at, not read: what the engine receives, and
+// when, stays as it is without a tap.
+void SerialChannel::tapArrivals()
+{
+    if (!m_tap || !m_port->isOpen())
+        return;
+    const qint64 waiting = m_port->bytesAvailable();
+    if (waiting > m_tapped)
+        m_tap->bytesReceived(m_port->peek(waiting).mid(m_tapped));
+    m_tapped = waiting;
 }
 
 std::optional<int> SerialChannel::msSinceSend() const

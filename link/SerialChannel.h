@@ -2,6 +2,8 @@
 
 #include "LinkChannel.h"
 
+class ChannelTap;
+
 #include <QElapsedTimer>
 #include <QObject>
 #include <QSerialPort>
@@ -44,6 +46,9 @@ public:
     bool wasLost() const { return m_wasLost; }
     QString device() const { return m_device; }
     const PortFailure &lastFailure() const { return m_failure; }
+    // Shown every byte written and received from now on (the line trace);
+    // nothing when null.
+    void setTap(ChannelTap *tap) { m_tap = tap; }
 
     void pollReceive() override;
     void send(const QByteArray &bytes) override;
@@ -66,6 +71,7 @@ private:
     void noteBytes();
     bool deviceGone() const;
     void closeLostPort();
+    void tapArrivals();
 
     QSerialPort *m_port = nullptr;
     QString m_device;
@@ -76,6 +82,9 @@ private:
     qint64 m_firstByteAtMs = -1;
     qint64 m_lastByteAtMs = -1;
     int m_openings = 0;
+    ChannelTap *m_tap = nullptr;
+    // Bytes in the port's own buffer already shown to the tap.
+    qint64 m_tapped = 0;
     // Set by the first read or resource error of an open port; the port is
     // closed outside the signal that reported it.
     bool m_portLost = false;
