@@ -15,14 +15,17 @@
 #include "SoundLoader.h"
 #include "SoundPreview.h"
 #include "Texts.h"
+#include "TraceRecorder.h"
 #include "WidgetPlacing.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QCoreApplication>
 #include <QCloseEvent>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGridLayout>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLocale>
@@ -127,6 +130,7 @@ MainWindow::MainWindow(QWidget *parent, std::shared_ptr<const PortProvider> port
 MainWindow::~MainWindow()
 {
     m_timer->stop();
+    stopTrace();
 }
 
 void MainWindow::createControls()
@@ -225,27 +229,41 @@ void MainWindow::createMenu()
         m_engine.setFastMode(fast);
         m_fastChanged = true;
     });
+    m_traceAction = item(transfer, "Zaznamkomunikace1", Texts::lineTrace());
+    m_traceAction->setCheckable(true);
+    bind(m_traceAction, &MainWindow::chooseTrace);
 
     QMenu *info = menu(bar, "Info1", tr("&Info    "));
     bind(item(info, "Oprogramu1", tr("&O programu")), &MainWindow::showAbout);
 }
 
+// The port and the module's version on the first line, the last result and
+// the sound file each on one of their own: long paths and notes stay whole.
 void MainWindow::createStatusLine()
 {
     QStatusBar *line = statusBar();
     line->setObjectName(QStringLiteral("StatusBar1"));
     line->setSizeGripEnabled(false);
     line->setFont(centralWidget()->font());
-    const auto add = [line](const char *name) {
-        auto *label = new QLabel(line);
+    auto *lines = new QWidget(line);
+    lines->setObjectName(QStringLiteral("StatusLines"));
+    auto *grid = new QGridLayout(lines);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setVerticalSpacing(0);
+    const auto add = [lines, grid](const char *name, int row, int column, int span) {
+        auto *label = new QLabel(lines);
         label->setObjectName(QLatin1String(name));
-        line->addWidget(label);
+        // An empty line keeps its height, so that the window does not jump.
+        label->setMinimumHeight(label->fontMetrics().height());
+        grid->addWidget(label, row, column, 1, span);
         return label;
     };
-    m_portStatus = add("LBport");
-    m_firmwareStatus = add("LBfirmware");
-    m_resultStatus = add("LBresult");
-    m_soundStatus = add("LBsound");
+    m_portStatus = add("LBport", 0, 0, 1);
+    m_firmwareStatus = add("LBfirmware", 0, 1, 1);
+    m_firmwareStatus->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    m_resultStatus = add("LBresult", 1, 0, 2);
+    m_soundStatus = add("LBsound", 2, 0, 2);
+    line->addWidget(lines, 1);
 }
 
 // No control may be cut: the client area is never smaller than what its
@@ -312,19 +330,27 @@ void MainWindow::startUp()
     m_config.setStartupContents();
     m_sound.fillSilence();
     configToControls(m_config, *m_configPanel);
-    // A first start knows no port yet: the warning names the adapters present.
+    openPortAtStart(portNumber);
+    // Begun once the port is open, so that the header names its device.
+    if (const QString trace = SettingsFile().traceFilePath(); !trace.isEmpty())
+        startTrace(trace);
+}
+
+// A first start knows no port yet: when the default one does not open, the
+// warning names the serial ports present.
+void MainWindow::openPortAtStart(int portNumber)
+{
     const bool firstStart = m_device.isEmpty() && SettingsFile().readPortNumber() == 0;
-    if (m_port.open(portNumber) || !firstStart) {
-        showPortStatus();
-        if (!m_port.isOpen())
-            MessageBoxes::showWarning(Texts::portOpenFailed(portLabel(), diagnosePortFailure(m_port.lastFailure())));
-        return;
-    }
+    const bool opened = m_port.open(portNumber);
     showPortStatus();
+    if (opened)
+        return;
     QString text = Texts::portOpenFailed(portLabel(), diagnosePortFailure(m_port.lastFailure()));
     QStringList present;
-    for (const PortEntry &entry : m_ports->ports())
-        present << entry.path;
+    if (firstStart) {
+        for (const PortEntry &entry : m_ports->ports())
+            present << entry.path;
+    }
     if (!present.isEmpty())
         text += QLatin1Char('\n') + Texts::adaptersPresent(present);
     MessageBoxes::showWarning(text);
@@ -701,6 +727,62 @@ void MainWindow::queryVersion()
     const bool idle = m_engine.isIdle();
     m_engine.startVersionQuery();
     operationStarted(idle);
+}
+
+// The item shows whether the trace is on; choosing it turns the trace off,
+// or asks for its file and turns it on.
+void MainWindow::chooseTrace()
+{
+    if (m_trace) {
+        stopTrace();
+        m_traceAction->setChecked(false);
+        SettingsFile().writeTraceFile(QString());
+        return;
+    }
+    QFileDialog dialog(this);
+    dialog.setObjectName(QStringLiteral("TraceDialog1"));
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setNameFilter(Texts::lineTraceFilter());
+    dialog.setDefaultSuffix(QStringLiteral("trace"));
+    const bool chosen = dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty();
+    if (!chosen) {
+        m_traceAction->setChecked(false);
+        return;
+    }
+    const QString path = dialog.selectedFiles().first();
+    startTrace(path);
+    SettingsFile().writeTraceFile(path);
+}
+
+void MainWindow::startTrace(const QString &path)
+{
+    stopTrace();
+    TraceFormat::Header header;
+    header.program = QCoreApplication::applicationName() + QLatin1Char(' ') + QCoreApplication::applicationVersion();
+    header.port = portLabel();
+    header.pacing = TraceFormat::pacingName(m_fastAction->isChecked());
+    m_trace = std::make_unique<TraceRecorder>(path, header);
+    // Told once, after the step that met it: a box inside a send would run
+    // ticks in the middle of the engine's step.
+    m_trace->failed = [this, path](const SystemReason &reason) {
+        const QString text = Texts::lineTraceFailed(QDir::toNativeSeparators(path), Texts::systemReason(reason));
+        QMetaObject::invokeMethod(
+            this, [text] { MessageBoxes::showWarning(text); }, Qt::QueuedConnection);
+    };
+    m_port.channel().setTap(m_trace.get());
+    m_engine.setWatcher(m_trace.get());
+    if (m_port.channel().isOpen())
+        m_trace->begin(m_port.channel().device());
+    m_traceAction->setChecked(true);
+}
+
+void MainWindow::stopTrace()
+{
+    m_port.channel().setTap(nullptr);
+    m_engine.setWatcher(nullptr);
+    m_trace.reset();
 }
 
 // The line of the operation that ended, and what the module is now known to

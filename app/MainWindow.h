@@ -25,6 +25,7 @@ class QPushButton;
 class QTimer;
 class SoundLoader;
 class SoundPreview;
+class TraceRecorder;
 
 // The main window: the configuration panel, the progress of a transfer, the
 // module's version and the loaded sound's length, and the menu of commands.
@@ -84,6 +85,7 @@ private:
 
     void startUp();
     void closePortAndSaveSettings();
+    void openPortAtStart(int portNumber);
     bool openPortOrWarn(int portNumber);
     QString portLabel() const;
     void noteCommandStart();
@@ -106,6 +108,9 @@ private:
     void testSound();
     void showAbout();
     void queryVersion();
+    void chooseTrace();
+    void startTrace(const QString &path);
+    void stopTrace();
 
     // EngineView
     void setProgress(int percent) override;
@@ -155,4 +160,7 @@ private:
     FastPacer *m_fastPacer = nullptr;
     bool m_fastKeyPresent = false;
     bool m_fastChanged = false;
+    QAction *m_traceAction = nullptr;
+    // The line trace while it is on ([Options] TraceFile=).
+    std::unique_ptr<TraceRecorder> m_trace;
 };

@@ -254,7 +254,7 @@ void TestApp::menu()
           QStringLiteral("Nastdatazmodulu1|Načíst data z modulu"),
           QStringLiteral("Uloitdatadomodulu1|Uložit data do modulu"), QStringLiteral("N4|"),
           QStringLiteral("Uloitzvukovzznam1|Uložit zvukový záznam"), QStringLiteral("Testzvuku1|Test zvuku"),
-          QStringLiteral("Rychlyprenos1|Rychlý přenos")}},
+          QStringLiteral("Rychlyprenos1|Rychlý přenos"), QStringLiteral("Zaznamkomunikace1|Záznam komunikace…")}},
         {QStringLiteral("Info1|Info    "), {QStringLiteral("Oprogramu1|O programu")}},
     };
     const QList<QAction *> top = child<QMenuBar>(form, "MainMenu1")->actions();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "PortDiagnosis.h"
+#include "TraceSummary.h"
 #include "TransferOutcome.h"
 
 #include <QString>
@@ -81,5 +82,11 @@ QString progressWriting();
 QString progressVerifying();
 QString progressUploading();
 QString progressProgramming();
+
+// trace-info: a trace file that cannot be read, and the summary's lines.
+QString traceFileFailed(const QString &nativePath, const QString &reason);
+QString traceFileInvalid(const QString &nativePath, int line);
+QStringList traceSummaryLines(const QString &nativePath, const TraceFormat::Header &header,
+                              const TraceSummary &summary);
 
 } // namespace CliTexts
