@@ -166,7 +166,8 @@ void MainWindow::createControls()
     m_progressBar->hide();
 
     // Beside the bar: the share done and the time left, and the way to stop.
-    m_progressLabel = placeFitted(new QLabel(client), "LBprogress", 361, 104, 40, 13);
+    // After "přenos dat" as wide as its font makes it.
+    m_progressLabel = placeFitted(new QLabel(client), "LBprogress", m_barLabel->geometry().right() + 7, 104, 40, 13);
     m_progressLabel->hide();
     m_cancelButton = place(new QPushButton(Texts::cancelButton(), client), "BTcancel1", 190, 114, 75, 25);
     m_cancelButton->hide();

@@ -298,6 +298,15 @@ void TestE2eStop::progressCaption()
         return match.hasMatch() && rig.engine().status().item.address >= 22;
     }, 10000));
     QVERIFY(caption->isVisible());
+    // Beside the bar and its label, the caption and "Přerušit" overlap nothing.
+    const QList<QWidget *> parts = {child<QLabel>(form, "LBbar1"), caption, child<QProgressBar>(form, "PBar1"),
+                                    child<QPushButton>(form, "BTcancel1"), child<QLabel>(form, "LBverze1"),
+                                    child<QPushButton>(form, "BTtest1")};
+    for (int i = 0; i < parts.size(); ++i) {
+        for (int j = i + 1; j < parts.size(); ++j)
+            QVERIFY2(!parts[i]->geometry().intersects(parts[j]->geometry()),
+                     qPrintable(parts[i]->objectName() + QLatin1Char(' ') + parts[j]->objectName()));
+    }
     // Six of sixteen bytes read: 38 %, and at two ticks a byte about 1.4 s left.
     const int percent = match.captured(1).toInt();
     const int address = rig.engine().status().item.address;
