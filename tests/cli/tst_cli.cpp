@@ -559,7 +559,7 @@ void TestCli::writeThatDoesNotHold()
         QVERIFY(rig.sim.countReceived(Command('W', 19, 5, 19)) >= 2);
         if (asJson) {
             const QJsonObject o = QJsonDocument::fromJson(run.out).object();
-            QCOMPARE(o.value("written"), QJsonValue(false));
+            QVERIFY2(!o.value("written").toBool(), run.out.constData());
             QCOMPARE(o.value("error").toObject().value("kind"), QJsonValue("verify"));
         } else {
             QVERIFY2(!run.out.contains("zapsána"), run.out.constData());

@@ -192,16 +192,26 @@ void TestCliWindow::recordsItsOperations()
     auto answered = [&](int boxes) {
         return WaitFor([&] { return watcher.boxes.size() >= boxes && !QApplication::activeModalWidget(); }, 60000);
     };
+    // What the window showed, for a failure's message.
+    auto seen = [&] {
+        QStringList texts;
+        for (const auto &box : watcher.boxes)
+            texts << box.text;
+        const QWidget *modal = QApplication::activeModalWidget();
+        return QStringLiteral("boxes: [%1], open: %2, unexpected: %3")
+            .arg(texts.join(QStringLiteral(" | ")), modal ? QString::fromLatin1(modal->metaObject()->className()) : QStringLiteral("none"))
+            .arg(watcher.unexpected);
+    };
 
     child<QPushButton>(form, "BTtest1")->click();
     QVERIFY(WaitFor([&] { return child<QLabel>(form, "LBverze1")->text() == QLatin1String("KV 1.10"); }, 5000));
     watcher.expectAction(Answers::click(QMessageBox::Ok));
     child<QAction>(form, "Nastdatazmodulu1")->trigger();
-    QVERIFY(answered(1));
+    QVERIFY2(answered(1), qPrintable(seen()));
     child<SpinEdit>(form, "SEreset1")->setValue(60);
     watcher.expectAction(Answers::click(QMessageBox::Ok));
     child<QAction>(form, "Uloitdatadomodulu1")->trigger();
-    QVERIFY(answered(2));
+    QVERIFY2(answered(2), qPrintable(seen()));
     const QString sound = dir.filePath(QStringLiteral("zvuk.wav"));
     {
         QFile f(sound);
@@ -213,7 +223,7 @@ void TestCliWindow::recordsItsOperations()
     watcher.expectAction(Answers::click(QMessageBox::Yes));
     watcher.expectAction(Answers::click(QMessageBox::Ok));
     child<QAction>(form, "Uloitzvukovzznam1")->trigger();
-    QVERIFY(answered(4));
+    QVERIFY2(answered(4), qPrintable(seen()));
     QCOMPARE(watcher.boxes[3].text, QStringLiteral("Zvuková data uložena "));
 
     const QList<QJsonObject> lines = RecordLines(log);
