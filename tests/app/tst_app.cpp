@@ -235,7 +235,7 @@ void TestApp::menu()
           QStringLiteral("Nastdatazmodulu1|Načíst data z modulu"),
           QStringLiteral("Uloitdatadomodulu1|Uložit data do modulu"), QStringLiteral("N4|"),
           QStringLiteral("Uloitzvukovzznam1|Uložit zvukový záznam"), QStringLiteral("Testzvuku1|Test zvuku"),
-          QStringLiteral("Rychlyprenos1|Rychlý přenos")}},
+          QStringLiteral("Rychlyprenos1|Rychlý přenos"), QStringLiteral("Zaznamkomunikace1|Záznam komunikace…")}},
         {QStringLiteral("Info1|Info    "), {QStringLiteral("Oprogramu1|O programu")}},
     };
     const QList<QAction *> top = child<QMenuBar>(form, "MainMenu1")->actions();
@@ -484,7 +484,8 @@ void TestApp::fastTransferSetting_data()
 }
 
 // "Rychlý přenos" is kept as FastTransfer in [Options], written at close only
-// when the user changed it or the file had it.
+// when the user changed it or the file had it. "Záznam komunikace…" beside it
+// is off by default.
 void TestApp::fastTransferSetting()
 {
     QFETCH(QByteArray, options);
@@ -501,6 +502,10 @@ void TestApp::fastTransferSetting()
     QVERIFY(fast->isCheckable());
     QCOMPARE(fast->isChecked(), checkedAtStart);
     QCOMPARE(window->engine().fastMode(), checkedAtStart);
+    // The line trace is off unless TraceFile= names a file, and leaves the file alone.
+    QAction *trace = action(*window, "Zaznamkomunikace1");
+    QVERIFY(trace->isCheckable());
+    QVERIFY(!trace->isChecked());
     if (toggle) {
         fast->trigger();
         QCOMPARE(window->engine().fastMode(), !checkedAtStart);
