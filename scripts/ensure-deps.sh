@@ -3,7 +3,7 @@
 # "ensure-deps.sh screenshot" also installs what packaging/take-screenshot.sh needs.
 set -euo pipefail
 packages=(cmake g++ make pkg-config qt6-base-dev qt6-serialport-dev qt6-multimedia-dev
-  libsndfile1-dev libsoxr-dev pulseaudio clang-tidy
+  libsndfile1-dev libsoxr-dev pulseaudio clang-tidy lame
   qt6-l10n-tools dpkg-dev desktop-file-utils appstream librsvg2-bin imagemagick)
 if [ "${1:-}" = "screenshot" ]; then
   packages+=(xvfb xauth xdotool)
