@@ -1,8 +1,10 @@
 #include "SerialChannel.h"
 
 #include "ChannelTap.h"
+#include "InputQueuePoll.h"
 
 #include <QFileInfo>
+#include <QTimer>
 
 #include <cerrno>
 #include <cstring>
@@ -24,6 +26,9 @@ namespace {
 // Qt's own buffer of received bytes, well above what a tick may take
 // (PurgeAbove): a flood waits in the driver, where the purge drops it.
 constexpr qint64 ReadBufferSize = 1024;
+// How often the input queue is looked at where Qt cannot be told of arrivals
+// (InputQueuePoll): often enough for the fast pacing's reactions.
+constexpr int QueuePollMs = 5;
 
 PortFailure failureOf(const QSerialPort &port, const QString &device)
 {
@@ -50,6 +55,16 @@ SerialChannel::SerialChannel(QObject *parent)
     connect(m_port, &QSerialPort::errorOccurred, this, &SerialChannel::onError);
     connect(m_port, &QSerialPort::readyRead, this, &SerialChannel::noteArrival);
     m_clock.start();
+    if (InputQueuePoll::wanted()) {
+        m_queuePoll = new QTimer(this);
+        m_queuePoll->setInterval(QueuePollMs);
+        connect(m_queuePoll, &QTimer::timeout, this, [this] {
+            if (fetchQueued()) {
+                tapArrivals();
+                emit bytesArrived();
+            }
+        });
+    }
 }
 
 SerialChannel::~SerialChannel()
@@ -90,11 +105,16 @@ bool SerialChannel::open(const QString &device)
     m_tapped = 0;
     if (m_tap)
         m_tap->lineOpened(device);
+    if (m_queuePoll)
+        m_queuePoll->start();
     return true;
 }
 
 void SerialChannel::close()
 {
+    if (m_queuePoll)
+        m_queuePoll->stop();
+    m_queued.clear();
     if (m_port->isOpen()) {
         m_port->close();
         if (m_tap)
@@ -117,20 +137,21 @@ void SerialChannel::pollReceive()
 
     // QSerialPort also reads in the event loop between ticks; pull in what
     // the driver still holds so that both count as waiting.
-    m_port->waitForReadyRead(0);
+    fetchFromDriver();
     if (m_portLost) {
         closeLostPort();
         return;
     }
     tapArrivals();
 
-    const qint64 waiting = m_port->bytesAvailable();
+    const qint64 waiting = waitingBytes();
     // Normally readyRead has timed them as they came; this is for bytes
     // that came with no event loop running since.
     if (waiting > 0 && m_firstByteAtMs < 0)
         noteBytes();
     if (waiting > PurgeAbove) {
         m_port->clear(QSerialPort::Input);
+        m_queued.clear();
         m_tapped = 0;
         m_rxBuffer.clear();
         return;
@@ -140,9 +161,41 @@ void SerialChannel::pollReceive()
 
     if (m_rxBuffer.size() > KeepBufferUpTo)
         m_rxBuffer.clear();
-    const QByteArray bytes = m_port->read(waiting);
+    const QByteArray bytes = m_queued + m_port->read(m_port->bytesAvailable());
+    m_queued.clear();
     m_tapped = qMax<qint64>(0, m_tapped - bytes.size());
     m_rxBuffer.append(bytes);
+}
+
+void SerialChannel::fetchFromDriver()
+{
+    if (m_queuePoll)
+        fetchQueued();
+    else
+        m_port->waitForReadyRead(0);
+}
+
+bool SerialChannel::fetchQueued()
+{
+    if (!m_port->isOpen())
+        return false;
+    const QByteArray bytes = InputQueuePoll::takeQueued(*m_port);
+    if (bytes.isEmpty())
+        return false;
+    m_queued.append(bytes);
+    noteBytes();
+    return true;
+}
+
+qint64 SerialChannel::waitingBytes() const
+{
+    return m_port->bytesAvailable() + m_queued.size();
+}
+
+// Bytes taken from the input queue first, then what the port holds.
+QByteArray SerialChannel::peekWaiting() const
+{
+    return m_queued + m_port->peek(m_port->bytesAvailable());
 }
 
 void SerialChannel::send(const QByteArray &bytes)
@@ -150,8 +203,8 @@ void SerialChannel::send(const QByteArray &bytes)
     if (!isOpen() || bytes.isEmpty())
         return;
     // Bytes already waiting when the frame leaves cannot be its answer.
-    m_port->waitForReadyRead(0);
-    const bool waiting = isOpen() && m_port->bytesAvailable() > 0;
+    fetchFromDriver();
+    const bool waiting = isOpen() && waitingBytes() > 0;
     if (m_tap) {
         tapArrivals();
         m_tap->bytesSent(bytes);
@@ -172,7 +225,7 @@ void SerialChannel::discardReceived()
     // What Qt already holds is newer than what was dropped: its arrival is
     // unknown, so it counts as now.
     m_firstByteAtMs = m_lastByteAtMs = -1;
-    if (isOpen() && m_port->bytesAvailable() > 0)
+    if (isOpen() && waitingBytes() > 0)
         noteBytes();
 }
 
@@ -198,9 +251,9 @@ void SerialChannel::tapArrivals()
 {
     if (!m_tap || !m_port->isOpen())
         return;
-    const qint64 waiting = m_port->bytesAvailable();
+    const qint64 waiting = waitingBytes();
     if (waiting > m_tapped)
-        m_tap->bytesReceived(m_port->peek(waiting).mid(m_tapped));
+        m_tap->bytesReceived(peekWaiting().mid(m_tapped));
     m_tapped = waiting;
 }
 

@@ -9,6 +9,8 @@ class ChannelTap;
 #include <QSerialPort>
 #include <QString>
 
+class QTimer;
+
 // Why the last open failed, as the system and Qt told it.
 struct PortFailure
 {
@@ -69,6 +71,12 @@ private:
     void onError(QSerialPort::SerialPortError error);
     void noteArrival();
     void noteBytes();
+    // What the driver holds now, into Qt's buffer or, with InputQueuePoll,
+    // into m_queued; fetchQueued() tells whether bytes came.
+    void fetchFromDriver();
+    bool fetchQueued();
+    qint64 waitingBytes() const;
+    QByteArray peekWaiting() const;
     bool deviceGone() const;
     void closeLostPort();
     void tapArrivals();
@@ -77,13 +85,18 @@ private:
     QString m_device;
     PortFailure m_failure;
     QByteArray m_rxBuffer;
+    // Only with InputQueuePoll: bytes taken from the driver, not yet moved
+    // to m_rxBuffer, and the timer that looks for them.
+    QByteArray m_queued;
+    QTimer *m_queuePoll = nullptr;
     QElapsedTimer m_clock;
     qint64 m_sentAtMs = -1;
     qint64 m_firstByteAtMs = -1;
     qint64 m_lastByteAtMs = -1;
     int m_openings = 0;
     ChannelTap *m_tap = nullptr;
-    // Bytes in the port's own buffer already shown to the tap.
+    // Waiting bytes (m_queued, then the port's own buffer) already shown to
+    // the tap.
     qint64 m_tapped = 0;
     // Set by the first read or resource error of an open port; the port is
     // closed outside the signal that reported it.

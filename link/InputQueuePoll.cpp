@@ -1,0 +1,53 @@
+#include "InputQueuePoll.h"
+
+#ifdef Q_OS_WIN
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+#endif
+
+namespace InputQueuePoll {
+
+bool wanted()
+{
+#ifdef Q_OS_WIN
+    return qEnvironmentVariableIntValue("NAVELO_WINE_SERIAL_POLL") == 1;
+#else
+    return false;
+#endif
+}
+
+QByteArray takeQueued(QSerialPort &port)
+{
+#ifdef Q_OS_WIN
+    const HANDLE handle = port.handle();
+    COMSTAT status{};
+    DWORD errors = 0;
+    if (!ClearCommError(handle, &errors, &status) || status.cbInQue == 0)
+        return {};
+    QByteArray bytes(static_cast<qsizetype>(status.cbInQue), Qt::Uninitialized);
+    // The port was opened for overlapped I/O; its read timeouts (no wait
+    // between bytes) make the read end at once with what is there.
+    OVERLAPPED overlapped{};
+    overlapped.hEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    if (!overlapped.hEvent)
+        return {};
+    DWORD got = 0;
+    const bool read = ReadFile(handle, bytes.data(), status.cbInQue, nullptr, &overlapped)
+                      || GetLastError() == ERROR_IO_PENDING;
+    if (!read || !GetOverlappedResult(handle, &overlapped, &got, TRUE))
+        got = 0;
+    CloseHandle(overlapped.hEvent);
+    bytes.resize(static_cast<qsizetype>(got));
+    return bytes;
+#else
+    Q_UNUSED(port);
+    return {};
+#endif
+}
+
+} // namespace InputQueuePoll
