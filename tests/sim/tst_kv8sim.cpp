@@ -1,6 +1,7 @@
 // Runs kv8-sim as a separate process and talks to it over its pseudo-terminal
 // with hand-written frames, the way the configurator will.
 
+#include "Bytes.h"
 #include "Kv8SimLauncher.h"
 
 #include <QFile>
@@ -17,11 +18,6 @@
 #include <unistd.h>
 
 namespace {
-
-QByteArray bytes(std::initializer_list<unsigned char> b)
-{
-    return QByteArray(reinterpret_cast<const char *>(b.begin()), int(b.size()));
-}
 
 // A 38-byte sound block of one sample value with a correct checksum.
 QByteArray soundBlock(quint16 address, char sample)
