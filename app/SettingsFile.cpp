@@ -810,6 +810,8 @@ void SettingsFile::writeString(const QString &section, const QString &key, const
             if (!source.seek(at + removed) || !copyBytes(source, target, rest))
                 failToWrite();
         }
+        // Windows cannot replace a file that is still open.
+        source.close();
         if (!target.commit())
             failToWrite();
         return;
