@@ -4,6 +4,7 @@
 #include "Texts.h"
 
 #include <QCoreApplication>
+#include <QLocale>
 
 namespace CliTexts {
 
@@ -30,9 +31,9 @@ QString usage()
 {
     return C::tr(
         "Použití: navelo-cli [--port COMn|ZAŘÍZENÍ] [--json] [--quiet] [--fast] [--log SOUBOR [--label TEXT]] "
-        "PŘÍKAZ [ARGUMENTY]\n"
+        "[--trace SOUBOR] PŘÍKAZ [ARGUMENTY]\n"
         "Příkazy: ports, version, read [-o SOUBOR], write SOUBOR, write --set KLÍČ=HODNOTA..., "
-        "upload ZVUK, program [--config SOUBOR] [--sound ZVUK], test-sound\n"
+        "upload ZVUK, program [--config SOUBOR] [--sound ZVUK], test-sound, trace-info SOUBOR\n"
         "Nápověda: navelo-cli --help\n");
 }
 
@@ -53,7 +54,7 @@ QString help(const QString &programVersion)
         "navelo-cli %1: nastavení modulu přejezdové signalizace KV8 z příkazové řádky\n"
         "\n"
         "Použití: navelo-cli [--port COMn|ZAŘÍZENÍ] [--json] [--quiet] [--fast] [--log SOUBOR [--label TEXT]] "
-        "PŘÍKAZ [ARGUMENTY]\n"
+        "[--trace SOUBOR] PŘÍKAZ [ARGUMENTY]\n"
         "\n"
         "Příkazy:\n"
         "  ports                      vypíše sériové porty v systému, jak je ukazuje okno\n"
@@ -67,6 +68,7 @@ QString help(const QString &programVersion)
         "                             celý modul najednou: zapíše konfiguraci, s --verify ji zkontroluje,\n"
         "                             a nahraje zvuk; první krok, který se nepodaří, vše ukončí\n"
         "  test-sound                 modul přehraje svůj zvuk\n"
+        "  trace-info SOUBOR          shrne záznam komunikace: zpoždění odpovědí, chyby, shluky bajtů\n"
         "\n"
         "Volby:\n"
         "  --port COMn|ZAŘÍZENÍ       port modulu; bez ní port, který otevře okno (brodelCFG.ini)\n"
@@ -81,6 +83,7 @@ QString help(const QString &programVersion)
         "  --log SOUBOR               připíše do SOUBORU jeden řádek JSON o každém příkazu s modulem;\n"
         "                             bez ní LogFile= v oddílu [Options] souboru brodelCFG.ini\n"
         "  --label TEXT               (se záznamem) jméno modulu v záznamu, např. přejezdu\n"
+        "  --trace SOUBOR             zapíše do SOUBORU každý bajt na lince s časem (záznam komunikace)\n"
         "  -h, --help                 tento text\n"
         "  --version                  verze programu\n"
         "\n"
@@ -399,6 +402,65 @@ QString progressProgramming()
 QString timeLeft(int seconds)
 {
     return C::tr("zbývá %1:%2").arg(seconds / 60).arg(seconds % 60, 2, 10, QLatin1Char('0'));
+}
+
+QString traceFileFailed(const QString &nativePath, const QString &reason)
+{
+    return C::tr("Záznam komunikace %1 nelze přečíst: %2").arg(nativePath, reason);
+}
+
+QString traceFileInvalid(const QString &nativePath, int line)
+{
+    return C::tr("Soubor %1 není záznam komunikace (řádek %2)").arg(nativePath).arg(line);
+}
+
+QStringList traceSummaryLines(const QString &nativePath, const TraceFormat::Header &header,
+                              const TraceSummary &summary)
+{
+    const QLocale locale;
+    auto ms = [&](double value) { return locale.toString(value, 'f', 1); };
+    auto kindCaption = [](const QString &kind) {
+        if (kind == QLatin1String("version"))
+            return C::tr("verze", "a command kind in trace-info");
+        if (kind == QLatin1String("read"))
+            return C::tr("čtení", "a command kind in trace-info");
+        if (kind == QLatin1String("write"))
+            return C::tr("zápis", "a command kind in trace-info");
+        if (kind == QLatin1String("erase"))
+            return C::tr("mazání", "a command kind in trace-info");
+        return C::tr("blok zvuku", "a command kind in trace-info");
+    };
+    const QString pacing = header.pacing == QLatin1String("fast") ? C::tr("rychlé", "pacing in trace-info")
+                                                                  : C::tr("klasické", "pacing in trace-info");
+    QStringList lines;
+    lines << C::tr("záznam komunikace %1: %2, port %3, tempo %4, začátek %5")
+                 .arg(nativePath, header.program, portCaption(header.port, header.device), pacing, header.start);
+    lines << C::tr("rámců: %1 za %2 s").arg(summary.frames).arg(locale.toString(summary.durationMs / 1000.0, 'f', 1));
+    if (summary.delays.isEmpty()) {
+        lines << C::tr("zpoždění odpovědí: žádná odpověď nebyla přijata");
+    } else {
+        lines << C::tr("zpoždění odpovědí v ms (nejmenší / medián / 95 % / největší):");
+        for (const TraceSummary::Delays &d : summary.delays) {
+            lines << C::tr("  %1 (%2×): %3 / %4 / %5 / %6")
+                         .arg(kindCaption(d.kind))
+                         .arg(d.count)
+                         .arg(ms(d.minMs), ms(d.medianMs), ms(d.p95Ms), ms(d.maxMs));
+        }
+    }
+    lines << C::tr("pozdní odpovědi: %1, opakované odpovědi: %2, zkažené odpovědi: %3, opakované rámce: %4")
+                 .arg(summary.late)
+                 .arg(summary.repeated)
+                 .arg(summary.spoiled)
+                 .arg(summary.retries);
+    if (summary.bursts.count == 0) {
+        lines << C::tr("shluky bajtů: žádné");
+    } else {
+        lines << C::tr("shluky bajtů: %1 (nejvíce %2 bajtů najednou, medián mezery před shlukem %3 ms)")
+                     .arg(summary.bursts.count)
+                     .arg(summary.bursts.largestBytes)
+                     .arg(ms(summary.bursts.medianGapMs));
+    }
+    return lines;
 }
 
 } // namespace CliTexts

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "PortDiagnosis.h"
+#include "TraceSummary.h"
 #include "TransferOutcome.h"
 
 #include <QString>
@@ -82,5 +83,11 @@ QString progressVerifying();
 QString progressUploading();
 QString progressProgramming();
 QString timeLeft(int seconds);                 // "zbývá 1:05"
+
+// trace-info: a trace file that cannot be read, and the summary's lines.
+QString traceFileFailed(const QString &nativePath, const QString &reason);
+QString traceFileInvalid(const QString &nativePath, int line);
+QStringList traceSummaryLines(const QString &nativePath, const TraceFormat::Header &header,
+                              const TraceSummary &summary);
 
 } // namespace CliTexts

@@ -14,9 +14,11 @@
 #include "SoundLoader.h"
 #include "SoundPreview.h"
 #include "Texts.h"
+#include "TraceRecorder.h"
 #include "WidgetPlacing.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QCloseEvent>
 #include <QDir>
 #include <QFileDialog>
@@ -108,6 +110,7 @@ MainWindow::MainWindow(QWidget *parent)
 MainWindow::~MainWindow()
 {
     m_timer->stop();
+    stopTrace();
 }
 
 void MainWindow::createControls()
@@ -177,6 +180,9 @@ void MainWindow::createMenu()
         m_engine.setFastMode(fast);
         m_fastChanged = true;
     });
+    m_traceAction = item(transfer, "Zaznamkomunikace1", Texts::lineTrace());
+    m_traceAction->setCheckable(true);
+    bind(m_traceAction, &MainWindow::chooseTrace);
 
     QMenu *info = menu(bar, "Info1", tr("Info    "));
     bind(item(info, "Oprogramu1", tr("O programu")), &MainWindow::showAbout);
@@ -206,6 +212,9 @@ void MainWindow::startUp()
     m_sound.fillSilence();
     configToControls(m_config, *m_configPanel);
     openPortOrWarn(portNumber);
+    // Begun once the port is open, so that the header names its device.
+    if (const QString trace = SettingsFile().traceFilePath(); !trace.isEmpty())
+        startTrace(trace);
 }
 
 bool MainWindow::openPortOrWarn(int portNumber)
@@ -480,6 +489,62 @@ void MainWindow::queryVersion()
     if (!startRecord(QStringLiteral("version")))
         return;
     m_engine.startVersionQuery();
+}
+
+// The item shows whether the trace is on; choosing it turns the trace off,
+// or asks for its file and turns it on.
+void MainWindow::chooseTrace()
+{
+    if (m_trace) {
+        stopTrace();
+        m_traceAction->setChecked(false);
+        SettingsFile().writeTraceFile(QString());
+        return;
+    }
+    QFileDialog dialog(this);
+    dialog.setObjectName(QStringLiteral("TraceDialog1"));
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setNameFilter(Texts::lineTraceFilter());
+    dialog.setDefaultSuffix(QStringLiteral("trace"));
+    const bool chosen = dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty();
+    if (!chosen) {
+        m_traceAction->setChecked(false);
+        return;
+    }
+    const QString path = dialog.selectedFiles().first();
+    startTrace(path);
+    SettingsFile().writeTraceFile(path);
+}
+
+void MainWindow::startTrace(const QString &path)
+{
+    stopTrace();
+    TraceFormat::Header header;
+    header.program = QCoreApplication::applicationName() + QLatin1Char(' ') + QCoreApplication::applicationVersion();
+    header.port = portLabel();
+    header.pacing = TraceFormat::pacingName(m_fastAction->isChecked());
+    m_trace = std::make_unique<TraceRecorder>(path, header);
+    // Told once, after the step that met it: a box inside a send would run
+    // ticks in the middle of the engine's step.
+    m_trace->failed = [this, path](const SystemReason &reason) {
+        const QString text = Texts::lineTraceFailed(QDir::toNativeSeparators(path), Texts::systemReason(reason));
+        QMetaObject::invokeMethod(
+            this, [text] { MessageBoxes::showWarning(text); }, Qt::QueuedConnection);
+    };
+    m_port.channel().setTap(m_trace.get());
+    m_engine.setWatcher(m_trace.get());
+    if (m_port.channel().isOpen())
+        m_trace->begin(m_port.channel().device());
+    m_traceAction->setChecked(true);
+}
+
+void MainWindow::stopTrace()
+{
+    m_port.channel().setTap(nullptr);
+    m_engine.setWatcher(nullptr);
+    m_trace.reset();
 }
 
 // The line of the operation that ended, and what the module is now known to

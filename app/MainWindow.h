@@ -21,6 +21,7 @@ class QPushButton;
 class QTimer;
 class SoundLoader;
 class SoundPreview;
+class TraceRecorder;
 
 // The main window: the configuration panel, the progress of a transfer, the
 // module's version and the loaded sound's length, and the menu of commands.
@@ -83,6 +84,9 @@ private:
     void testSound();
     void showAbout();
     void queryVersion();
+    void chooseTrace();
+    void startTrace(const QString &path);
+    void stopTrace();
 
     // EngineView
     void setProgress(int percent) override;
@@ -115,4 +119,7 @@ private:
     FastPacer *m_fastPacer = nullptr;
     bool m_fastKeyPresent = false;
     bool m_fastChanged = false;
+    QAction *m_traceAction = nullptr;
+    // The line trace while it is on ([Options] TraceFile=).
+    std::unique_ptr<TraceRecorder> m_trace;
 };

@@ -857,12 +857,29 @@ QString SettingsFile::chosenDevice() const
     return checkDeviceName(device) == DeviceNameProblem::None ? device : QString();
 }
 
-QString SettingsFile::logFilePath() const
+QString SettingsFile::optionFilePath(const QString &key) const
 {
-    const QString name = readString(QStringLiteral("Options"), QStringLiteral("LogFile"));
+    const QString name = readString(QStringLiteral("Options"), key);
     if (name.isEmpty())
         return QString();
     return QFileInfo(m_path).absoluteDir().absoluteFilePath(name);
+}
+
+QString SettingsFile::logFilePath() const
+{
+    return optionFilePath(QStringLiteral("LogFile"));
+}
+
+QString SettingsFile::traceFilePath() const
+{
+    return optionFilePath(QStringLiteral("TraceFile"));
+}
+
+void SettingsFile::writeTraceFile(const QString &path) const
+{
+    if (path.isEmpty() && readString(QStringLiteral("Options"), QStringLiteral("TraceFile")).isEmpty())
+        return;
+    writeString(QStringLiteral("Options"), QStringLiteral("TraceFile"), path);
 }
 
 void SettingsFile::writeChosenDevice(const QString &device) const

@@ -49,6 +49,12 @@ public:
     // [Options] LogFile: the record of operations, a relative name beside
     // this file; "" when none is set (the default).
     QString logFilePath() const;
+    // [Options] TraceFile: the line trace, likewise; "" when none is set
+    // (the default).
+    QString traceFilePath() const;
+    // Stores the trace's file; "" turns the trace off, and leaves a file
+    // that never had one as it was.
+    void writeTraceFile(const QString &path) const;
     // Stores the chosen device; "" empties the key, and leaves a file that
     // never had one as it was.
     void writeChosenDevice(const QString &device) const;
@@ -60,5 +66,8 @@ public:
     static int parseInteger(const QString &text);
 
 private:
+    // A file named by an [Options] key, a relative name beside this file.
+    QString optionFilePath(const QString &key) const;
+
     QString m_path;
 };

@@ -455,4 +455,19 @@ QString operationNotStarted()
     return T::tr("Přenos nebyl spuštěn.");
 }
 
+QString lineTrace()
+{
+    return T::tr("Záznam komunikace…");
+}
+
+QString lineTraceFilter()
+{
+    return T::tr("Záznam komunikace (*.trace);;Všechny soubory (*)");
+}
+
+QString lineTraceFailed(const QString &nativePath, const QString &reason)
+{
+    return T::tr("Záznam komunikace %1 nelze zapsat: %2. Přenos pokračuje bez záznamu.").arg(nativePath, reason);
+}
+
 } // namespace Texts

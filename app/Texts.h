@@ -103,4 +103,10 @@ QString soundLengthCaption(const SoundImportResult &result, const QLocale &local
 QString operationLogFailed(const QString &nativePath, const QString &reason);
 QString operationNotStarted();
 
+// The line trace ([Options] TraceFile=, navelo-cli --trace).
+QString lineTrace();                            // "Záznam komunikace…"
+QString lineTraceFilter();
+// A trace that cannot be written: said once, the transfer goes on.
+QString lineTraceFailed(const QString &nativePath, const QString &reason);
+
 } // namespace Texts

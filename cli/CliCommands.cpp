@@ -12,11 +12,14 @@
 #include "Texts.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QLocale>
+
+#include <cerrno>
 
 using namespace Cli;
 
@@ -68,6 +71,8 @@ int CliCommands::dispatch()
         return upload();
     if (c == QLatin1String("program"))
         return program();
+    if (c == QLatin1String("trace-info"))
+        return traceInfo();
     return testSound();
 }
 
@@ -239,6 +244,28 @@ int CliCommands::testSound()
     return Done;
 }
 
+int CliCommands::traceInfo()
+{
+    const QString path = m_request.arguments.first();
+    QFile file(path);
+    errno = 0;
+    if (!file.open(QIODevice::ReadOnly)) {
+        const SystemReason reason = SystemReason::ofFile(path, errno, file.errorString());
+        return fail(BadInput, QStringLiteral("trace_file"),
+                    CliTexts::traceFileFailed(nativePath(path), Texts::systemReason(reason)));
+    }
+    int errorLine = 0;
+    const std::optional<TraceFormat::Trace> trace = TraceFormat::parse(file.readAll(), &errorLine);
+    if (!trace)
+        return fail(BadInput, QStringLiteral("trace_file"), CliTexts::traceFileInvalid(nativePath(path), errorLine));
+    const TraceSummary summary = TraceSummary::of(*trace);
+    for (const QString &line : CliTexts::traceSummaryLines(nativePath(path), trace->header, summary))
+        m_out.result(line);
+    m_out.object().insert(QStringLiteral("file"), nativePath(path));
+    CliJson::addTraceSummary(m_out.object(), trace->header, summary);
+    return Done;
+}
+
 int CliCommands::takeConfiguration(const QString &path)
 {
     if (!m_request.sets.isEmpty()) {
@@ -314,6 +341,19 @@ int CliCommands::openPort()
     m_portTried = true;
     m_out.object().insert(QStringLiteral("port"), m_port.shownName());
     m_out.object().insert(QStringLiteral("device"), m_port.device);
+    if (!m_request.trace.isEmpty()) {
+        TraceFormat::Header header;
+        header.program = m_record.program;
+        header.port = m_port.shownName();
+        header.device = m_port.device;
+        header.pacing = TraceFormat::pacingName(m_request.fast);
+        m_trace.emplace(m_request.trace, header);
+        // Said once; the transfer goes on without it.
+        m_trace->failed = [path = nativePath(m_request.trace)](const SystemReason &reason) {
+            CliOutput::printLine(stderr, Texts::lineTraceFailed(path, Texts::systemReason(reason)));
+        };
+        m_session.setTrace(&*m_trace);
+    }
     if (m_session.open(m_port.device))
         return Done;
     const PortDiagnosis diagnosis = diagnosePortFailure(m_session.lastFailure());

@@ -10,6 +10,7 @@
 #include "PortChoice.h"
 #include "ProgressLine.h"
 #include "SoundImport.h"
+#include "TraceRecorder.h"
 
 #include <optional>
 
@@ -38,6 +39,7 @@ private:
     int upload();
     int program();
     int testSound();
+    int traceInfo();
 
     // Before the port.
     int takeConfiguration(const QString &path);
@@ -68,6 +70,8 @@ private:
     const CliRequest &m_request;
     CliOutput &m_out;
     ProgressLine m_progress;
+    // Before the session: the port's closing still goes into the trace.
+    std::optional<TraceRecorder> m_trace;
     ModuleSession m_session;
     PortChoice m_port;
     bool m_portTried = false;

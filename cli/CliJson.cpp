@@ -2,6 +2,7 @@
 
 #include "ConfigDifference.h"
 #include "PortCatalog.h"
+#include "TraceSummary.h"
 
 namespace CliJson {
 
@@ -122,6 +123,33 @@ QJsonArray differences(const QList<ConfigDifference> &found)
                                 {QStringLiteral("read"), differenceValue(d, d.read)}});
     }
     return list;
+}
+
+void addTraceSummary(QJsonObject &object, const TraceFormat::Header &header, const TraceSummary &summary)
+{
+    object.insert(QStringLiteral("program"), header.program);
+    object.insert(QStringLiteral("port"), header.port);
+    object.insert(QStringLiteral("device"), header.device);
+    object.insert(QStringLiteral("pacing"), header.pacing);
+    object.insert(QStringLiteral("start"), header.start);
+    object.insert(QStringLiteral("frames"), summary.frames);
+    object.insert(QStringLiteral("duration_ms"), summary.durationMs);
+    QJsonObject delays;
+    for (const TraceSummary::Delays &d : summary.delays) {
+        delays.insert(d.kind, QJsonObject{{QStringLiteral("count"), d.count},
+                                          {QStringLiteral("min"), d.minMs},
+                                          {QStringLiteral("median"), d.medianMs},
+                                          {QStringLiteral("p95"), d.p95Ms},
+                                          {QStringLiteral("max"), d.maxMs}});
+    }
+    object.insert(QStringLiteral("delays_ms"), delays);
+    object.insert(QStringLiteral("late"), summary.late);
+    object.insert(QStringLiteral("repeated"), summary.repeated);
+    object.insert(QStringLiteral("spoiled"), summary.spoiled);
+    object.insert(QStringLiteral("retries"), summary.retries);
+    object.insert(QStringLiteral("bursts"), QJsonObject{{QStringLiteral("count"), summary.bursts.count},
+                                                        {QStringLiteral("largest_bytes"), summary.bursts.largestBytes},
+                                                        {QStringLiteral("median_gap_ms"), summary.bursts.medianGapMs}});
 }
 
 } // namespace CliJson

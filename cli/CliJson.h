@@ -10,6 +10,10 @@
 #include <QString>
 
 struct ConfigDifference;
+struct TraceSummary;
+namespace TraceFormat {
+struct Header;
+}
 struct PortEntry;
 
 // The JSON forms of navelo-cli's facts: what --json prints besides plain
@@ -32,5 +36,9 @@ QJsonValue differenceValue(const ConfigDifference &difference, int value);
 // The same value as a line of text shows it.
 QString shown(const QJsonValue &value);
 QJsonArray differences(const QList<ConfigDifference> &found);
+
+// trace-info's figures, added to the command's object: the header, the
+// delays per kind of command (milliseconds), the counts and the bursts.
+void addTraceSummary(QJsonObject &object, const TraceFormat::Header &header, const TraceSummary &summary);
 
 } // namespace CliJson

@@ -64,10 +64,11 @@ CliRequest CliRequest::parse(const QStringList &arguments)
     const QCommandLineOption soundOption(QStringLiteral("sound"), QString(), QStringLiteral("file"));
     const QCommandLineOption logOption(QStringLiteral("log"), QString(), QStringLiteral("file"));
     const QCommandLineOption labelOption(QStringLiteral("label"), QString(), QStringLiteral("text"));
+    const QCommandLineOption traceOption(QStringLiteral("trace"), QString(), QStringLiteral("file"));
     const QCommandLineOption helpOption(QStringList{QStringLiteral("h"), QStringLiteral("help")});
     const QCommandLineOption versionOption(QStringLiteral("version"));
     parser.addOptions({portOption, jsonOption, quietOption, verifyOption, fastOption, setOption, outputOption,
-                       configOption, soundOption, logOption, labelOption, helpOption, versionOption});
+                       configOption, soundOption, logOption, labelOption, traceOption, helpOption, versionOption});
 
     if (!parser.parse(setsExpanded(arguments))) {
         const QStringList unknown = parser.unknownOptionNames();
@@ -107,11 +108,12 @@ CliRequest CliRequest::parse(const QStringList &arguments)
     r.log = parser.value(logOption);
     r.hasLabel = parser.isSet(labelOption);
     r.label = parser.value(labelOption);
+    r.trace = parser.value(traceOption);
 
     static const QStringList commands = {QStringLiteral("ports"),  QStringLiteral("version"),
                                          QStringLiteral("read"),   QStringLiteral("write"),
                                          QStringLiteral("upload"), QStringLiteral("program"),
-                                         QStringLiteral("test-sound")};
+                                         QStringLiteral("test-sound"), QStringLiteral("trace-info")};
     const QString &c = r.command;
     if (!commands.contains(c)) {
         r.refuse(CliTexts::unknownCommand(c));
@@ -131,7 +133,7 @@ CliRequest CliRequest::parse(const QStringList &arguments)
     if (r.action != Action::Run)
         return r;
     if (!r.isModuleCommand()) {
-        for (const QCommandLineOption *o : {&logOption, &labelOption}) {
+        for (const QCommandLineOption *o : {&logOption, &labelOption, &traceOption}) {
             if (parser.isSet(*o)) {
                 r.refuse(CliTexts::optionNotForCommand(QStringLiteral("--") + o->names().first(), c));
                 return r;
@@ -149,6 +151,12 @@ CliRequest CliRequest::parse(const QStringList &arguments)
     } else if (c == QLatin1String("upload")) {
         if (r.arguments.isEmpty()) {
             r.refuse(CliTexts::missingArgument(c, QStringLiteral("ZVUK")));
+            return r;
+        }
+        wanted = 1;
+    } else if (c == QLatin1String("trace-info")) {
+        if (r.arguments.isEmpty()) {
+            r.refuse(CliTexts::missingArgument(c, QStringLiteral("SOUBOR")));
             return r;
         }
         wanted = 1;

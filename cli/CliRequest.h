@@ -25,12 +25,16 @@ struct CliRequest
     QString config;       // program --config
     QString sound;        // program --sound
     QString log;
+    QString trace;        // --trace: the line trace's file
     bool hasLabel = false;
     QString label;
 
     static CliRequest parse(const QStringList &arguments);
 
-    bool isModuleCommand() const { return command != QLatin1String("ports"); }
+    bool isModuleCommand() const
+    {
+        return command != QLatin1String("ports") && command != QLatin1String("trace-info");
+    }
 
 private:
     void refuse(const QString &message);

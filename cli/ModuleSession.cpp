@@ -1,6 +1,7 @@
 #include "ModuleSession.h"
 
 #include "Frames.h"
+#include "TraceRecorder.h"
 
 #include <QEventLoop>
 #include <QTimer>
@@ -13,6 +14,12 @@ ModuleSession::ModuleSession() : m_engine(m_channel, *this, m_config, m_sound), 
 ModuleSession::~ModuleSession()
 {
     m_channel.close();
+}
+
+void ModuleSession::setTrace(TraceRecorder *trace)
+{
+    m_channel.setTap(trace);
+    m_engine.setWatcher(trace);
 }
 
 bool ModuleSession::open(const QString &device)

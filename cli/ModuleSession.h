@@ -8,6 +8,8 @@
 #include "TransferEngine.h"
 
 #include <QString>
+
+class TraceRecorder;
 #include <functional>
 #include <optional>
 
@@ -32,6 +34,9 @@ public:
 
     void setProgressHandler(ProgressHandler handler) { m_progress = std::move(handler); }
     void setStopRequest(StopRequest request) { m_stopRequest = std::move(request); }
+    // Shown every byte on the line and the engine's view of each frame; set
+    // before open() so that the trace begins with the port.
+    void setTrace(TraceRecorder *trace);
     // Fast pacing: the next frame as soon as the reply is in.
     void setFastMode(bool fast) { m_engine.setFastMode(fast); }
 

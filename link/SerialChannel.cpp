@@ -1,5 +1,6 @@
 #include "SerialChannel.h"
 
+#include "ChannelTap.h"
 #include "InputQueuePoll.h"
 
 #include <QFileInfo>
@@ -58,8 +59,10 @@ SerialChannel::SerialChannel(QObject *parent)
         m_queuePoll = new QTimer(this);
         m_queuePoll->setInterval(QueuePollMs);
         connect(m_queuePoll, &QTimer::timeout, this, [this] {
-            if (fetchQueued())
+            if (fetchQueued()) {
+                tapArrivals();
                 emit bytesArrived();
+            }
         });
     }
 }
@@ -99,6 +102,9 @@ bool SerialChannel::open(const QString &device)
     m_port->setRequestToSend(false);
     ++m_openings;
     m_sentAtMs = m_firstByteAtMs = m_lastByteAtMs = -1;
+    m_tapped = 0;
+    if (m_tap)
+        m_tap->lineOpened(device);
     if (m_queuePoll)
         m_queuePoll->start();
     return true;
@@ -109,8 +115,11 @@ void SerialChannel::close()
     if (m_queuePoll)
         m_queuePoll->stop();
     m_queued.clear();
-    if (m_port->isOpen())
+    if (m_port->isOpen()) {
         m_port->close();
+        if (m_tap)
+            m_tap->lineClosed();
+    }
     m_portLost = false;
 }
 
@@ -133,6 +142,7 @@ void SerialChannel::pollReceive()
         closeLostPort();
         return;
     }
+    tapArrivals();
 
     const qint64 waiting = waitingBytes();
     // Normally readyRead has timed them as they came; this is for bytes
@@ -142,6 +152,7 @@ void SerialChannel::pollReceive()
     if (waiting > PurgeAbove) {
         m_port->clear(QSerialPort::Input);
         m_queued.clear();
+        m_tapped = 0;
         m_rxBuffer.clear();
         return;
     }
@@ -150,9 +161,10 @@ void SerialChannel::pollReceive()
 
     if (m_rxBuffer.size() > KeepBufferUpTo)
         m_rxBuffer.clear();
-    m_rxBuffer.append(m_queued);
+    const QByteArray bytes = m_queued + m_port->read(m_port->bytesAvailable());
     m_queued.clear();
-    m_rxBuffer.append(m_port->read(m_port->bytesAvailable()));
+    m_tapped = qMax<qint64>(0, m_tapped - bytes.size());
+    m_rxBuffer.append(bytes);
 }
 
 void SerialChannel::fetchFromDriver()
@@ -180,6 +192,12 @@ qint64 SerialChannel::waitingBytes() const
     return m_port->bytesAvailable() + m_queued.size();
 }
 
+// Bytes taken from the input queue first, then what the port holds.
+QByteArray SerialChannel::peekWaiting() const
+{
+    return m_queued + m_port->peek(m_port->bytesAvailable());
+}
+
 void SerialChannel::send(const QByteArray &bytes)
 {
     if (!isOpen() || bytes.isEmpty())
@@ -187,6 +205,10 @@ void SerialChannel::send(const QByteArray &bytes)
     // Bytes already waiting when the frame leaves cannot be its answer.
     fetchFromDriver();
     const bool waiting = isOpen() && waitingBytes() > 0;
+    if (m_tap) {
+        tapArrivals();
+        m_tap->bytesSent(bytes);
+    }
     m_port->write(bytes);
     // What the driver has not taken within the bound is dropped rather than
     // sent late, in the middle of a later exchange.
@@ -219,7 +241,20 @@ void SerialChannel::noteBytes()
 void SerialChannel::noteArrival()
 {
     noteBytes();
+    tapArrivals();
     emit bytesArrived();
+}
+
+// The port's buffer is looked at, not read: what the engine receives, and
+// when, stays as it is without a tap.
+void SerialChannel::tapArrivals()
+{
+    if (!m_tap || !m_port->isOpen())
+        return;
+    const qint64 waiting = waitingBytes();
+    if (waiting > m_tapped)
+        m_tap->bytesReceived(peekWaiting().mid(m_tapped));
+    m_tapped = waiting;
 }
 
 std::optional<int> SerialChannel::msSinceSend() const

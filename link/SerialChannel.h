@@ -2,6 +2,8 @@
 
 #include "LinkChannel.h"
 
+class ChannelTap;
+
 #include <QElapsedTimer>
 #include <QObject>
 #include <QSerialPort>
@@ -46,6 +48,9 @@ public:
     bool wasLost() const { return m_wasLost; }
     QString device() const { return m_device; }
     const PortFailure &lastFailure() const { return m_failure; }
+    // Shown every byte written and received from now on (the line trace);
+    // nothing when null.
+    void setTap(ChannelTap *tap) { m_tap = tap; }
 
     void pollReceive() override;
     void send(const QByteArray &bytes) override;
@@ -71,8 +76,10 @@ private:
     void fetchFromDriver();
     bool fetchQueued();
     qint64 waitingBytes() const;
+    QByteArray peekWaiting() const;
     bool deviceGone() const;
     void closeLostPort();
+    void tapArrivals();
 
     QSerialPort *m_port = nullptr;
     QString m_device;
@@ -87,6 +94,10 @@ private:
     qint64 m_firstByteAtMs = -1;
     qint64 m_lastByteAtMs = -1;
     int m_openings = 0;
+    ChannelTap *m_tap = nullptr;
+    // Waiting bytes (m_queued, then the port's own buffer) already shown to
+    // the tap.
+    qint64 m_tapped = 0;
     // Set by the first read or resource error of an open port; the port is
     // closed outside the signal that reported it.
     bool m_portLost = false;

@@ -2,6 +2,7 @@
 
 #include "ConfigImage.h"
 #include "EngineView.h"
+#include "ExchangeNote.h"
 #include "Frames.h"
 #include "LinkChannel.h"
 #include "Replies.h"
@@ -96,6 +97,19 @@ constexpr int MaxTries = 3;
 constexpr int BlocksPerErase = 2;
 // 8N1: ten bits a byte at 9600 baud.
 constexpr double ByteMs = 10.0 * 1000.0 / 9600.0;
+
+// The running item as a watcher sees it.
+ExchangeNote noteOf(const TransferEngine::Status &status, ExchangeNote::Event event)
+{
+    ExchangeNote note;
+    note.event = event;
+    note.operation = status.operation.kind;
+    note.item = status.item.kind;
+    note.address = status.item.address;
+    note.attempt = status.item.tries;
+    note.fast = status.operation.fast;
+    return note;
+}
 
 } // namespace
 
@@ -254,6 +268,7 @@ void TransferEngine::sendStep()
     // Bytes that came after the last reply was taken answer nothing asked
     // for: a repeated or late reply. What follows them may be more of it.
     if (m_status.line.replyTaken && !m_channel.rxBuffer().isEmpty()) {
+        tell(noteOf(m_status, ExchangeNote::Event::Stray));
         m_status.operation.doubtful = true;
         settle(0);
         return;
@@ -265,6 +280,9 @@ void TransferEngine::sendStep()
     }
     ItemStatus &item = m_status.item;
     item.msBeforeLastSend = item.tries == 0 ? 0 : item.msBeforeLastSend + m_channel.msSinceSend().value_or(0);
+    ExchangeNote frame = noteOf(m_status, ExchangeNote::Event::Frame);
+    ++frame.attempt;
+    tell(frame);
     send(frameForItem());
     ++item.tries;
     Q_ASSERT_X(item.tries <= MaxTries, "TransferEngine", "a try within the item's budget");
@@ -287,11 +305,13 @@ void TransferEngine::waitStep(bool fromTick)
         if (delay && m_timing.isEarly(kind, *delay)) {
             // Sooner than this line answers: another frame's reply, or one
             // sent twice. This frame's own may still come.
+            tell(noteOf(m_status, ExchangeNote::Event::Early));
             noteStray();
             item.spoiled = true;
             m_channel.discardReceived();
         } else if (careful && (item.spoiled || !replyWhole(rules) || (delay && m_timing.isLate(kind, *delay)))) {
             // Not taken: the try runs out and the byte is read again.
+            tell(noteOf(m_status, ExchangeNote::Event::Refused));
             item.doubtful = true;
             item.spoiled = true;
             m_channel.discardReceived();
@@ -300,6 +320,7 @@ void TransferEngine::waitStep(bool fromTick)
             return;
         }
     } else if (reply.match == Replies::Match::Garbage && !item.spoiled) {
+        tell(noteOf(m_status, ExchangeNote::Event::Spoiled));
         noteStray();
         item.spoiled = true;
     }
@@ -325,10 +346,17 @@ void TransferEngine::replyTaken(const ItemRules &rules, std::uint8_t byte, std::
 {
     ItemStatus &item = m_status.item;
     const bool whole = replyWhole(rules);
+    const bool late = delayMs && m_timing.isLate(timingKind(), *delayMs);
+    if (m_watcher) {
+        using E = ExchangeNote::Event;
+        tell(noteOf(m_status, late                                     ? E::Late
+                              : !whole || item.tries > 1 || item.spoiled ? E::Doubtful
+                                                                         : E::Taken));
+    }
     // A reply far later than this line answers may be another frame's,
     // standing in for one lost on the line; a reply in pieces far apart may
     // be stray bytes that happen to look like one.
-    if (!whole || (delayMs && m_timing.isLate(timingKind(), *delayMs)))
+    if (!whole || late)
         noteStray();
     if (item.tries > 1 || item.spoiled)
         item.doubtful = true;
@@ -354,6 +382,7 @@ void TransferEngine::noteStray()
 
 void TransferEngine::timeoutStep()
 {
+    tell(noteOf(m_status, ExchangeNote::Event::RanOut));
     ItemStatus &item = m_status.item;
     if (item.kind == Item::Version) {
         finish(TransferOutcome::VersionUnanswered);
@@ -397,6 +426,7 @@ void TransferEngine::settleStep()
 {
     LineStatus &line = m_status.line;
     if (!m_channel.rxBuffer().isEmpty()) {
+        tell(noteOf(m_status, ExchangeNote::Event::Stray));
         line.quietTicks = 0;
         m_channel.rxBuffer().clear();
         return;
@@ -452,6 +482,7 @@ void TransferEngine::closeStep(bool fromTick)
     if (fromTick)
         ++item.waitTicks;
     if (!m_channel.rxBuffer().isEmpty()) {
+        tell(noteOf(m_status, ExchangeNote::Event::Stray));
         m_status.operation.doubtful = true;
         m_channel.rxBuffer().clear();
         configurationDone();
@@ -505,6 +536,10 @@ void TransferEngine::configurationDone()
     }
     finish(TransferOutcome::ConfigWritten);
     // The finish frame follows the box, once the user has closed it.
+    ExchangeNote frame;
+    frame.operation = Operation::ConfigWrite;
+    frame.attempt = 1;
+    tell(frame);
     m_channel.send(Frames::finish());
 }
 
@@ -525,6 +560,7 @@ void TransferEngine::confirmStep()
     LineStatus &line = m_status.line;
     ItemStatus &item = m_status.item;
     if (!m_channel.rxBuffer().isEmpty()) {
+        tell(noteOf(m_status, ExchangeNote::Event::Stray));
         line.quietTicks = 0;
         // The same answer again is another try's, or a repeat: harmless.
         // Anything else means the value taken may be another frame's.
@@ -595,6 +631,12 @@ void TransferEngine::byteRewritten(std::uint8_t)
 
 void TransferEngine::versionReceived(std::uint8_t version)
 {
+    // An answered query reports no outcome; the watcher still sees it end.
+    ExchangeNote end;
+    end.event = ExchangeNote::Event::End;
+    end.operation = Operation::VersionQuery;
+    end.answered = true;
+    tell(end);
     becomeIdle();
     m_view.versionReceived(version);
 }
@@ -713,8 +755,19 @@ void TransferEngine::becomeIdle()
     m_status.line.replyTaken = false;
 }
 
+void TransferEngine::tell(const ExchangeNote &note) const
+{
+    if (m_watcher)
+        m_watcher->noted(note);
+}
+
 void TransferEngine::finish(TransferOutcome outcome)
 {
+    ExchangeNote end;
+    end.event = ExchangeNote::Event::End;
+    end.operation = m_toldOperation;
+    end.outcome = outcome;
+    tell(end);
     becomeIdle();
     Q_ASSERT_X(isIdle(), "TransferEngine", "idle before any box");
     m_view.operationEnded(outcome);
@@ -744,6 +797,8 @@ void TransferEngine::startTransfer(Operation operation, Item firstItem, int firs
     m_status.item.kind = firstItem;
     m_status.item.address = firstAddress;
     m_status.item.retries = 0;
+    m_toldOperation = operation;
+    tell(noteOf(m_status, ExchangeNote::Event::Begin));
     // Fast pacing waits for no tick, not even for the first frame.
     sendIfFast();
 }
@@ -753,6 +808,17 @@ void TransferEngine::startVersionQuery()
     if (!isIdle())
         return;
     learnLine();
+    if (m_watcher) {
+        ExchangeNote note;
+        note.event = ExchangeNote::Event::Begin;
+        note.operation = Operation::VersionQuery;
+        m_toldOperation = note.operation;
+        tell(note);
+        note.event = ExchangeNote::Event::Frame;
+        note.item = Item::Version;
+        note.attempt = 1;
+        tell(note);
+    }
     send(Frames::versionQuery());
     m_view.versionQueryStarted();
     m_status.operation.kind = Operation::VersionQuery;
@@ -767,6 +833,9 @@ void TransferEngine::testSound()
 {
     if (!isIdle())
         return;
+    ExchangeNote frame;
+    frame.attempt = 1;
+    tell(frame);
     send(Frames::soundTest());
 }
 

@@ -11,6 +11,8 @@
 
 class LinkChannel;
 class EngineView;
+class ExchangeWatcher;
+struct ExchangeNote;
 class ConfigImage;
 class SoundImage;
 
@@ -115,6 +117,10 @@ public:
     // at once.
     void cancel();
 
+    // Told how each frame and the bytes after it were judged (the line
+    // trace); nothing by default. Watching changes nothing the engine does.
+    void setWatcher(ExchangeWatcher *watcher) { m_watcher = watcher; }
+
     bool isIdle() const { return m_status.operation.kind == Operation::None; }
     const Status &status() const { return m_status; }
     // What the engine has learned of this line's reply times.
@@ -144,6 +150,8 @@ private:
     int earlierTriesSettledMs() const;
     void learnLine();
     void becomeIdle();
+    // Tells the watcher, if any.
+    void tell(const ExchangeNote &note) const;
     // Idle first, then the outcome: the only way an operation ends.
     void finish(TransferOutcome outcome);
     void fail(TransferOutcome outcome);
@@ -172,6 +180,9 @@ private:
     Status m_status;
     ReplyTiming m_timing;
     bool m_fastMode = false;
+    ExchangeWatcher *m_watcher = nullptr;
+    // The operation the watcher was told of last, for its end.
+    Operation m_toldOperation = Operation::None;
     // What a configuration read has brought, and its read-back confirmed.
     std::array<std::uint8_t, 16> m_readValues{};
 };

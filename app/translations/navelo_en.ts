@@ -9,112 +9,6 @@
         <translation> s</translation>
     </message>
     <message>
-        <source>Použití: navelo-cli [--port COMn|ZAŘÍZENÍ] [--json] [--quiet] [--fast] [--log SOUBOR [--label TEXT]] PŘÍKAZ [ARGUMENTY]
-Příkazy: ports, version, read [-o SOUBOR], write SOUBOR, write --set KLÍČ=HODNOTA..., upload ZVUK, program [--config SOUBOR] [--sound ZVUK], test-sound
-Nápověda: navelo-cli --help
-</source>
-        <translation>Usage: navelo-cli [--port COMn|DEVICE] [--json] [--quiet] [--fast] [--log FILE [--label TEXT]] COMMAND [ARGUMENTS]
-Commands: ports, version, read [-o FILE], write FILE, write --set KEY=VALUE..., upload SOUND, program [--config FILE] [--sound SOUND], test-sound
-Help: navelo-cli --help
-</translation>
-    </message>
-    <message>
-        <source>navelo-cli %1: nastavení modulu přejezdové signalizace KV8 z příkazové řádky
-
-Použití: navelo-cli [--port COMn|ZAŘÍZENÍ] [--json] [--quiet] [--fast] [--log SOUBOR [--label TEXT]] PŘÍKAZ [ARGUMENTY]
-
-Příkazy:
-  ports                      vypíše sériové porty v systému, jak je ukazuje okno
-  version                    zjistí verzi firmwaru modulu
-  read [-o SOUBOR]           načte konfiguraci z modulu; vypíše ji, nebo ji uloží do SOUBORU
-  write SOUBOR [--verify]    zapíše do modulu konfiguraci ze SOUBORU
-  write --set KLÍČ=HODNOTA ... [--verify]
-                             načte konfiguraci z modulu, změní tyto klíče a zapíše ji zpět
-  upload ZVUK                načte zvukový soubor jako okno programu a nahraje ho do modulu
-  program [--config SOUBOR] [--sound ZVUK] [--verify]
-                             celý modul najednou: zapíše konfiguraci, s --verify ji zkontroluje,
-                             a nahraje zvuk; první krok, který se nepodaří, vše ukončí
-  test-sound                 modul přehraje svůj zvuk
-
-Volby:
-  --port COMn|ZAŘÍZENÍ       port modulu; bez ní port, který otevře okno (brodelCFG.ini)
-  --json                     na standardní výstup právě jeden objekt JSON
-  --quiet                    bez průběhu a bez potvrzení; výsledky a chyby zůstávají
-  --fast                     rychlý přenos: další rámec hned, jak přijde odpověď
-  --verify                   (write, program) konfiguraci po zápisu načte zpět a porovná
-  --set KLÍČ=HODNOTA ...     (write) změní tyto klíče; lze zadat i vícekrát
-  --config SOUBOR            (program) konfigurace, kterou zapíše
-  --sound ZVUK               (program) zvukový soubor, který nahraje
-  -o, --output SOUBOR        (read) uloží konfiguraci do souboru
-  --log SOUBOR               připíše do SOUBORU jeden řádek JSON o každém příkazu s modulem;
-                             bez ní LogFile= v oddílu [Options] souboru brodelCFG.ini
-  --label TEXT               (se záznamem) jméno modulu v záznamu, např. přejezdu
-  -h, --help                 tento text
-  --version                  verze programu
-
-Klíče konfigurace (soubor JSON: &quot;format&quot;: &quot;kv8-config&quot;, &quot;format_version&quot;: 1 a tyto):
-%2Volby v --set berou také ano/ne, yes/no a 1/0.
-
-Návratové kódy:
-  0    hotovo
-  1    chybné použití, chybný soubor konfigurace nebo chybné --set
-  2    port nelze otevřít, nebo zmizel během přenosu
-  3    modul neodpověděl (ani po opakováních jako v okně)
-  4    kontrola po zápisu (--verify) našla rozdíl
-  5    zvukový soubor nelze přečíst nebo má neznámý formát
-  6    záznam (--log, LogFile=) nelze zapsat
-  130  přerušeno signálem SIGINT (Ctrl+C), na hranici rámců
-  143  přerušeno signálem SIGTERM, na hranici rámců
-</source>
-        <translation>navelo-cli %1: setting up the KV8 level-crossing signalling module from the command line
-
-Usage: navelo-cli [--port COMn|DEVICE] [--json] [--quiet] [--fast] [--log FILE [--label TEXT]] COMMAND [ARGUMENTS]
-
-Commands:
-  ports                      lists the serial ports in the system, as the window shows them
-  version                    finds the module&apos;s firmware version
-  read [-o FILE]             reads the configuration from the module; prints it, or saves it to FILE
-  write FILE [--verify]      writes the configuration from FILE into the module
-  write --set KEY=VALUE ... [--verify]
-                             reads the configuration from the module, changes these keys and writes it back
-  upload SOUND               loads a sound file as the program&apos;s window does and uploads it into the module
-  program [--config FILE] [--sound SOUND] [--verify]
-                             a whole module at once: writes the configuration, with --verify checks it,
-                             and uploads the sound; the first step that fails ends it all
-  test-sound                 the module plays its sound
-
-Options:
-  --port COMn|DEVICE         the module&apos;s port; without it, the port the window opens (brodelCFG.ini)
-  --json                     exactly one JSON object on standard output
-  --quiet                    no progress and no confirmations; results and errors stay
-  --fast                     fast transfer: the next frame as soon as the answer comes
-  --verify                   (write, program) reads the configuration back after writing and compares it
-  --set KEY=VALUE ...        (write) changes these keys; may also be given more than once
-  --config FILE              (program) the configuration it writes
-  --sound SOUND              (program) the sound file it uploads
-  -o, --output FILE          (read) saves the configuration to a file
-  --log FILE                 appends one JSON line about each command with the module to FILE;
-                             without it, LogFile= in the [Options] section of brodelCFG.ini
-  --label TEXT               (with a record) the module&apos;s name in the record, e.g. the crossing&apos;s
-  -h, --help                 this text
-  --version                  the program&apos;s version
-
-Configuration keys (JSON file: &quot;format&quot;: &quot;kv8-config&quot;, &quot;format_version&quot;: 1 and these):
-%2Options in --set also take ano/ne, yes/no and 1/0.
-
-Exit codes:
-  0    done
-  1    wrong usage, a wrong configuration file or a wrong --set
-  2    the port cannot be opened, or vanished during the transfer
-  3    the module did not answer (not even after retries as in the window)
-  4    the check after writing (--verify) found a difference
-  5    the sound file cannot be read or has an unknown format
-  6    the record (--log, LogFile=) cannot be written
-  130  interrupted by SIGINT (Ctrl+C), at a frame boundary
-  143  interrupted by SIGTERM, at a frame boundary
-</translation>
-    </message>
-    <message>
         <source>Neznámý příkaz %1</source>
         <translation>Unknown command %1</translation>
     </message>
@@ -350,6 +244,191 @@ Exit codes:
         <source>kontrola</source>
         <comment>a step of program</comment>
         <translation>check</translation>
+    </message>
+    <message>
+        <source>Použití: navelo-cli [--port COMn|ZAŘÍZENÍ] [--json] [--quiet] [--fast] [--log SOUBOR [--label TEXT]] [--trace SOUBOR] PŘÍKAZ [ARGUMENTY]
+Příkazy: ports, version, read [-o SOUBOR], write SOUBOR, write --set KLÍČ=HODNOTA..., upload ZVUK, program [--config SOUBOR] [--sound ZVUK], test-sound, trace-info SOUBOR
+Nápověda: navelo-cli --help
+</source>
+        <translation>Usage: navelo-cli [--port COMn|DEVICE] [--json] [--quiet] [--fast] [--log FILE [--label TEXT]] [--trace FILE] COMMAND [ARGUMENTS]
+Commands: ports, version, read [-o FILE], write FILE, write --set KEY=VALUE..., upload SOUND, program [--config FILE] [--sound SOUND], test-sound, trace-info FILE
+Help: navelo-cli --help
+</translation>
+    </message>
+    <message>
+        <source>navelo-cli %1: nastavení modulu přejezdové signalizace KV8 z příkazové řádky
+
+Použití: navelo-cli [--port COMn|ZAŘÍZENÍ] [--json] [--quiet] [--fast] [--log SOUBOR [--label TEXT]] [--trace SOUBOR] PŘÍKAZ [ARGUMENTY]
+
+Příkazy:
+  ports                      vypíše sériové porty v systému, jak je ukazuje okno
+  version                    zjistí verzi firmwaru modulu
+  read [-o SOUBOR]           načte konfiguraci z modulu; vypíše ji, nebo ji uloží do SOUBORU
+  write SOUBOR [--verify]    zapíše do modulu konfiguraci ze SOUBORU
+  write --set KLÍČ=HODNOTA ... [--verify]
+                             načte konfiguraci z modulu, změní tyto klíče a zapíše ji zpět
+  upload ZVUK                načte zvukový soubor jako okno programu a nahraje ho do modulu
+  program [--config SOUBOR] [--sound ZVUK] [--verify]
+                             celý modul najednou: zapíše konfiguraci, s --verify ji zkontroluje,
+                             a nahraje zvuk; první krok, který se nepodaří, vše ukončí
+  test-sound                 modul přehraje svůj zvuk
+  trace-info SOUBOR          shrne záznam komunikace: zpoždění odpovědí, chyby, shluky bajtů
+
+Volby:
+  --port COMn|ZAŘÍZENÍ       port modulu; bez ní port, který otevře okno (brodelCFG.ini)
+  --json                     na standardní výstup právě jeden objekt JSON
+  --quiet                    bez průběhu a bez potvrzení; výsledky a chyby zůstávají
+  --fast                     rychlý přenos: další rámec hned, jak přijde odpověď
+  --verify                   (write, program) konfiguraci po zápisu načte zpět a porovná
+  --set KLÍČ=HODNOTA ...     (write) změní tyto klíče; lze zadat i vícekrát
+  --config SOUBOR            (program) konfigurace, kterou zapíše
+  --sound ZVUK               (program) zvukový soubor, který nahraje
+  -o, --output SOUBOR        (read) uloží konfiguraci do souboru
+  --log SOUBOR               připíše do SOUBORU jeden řádek JSON o každém příkazu s modulem;
+                             bez ní LogFile= v oddílu [Options] souboru brodelCFG.ini
+  --label TEXT               (se záznamem) jméno modulu v záznamu, např. přejezdu
+  --trace SOUBOR             zapíše do SOUBORU každý bajt na lince s časem (záznam komunikace)
+  -h, --help                 tento text
+  --version                  verze programu
+
+Klíče konfigurace (soubor JSON: &quot;format&quot;: &quot;kv8-config&quot;, &quot;format_version&quot;: 1 a tyto):
+%2Volby v --set berou také ano/ne, yes/no a 1/0.
+
+Návratové kódy:
+  0    hotovo
+  1    chybné použití, chybný soubor konfigurace nebo chybné --set
+  2    port nelze otevřít, nebo zmizel během přenosu
+  3    modul neodpověděl (ani po opakováních jako v okně)
+  4    kontrola po zápisu (--verify) našla rozdíl
+  5    zvukový soubor nelze přečíst nebo má neznámý formát
+  6    záznam (--log, LogFile=) nelze zapsat
+  130  přerušeno signálem SIGINT (Ctrl+C), na hranici rámců
+  143  přerušeno signálem SIGTERM, na hranici rámců
+</source>
+        <translation>navelo-cli %1: setting up the KV8 level-crossing signalling module from the command line
+
+Usage: navelo-cli [--port COMn|DEVICE] [--json] [--quiet] [--fast] [--log FILE [--label TEXT]] [--trace FILE] COMMAND [ARGUMENTS]
+
+Commands:
+  ports                      lists the serial ports in the system, as the window shows them
+  version                    finds the module&apos;s firmware version
+  read [-o FILE]             reads the configuration from the module; prints it, or saves it to FILE
+  write FILE [--verify]      writes the configuration from FILE into the module
+  write --set KEY=VALUE ... [--verify]
+                             reads the configuration from the module, changes these keys and writes it back
+  upload SOUND               loads a sound file as the program&apos;s window does and uploads it into the module
+  program [--config FILE] [--sound SOUND] [--verify]
+                             a whole module at once: writes the configuration, with --verify checks it,
+                             and uploads the sound; the first step that fails ends it all
+  test-sound                 the module plays its sound
+  trace-info FILE            sums up a line trace: reply delays, faults, bursts of bytes
+
+Options:
+  --port COMn|DEVICE         the module&apos;s port; without it, the port the window opens (brodelCFG.ini)
+  --json                     exactly one JSON object on standard output
+  --quiet                    no progress and no confirmations; results and errors stay
+  --fast                     fast transfer: the next frame as soon as the answer comes
+  --verify                   (write, program) reads the configuration back after writing and compares it
+  --set KEY=VALUE ...        (write) changes these keys; may also be given more than once
+  --config FILE              (program) the configuration it writes
+  --sound SOUND              (program) the sound file it uploads
+  -o, --output FILE          (read) saves the configuration to a file
+  --log FILE                 appends one JSON line about each command with the module to FILE;
+                             without it, LogFile= in the [Options] section of brodelCFG.ini
+  --label TEXT               (with a record) the module&apos;s name in the record, e.g. the crossing&apos;s
+  --trace FILE               writes every byte on the line with its time to FILE (a line trace)
+  -h, --help                 this text
+  --version                  the program&apos;s version
+
+Configuration keys (JSON file: &quot;format&quot;: &quot;kv8-config&quot;, &quot;format_version&quot;: 1 and these):
+%2Options in --set also take ano/ne, yes/no and 1/0.
+
+Exit codes:
+  0    done
+  1    wrong usage, a wrong configuration file or a wrong --set
+  2    the port cannot be opened, or vanished during the transfer
+  3    the module did not answer (not even after retries as in the window)
+  4    the check after writing (--verify) found a difference
+  5    the sound file cannot be read or has an unknown format
+  6    the record (--log, LogFile=) cannot be written
+  130  interrupted by SIGINT (Ctrl+C), at a frame boundary
+  143  interrupted by SIGTERM, at a frame boundary
+</translation>
+    </message>
+    <message>
+        <source>Záznam komunikace %1 nelze přečíst: %2</source>
+        <translation>The line trace %1 cannot be read: %2</translation>
+    </message>
+    <message>
+        <source>Soubor %1 není záznam komunikace (řádek %2)</source>
+        <translation>The file %1 is no line trace (line %2)</translation>
+    </message>
+    <message>
+        <source>verze</source>
+        <comment>a command kind in trace-info</comment>
+        <translation>version</translation>
+    </message>
+    <message>
+        <source>čtení</source>
+        <comment>a command kind in trace-info</comment>
+        <translation>read</translation>
+    </message>
+    <message>
+        <source>zápis</source>
+        <comment>a command kind in trace-info</comment>
+        <translation>write</translation>
+    </message>
+    <message>
+        <source>mazání</source>
+        <comment>a command kind in trace-info</comment>
+        <translation>erase</translation>
+    </message>
+    <message>
+        <source>blok zvuku</source>
+        <comment>a command kind in trace-info</comment>
+        <translation>sound block</translation>
+    </message>
+    <message>
+        <source>rychlé</source>
+        <comment>pacing in trace-info</comment>
+        <translation>fast</translation>
+    </message>
+    <message>
+        <source>klasické</source>
+        <comment>pacing in trace-info</comment>
+        <translation>classic</translation>
+    </message>
+    <message>
+        <source>záznam komunikace %1: %2, port %3, tempo %4, začátek %5</source>
+        <translation>line trace %1: %2, port %3, pacing %4, started %5</translation>
+    </message>
+    <message>
+        <source>rámců: %1 za %2 s</source>
+        <translation>frames: %1 in %2 s</translation>
+    </message>
+    <message>
+        <source>zpoždění odpovědí: žádná odpověď nebyla přijata</source>
+        <translation>reply delays: no reply was taken</translation>
+    </message>
+    <message>
+        <source>zpoždění odpovědí v ms (nejmenší / medián / 95 % / největší):</source>
+        <translation>reply delays in ms (minimum / median / 95 % / maximum):</translation>
+    </message>
+    <message>
+        <source>  %1 (%2×): %3 / %4 / %5 / %6</source>
+        <translation>  %1 (%2×): %3 / %4 / %5 / %6</translation>
+    </message>
+    <message>
+        <source>pozdní odpovědi: %1, opakované odpovědi: %2, zkažené odpovědi: %3, opakované rámce: %4</source>
+        <translation>late replies: %1, repeated replies: %2, spoiled replies: %3, frames sent again: %4</translation>
+    </message>
+    <message>
+        <source>shluky bajtů: žádné</source>
+        <translation>bursts of bytes: none</translation>
+    </message>
+    <message>
+        <source>shluky bajtů: %1 (nejvíce %2 bajtů najednou, medián mezery před shlukem %3 ms)</source>
+        <translation>bursts of bytes: %1 (at most %2 bytes at once, median quiet before a burst %3 ms)</translation>
     </message>
 </context>
 <context>
@@ -800,6 +879,18 @@ Plug in the adapter, or choose another port in the menu Transfer → RS232 setti
     <message>
         <source>Přenos nebyl spuštěn.</source>
         <translation>The transfer was not started.</translation>
+    </message>
+    <message>
+        <source>Záznam komunikace…</source>
+        <translation>Line trace…</translation>
+    </message>
+    <message>
+        <source>Záznam komunikace (*.trace);;Všechny soubory (*)</source>
+        <translation>Line traces (*.trace);;All files (*)</translation>
+    </message>
+    <message>
+        <source>Záznam komunikace %1 nelze zapsat: %2. Přenos pokračuje bez záznamu.</source>
+        <translation>The line trace %1 cannot be written: %2. The transfer goes on without it.</translation>
     </message>
 </context>
 </TS>

@@ -3,8 +3,8 @@
 // module's memory afterwards; and for a sound file, the window's own import
 // of it to compare with.
 
+#include "CliRunner.h"
 #include "E2eSupport.h"
-#include "LanguageEnvironment.h"
 #include "MainWindow.h"
 #include "PortCatalog.h"
 #include "Program.h"
@@ -64,39 +64,6 @@ QList<QByteArray> Writes(const QMap<int, int> &changes)
         frames << Write(address, changes.value(address, value));
     }
     return frames;
-}
-
-struct CliRun
-{
-    int exitCode = -1;
-    QByteArray out;
-    QByteArray err;
-};
-
-// The rows hold the Czech texts.
-void StartCli(QProcess &process, const QStringList &arguments)
-{
-    process.setProcessEnvironment(languageEnvironment(QStringLiteral("cs_CZ.UTF-8")));
-    process.start(QStringLiteral(NAVELO_CLI_PATH), arguments);
-}
-
-CliRun RunCli(const QStringList &arguments, const QString &stderrFile = QString(), int timeoutMs = 60000)
-{
-    QProcess process;
-    process.setProcessEnvironment(languageEnvironment(QStringLiteral("cs_CZ.UTF-8")));
-    if (!stderrFile.isEmpty())
-        process.setStandardErrorFile(stderrFile, QIODevice::Append);
-    process.start(QStringLiteral(NAVELO_CLI_PATH), arguments);
-    CliRun run;
-    if (!process.waitForFinished(timeoutMs) || process.exitStatus() != QProcess::NormalExit) {
-        process.kill();
-        process.waitForFinished();
-        return run;
-    }
-    run.exitCode = process.exitCode();
-    run.out = process.readAllStandardOutput();
-    run.err = process.readAllStandardError();
-    return run;
 }
 
 QStringList Substituted(QStringList list, const QString &from, const QString &to)
@@ -585,7 +552,7 @@ void TestCli::writeThatDoesNotHold()
         QVERIFY(rig.sim.countReceived(Command('W', 19, 5, 19)) >= 2);
         if (asJson) {
             const QJsonObject o = QJsonDocument::fromJson(run.out).object();
-            QCOMPARE(o.value("written"), QJsonValue(false));
+            QVERIFY2(!o.value("written").toBool(), run.out.constData());
             QCOMPARE(o.value("error").toObject().value("kind"), QJsonValue("verify"));
         } else {
             QVERIFY2(!run.out.contains("zapsána"), run.out.constData());

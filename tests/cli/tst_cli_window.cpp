@@ -9,7 +9,9 @@
 #include "Program.h"
 #include "PseudoTerminal.h"
 #include "SettingsDir.h"
+#include "SettingsFile.h"
 #include "SpinEdit.h"
+#include "TraceFormat.h"
 
 #include <QAction>
 #include <QApplication>
@@ -68,6 +70,8 @@ private slots:
     void badFileLeavesControls();
     void recordsItsOperations();
     void recordThatCannotBeWritten();
+    void tracesTheLine();
+    void traceThatCannotBeWritten();
 };
 
 void TestCliWindow::saveThenLoadRoundTrips()
@@ -188,16 +192,26 @@ void TestCliWindow::recordsItsOperations()
     auto answered = [&](int boxes) {
         return WaitFor([&] { return watcher.boxes.size() >= boxes && !QApplication::activeModalWidget(); }, 60000);
     };
+    // What the window showed, for a failure's message.
+    auto seen = [&] {
+        QStringList texts;
+        for (const auto &box : watcher.boxes)
+            texts << box.text;
+        const QWidget *modal = QApplication::activeModalWidget();
+        return QStringLiteral("boxes: [%1], open: %2, unexpected: %3")
+            .arg(texts.join(QStringLiteral(" | ")), modal ? QString::fromLatin1(modal->metaObject()->className()) : QStringLiteral("none"))
+            .arg(watcher.unexpected);
+    };
 
     child<QPushButton>(form, "BTtest1")->click();
     QVERIFY(WaitFor([&] { return child<QLabel>(form, "LBverze1")->text() == QLatin1String("KV 1.10"); }, 5000));
     watcher.expectAction(Answers::click(QMessageBox::Ok));
     child<QAction>(form, "Nastdatazmodulu1")->trigger();
-    QVERIFY(answered(1));
+    QVERIFY2(answered(1), qPrintable(seen()));
     child<SpinEdit>(form, "SEreset1")->setValue(60);
     watcher.expectAction(Answers::click(QMessageBox::Ok));
     child<QAction>(form, "Uloitdatadomodulu1")->trigger();
-    QVERIFY(answered(2));
+    QVERIFY2(answered(2), qPrintable(seen()));
     const QString sound = dir.filePath(QStringLiteral("zvuk.wav"));
     {
         QFile f(sound);
@@ -209,7 +223,7 @@ void TestCliWindow::recordsItsOperations()
     watcher.expectAction(Answers::click(QMessageBox::Yes));
     watcher.expectAction(Answers::click(QMessageBox::Ok));
     child<QAction>(form, "Uloitzvukovzznam1")->trigger();
-    QVERIFY(answered(4));
+    QVERIFY2(answered(4), qPrintable(seen()));
     QCOMPARE(watcher.boxes[3].text, QStringLiteral("Zvuková data uložena "));
 
     const QList<QJsonObject> lines = RecordLines(log);
@@ -263,6 +277,92 @@ void TestCliWindow::recordThatCannotBeWritten()
     QVERIFY(form.engine().isIdle());
     QTest::qWait(3 * 70);
     QCOMPARE(pty.readAvailable(), QByteArray());
+}
+
+// [Options] TraceFile= traces the line from the start; the transfer menu's
+// item shows it, turns it off, and on again with a file chosen.
+void TestCliWindow::tracesTheLine()
+{
+    using namespace e2e;
+    Kv8Sim sim({QStringLiteral("--reply-delay-ms"), QStringLiteral("0")});
+    const QString error = sim.start();
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    QTemporaryDir dir;
+    const QString trace = dir.filePath(QStringLiteral("linka.trace"));
+    SettingsDir settings("[Options]\nTraceFile=" + trace.toUtf8() + "\n", {{1, sim.ptyPath()}});
+    ModalWatcher watcher;
+    MainWindow form;
+    form.show();
+    QVERIFY2(watcher.boxes.isEmpty(), qPrintable(watcher.boxes.value(0).text));
+    auto *item = child<QAction>(form, "Zaznamkomunikace1");
+    QCOMPARE(item->text(), QStringLiteral("Záznam komunikace…"));
+    QVERIFY(item->isChecked());
+
+    watcher.expectAction(Answers::click(QMessageBox::Ok));
+    child<QAction>(form, "Nastdatazmodulu1")->trigger();
+    QVERIFY(WaitFor([&] { return watcher.boxes.size() == 1 && !QApplication::activeModalWidget(); }, 30000));
+    QFile file(trace);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    int errorLine = 0;
+    const std::optional<TraceFormat::Trace> parsed = TraceFormat::parse(file.readAll(), &errorLine);
+    QVERIFY2(parsed, qPrintable(QString::number(errorLine)));
+    QVERIFY(!parsed->header.program.isEmpty());
+    QCOMPARE(parsed->header.port, QStringLiteral("COM1"));
+    QCOMPARE(parsed->header.device, sim.ptyPath());
+    QCOMPARE(parsed->header.pacing, QStringLiteral("classic"));
+    QList<QByteArray> sent;
+    int taken = 0;
+    for (const TraceFormat::Event &e : parsed->events) {
+        if (e.kind == TraceFormat::Event::Kind::Sent && e.fields.value(QStringLiteral("op")) == QLatin1String("read"))
+            sent.append(e.bytes);
+        if (e.kind == TraceFormat::Event::Kind::Engine && e.name == QLatin1String("taken"))
+            ++taken;
+    }
+    QCOMPARE(sent, sim.received());
+    QCOMPARE(sent.size(), 16);
+    QCOMPARE(taken, 16);
+
+    item->trigger();
+    QVERIFY(!item->isChecked());
+    QVERIFY(SettingsFile(settings.path()).traceFilePath().isEmpty());
+    const QString another = dir.filePath(QStringLiteral("dalsi.trace"));
+    watcher.expectAction(Answers::chooseFile(another));
+    item->trigger();
+    QVERIFY(item->isChecked());
+    QCOMPARE(SettingsFile(settings.path()).traceFilePath(), another);
+    QFile begun(another);
+    QVERIFY(begun.open(QIODevice::ReadOnly));
+    QVERIFY(begun.readAll().startsWith("# navelo-trace 1\n"));
+    QVERIFY(sim.stop());
+    QCOMPARE(watcher.unexpected, 0);
+}
+
+// Told once, in a box; the read still goes on to its own box.
+void TestCliWindow::traceThatCannotBeWritten()
+{
+    using namespace e2e;
+    Kv8Sim sim({QStringLiteral("--reply-delay-ms"), QStringLiteral("0")});
+    const QString error = sim.start();
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    QTemporaryDir dir;
+    SettingsDir settings("[Options]\nTraceFile=" + dir.path().toUtf8() + "\n", {{1, sim.ptyPath()}});
+    ModalWatcher watcher;
+    watcher.expectAction(Answers::click(QMessageBox::Ok));
+    MainWindow form;
+    form.show();
+    watcher.expectAction(Answers::click(QMessageBox::Ok));
+    child<QAction>(form, "Nastdatazmodulu1")->trigger();
+    QVERIFY(WaitFor([&] { return watcher.boxes.size() == 2 && !QApplication::activeModalWidget(); }, 30000));
+    QCOMPARE(watcher.boxes[0].icon, QMessageBox::Warning);
+    QCOMPARE(watcher.boxes[0].text, QStringLiteral("Záznam komunikace %1 nelze zapsat: je to složka, ne soubor. "
+                                                   "Přenos pokračuje bez záznamu.")
+                                        .arg(QDir::toNativeSeparators(dir.path())));
+    QCOMPARE(watcher.boxes[1].icon, QMessageBox::Information);
+    QTest::qWait(300);
+    QCOMPARE(watcher.boxes.size(), 2);
+    QVERIFY(sim.stop());
+    QCOMPARE(sim.received().size(), 16);
+    QCOMPARE(watcher.unexpected, 0);
 }
 
 QTEST_MAIN(TestCliWindow)

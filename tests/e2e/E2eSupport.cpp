@@ -59,7 +59,7 @@ QString Kv8Sim::start()
 QList<LogEntry> Kv8Sim::log() const
 {
     static const QRegularExpression line(
-        QStringLiteral(R"(^\s*\d+ ms (\S+)\s+#(\d+)\s+([0-9A-F ]*?)\s*\| (.*)$)"));
+        QStringLiteral(R"(^\s*(\d+) ms (\S+)\s+#(\d+)\s+([0-9A-F ]*?)\s*\| (.*)$)"));
     QList<LogEntry> entries;
     QFile file(logPath());
     if (!file.open(QIODevice::ReadOnly))
@@ -70,10 +70,11 @@ QList<LogEntry> Kv8Sim::log() const
         if (!m.hasMatch())
             continue;
         LogEntry e;
-        e.direction = m.captured(1);
-        e.frame = m.captured(2).toInt();
-        e.bytes = QByteArray::fromHex(m.captured(3).toLatin1());
-        e.meaning = m.captured(4);
+        e.ms = m.captured(1).toLongLong();
+        e.direction = m.captured(2);
+        e.frame = m.captured(3).toInt();
+        e.bytes = QByteArray::fromHex(m.captured(4).toLatin1());
+        e.meaning = m.captured(5);
         entries.append(e);
     }
     return entries;

@@ -32,6 +32,7 @@ void PrepareEnvironment(int minimumFunctionTimeoutMs);
 // One line of the simulator's traffic log that carries a frame number.
 struct LogEntry
 {
+    qint64 ms = 0;       // since the simulator started
     QString direction;   // RX, TX, DROP, HUP, ERR
     int frame = 0;
     QByteArray bytes;

@@ -70,6 +70,16 @@ const char Usage[] =
     "  --exit-on-hangup     end the program at that hangup (dumps written); by default it\n"
     "                       keeps running without a line until SIGTERM/SIGINT\n"
     "\n"
+    "Replay:\n"
+    "  --replay FILE        play the module's side of a line trace that Navelo CFG wrote\n"
+    "                       (navelo-cli --trace, TraceFile=): each frame received is\n"
+    "                       matched with the next recorded frame of the same bytes, and\n"
+    "                       what the program received after that frame is sent with its\n"
+    "                       recorded delays from it, replies, repeats and noise alike;\n"
+    "                       bytes recorded before the first frame go at their times from\n"
+    "                       the start. Nothing is executed and no module option or fault\n"
+    "                       applies; --baud and --usb-latency-ms still shape the line\n"
+    "\n"
     "Evidence (dumps are written on SIGTERM, SIGINT or SIGHUP, and at --exit-on-hangup):\n"
     "  --log FILE           traffic log, one line per frame or reply, '-' for stderr; at\n"
     "                       the end an END line and \"# bytes rx N tx M\" (bytes read from\n"
@@ -210,6 +220,7 @@ Options parseOptions(int argc, char **argv)
         else if (a == "--mute-after") o.muteAfter = unsigned(num(0xFFFFFFFFul));
         else if (a == "--hangup-after") o.hangupAfter = unsigned(num(0xFFFFFFFFul));
         else if (a == "--exit-on-hangup") o.exitOnHangup = true;
+        else if (a == "--replay") o.replay = value();
         else if (a == "--log") o.log = value();
         else if (a == "--dump-config") o.dumpConfig = value();
         else if (a == "--dump-sound") o.dumpSound = value();

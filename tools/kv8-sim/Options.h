@@ -47,6 +47,7 @@ struct Options
     unsigned muteAfter = 0;
     unsigned hangupAfter = 0;
     bool exitOnHangup = false;
+    std::string replay;
     std::string log;
     std::string dumpConfig;
     std::string dumpSound;

@@ -51,6 +51,10 @@ void Simulator::setUp()
         const Bytes s = readFile(m_options.soundFile);
         std::copy_n(s.begin(), std::min(s.size(), m_module.sound.size()), m_module.sound.begin());
     }
+    if (!m_options.replay.empty()) {
+        m_replaying = true;
+        m_replay = ReplayScript::read(m_options.replay);
+    }
     if (!m_options.log.empty()) {
         m_log = m_options.log == "-" ? stderr : std::fopen(m_options.log.c_str(), "w");
         if (!m_log)
@@ -82,9 +86,32 @@ void Simulator::setUp()
                          m_options.seed);
         if (m_options.usbLatencyMs)
             std::fprintf(m_log, ", handed over every %u ms", m_options.usbLatencyMs);
+        if (m_replaying)
+            std::fprintf(m_log, ", replaying %s (%zu frames)", m_options.replay.c_str(), m_replay.frameCount());
         std::fputc('\n', m_log);
         std::fflush(m_log);
     }
+    const std::uint64_t t = nowNs();
+    for (const ReplayScript::Piece &piece : m_replay.beforeFirstFrame())
+        schedule(t + piece.us * 1000, piece.bytes, 0, "replayed, before the first frame", false);
+}
+
+// The recorded frame's aftermath, each piece at its delay from now: the
+// frame has just been received whole.
+void Simulator::replayFrame(unsigned n, const Piece &p)
+{
+    std::size_t recorded = 0;
+    const ReplayScript::Frame *frame = m_replay.match(p.bytes, &recorded);
+    if (!frame) {
+        logLine("RX", n, p.bytes, Module::describe(p) + "; REPLAY: no recorded frame left like it, not answered");
+        return;
+    }
+    logLine("RX", n, p.bytes,
+            Module::describe(p) + "; REPLAY of recorded frame " + std::to_string(recorded) + ", "
+                + std::to_string(frame->after.size()) + " piece(s) after it");
+    const std::uint64_t t = nowNs();
+    for (const ReplayScript::Piece &piece : frame->after)
+        schedule(t + piece.us * 1000, piece.bytes, n, "replayed", false);
 }
 
 void Simulator::logLine(const char *dir, unsigned frame, const Bytes &b, const std::string &meaning)
@@ -141,6 +168,10 @@ void Simulator::onPiece(const Piece &p)
     const unsigned n = ++m_frames;
     if (m_hangupPending || m_lineGone) {
         logLine("RX", n, p.bytes, Module::describe(p) + "; line closing, ignored");
+        return;
+    }
+    if (m_replaying) {
+        replayFrame(n, p);
         return;
     }
     if (m_options.lose.count(n)) {

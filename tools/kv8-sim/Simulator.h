@@ -2,6 +2,7 @@
 
 #include "Kv8Module.h"
 #include "Options.h"
+#include "Replay.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -52,6 +53,7 @@ private:
 
     void logLine(const char *dir, unsigned frame, const Bytes &b, const std::string &meaning);
     void onPiece(const Piece &p);
+    void replayFrame(unsigned n, const Piece &p);
     void schedule(std::uint64_t due, Bytes bytes, unsigned frame, std::string note, bool inOrder,
                   Bytes again = {});
     void scheduleReply(std::uint64_t due, const Bytes &reply, unsigned frame, const std::string &note,
@@ -87,6 +89,8 @@ private:
     std::deque<InFlight> m_inFlight;
     std::uint64_t m_rxBytes = 0;
     std::uint64_t m_txBytes = 0;
+    bool m_replaying = false;
+    ReplayScript m_replay;
 };
 
 } // namespace kv8sim
