@@ -29,9 +29,8 @@ navelo_windows_resource(navelo-cfg "Navelo CFG - KV8 module configurator")
 navelo_windows_resource(navelo-cli "Navelo CFG - KV8 module configurator, command line")
 
 # Qt finds its plugins in folders beside the program.
-get_target_property(qt_core_dll Qt6::Core IMPORTED_LOCATION_RELEASE)
-get_filename_component(qt_bin ${qt_core_dll} DIRECTORY)
-set(qt_plugins ${qt_bin}/../plugins)
+set(qt_bin ${QT6_INSTALL_PREFIX}/${QT6_INSTALL_BINS})
+set(qt_plugins ${QT6_INSTALL_PREFIX}/${QT6_INSTALL_PLUGINS})
 set(plugins platforms/qwindows.dll styles/qwindowsvistastyle.dll multimedia/windowsmediaplugin.dll)
 set(plugin_paths "")
 foreach(plugin IN LISTS plugins)
@@ -42,7 +41,6 @@ endforeach()
 
 # Every DLL the programs and plugins load, found where the cross build put
 # them; those of Windows itself stay unresolved and are not installed.
-get_filename_component(mingw_libgcc ${CMAKE_CXX_COMPILER} REALPATH)
 execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=libstdc++-6.dll
   OUTPUT_VARIABLE libstdcxx OUTPUT_STRIP_TRAILING_WHITESPACE)
 execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=libwinpthread-1.dll
