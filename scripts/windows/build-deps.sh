@@ -101,7 +101,11 @@ stage() {
     unset PKG_CONFIG_PATH
     build
     touch "$prefix/.complete"
-    rm -rf "$work"
+    # What an earlier key of this stage left is of no more use.
+    local old
+    for old in "$cache/$name"-* "$cache/work-$name"-*; do
+      [ "$old" = "$prefix" ] || rm -rf "$old"
+    done
   fi
   echo "$prefix"
 }
