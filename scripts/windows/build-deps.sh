@@ -46,9 +46,14 @@ debian_source() {
 }
 
 # Unpacks TARBALL into a fresh folder under $work and applies the patches of
-# COMPONENT; prints the source folder.
+# COMPONENT; prints the source folder. A build stopped half way (the work
+# folder is kept until its stage is complete) goes on where it stopped.
 unpack() {
   local component=$1 tarball=$2 dir=$work/$1 src p
+  if [ -e "$dir/.unpacked" ]; then
+    find "$dir" -mindepth 1 -maxdepth 1 -type d | head -1
+    return
+  fi
   rm -rf "$dir" && mkdir -p "$dir"
   tar xf "$tarball" -C "$dir"
   src=$(find "$dir" -mindepth 1 -maxdepth 1 -type d | head -1)
@@ -57,6 +62,7 @@ unpack() {
     log "$component: $(basename "$p")"
     patch -s -p1 -d "$src" <"$p" >&2
   done
+  touch "$dir/.unpacked"
   echo "$src"
 }
 
