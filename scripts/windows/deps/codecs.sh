@@ -41,8 +41,11 @@ build() {
   configure_build "$src" --disable-frontend --disable-gtktest
 
   src=$(unpack libsndfile "$(debian_source libsndfile 1.2.0-1+deb12u1)")
+  # mpg123's CMake build has large-file names only (mpg123_seek_64); with
+  # _FILE_OFFSET_BITS=64 mpg123.h gives libsndfile those names too.
   cmake_build libsndfile "$src" "${no_extras[@]}" -DENABLE_CPACK=OFF -DENABLE_EXTERNAL_LIBS=ON \
-    -DENABLE_MPEG=ON -DINSTALL_MANPAGES=OFF -DENABLE_PACKAGE_CONFIG=ON
+    -DENABLE_MPEG=ON -DINSTALL_MANPAGES=OFF -DENABLE_PACKAGE_CONFIG=ON \
+    -DCMAKE_C_FLAGS=-D_FILE_OFFSET_BITS=64
 
   src=$(unpack soxr "$(debian_source libsoxr 0.1.3-4)")
   cmake_build soxr "$src" "${no_extras[@]}" -DBUILD_TESTS=OFF -DWITH_OPENMP=OFF \
