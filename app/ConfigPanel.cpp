@@ -8,55 +8,111 @@
 
 using namespace WidgetPlacing;
 
+namespace {
+
+// How a field's control shows in the window: its objectName, its label's
+// (a time's) and width, the caption and the description kept for assistive
+// technology (hints are off in this window).
+struct Face
+{
+    const char *name;
+    const char *labelName;
+    int width;
+    QString caption;
+    QString description;
+};
+
+Face faceOf(ConfigField::Id id)
+{
+    switch (id) {
+    case ConfigField::Predzvaneni:
+        return {"SEpredzvaneni", "Label1", 100, ConfigPanel::tr("[s]  čas  předzvánění"), QString()};
+    case ConfigField::PoklesZavor:
+        return {"SEpoklesCas", "Label2", 106, ConfigPanel::tr("[s]  čas  poklesu závor"), QString()};
+    case ConfigField::Reset:
+        return {"SEreset1", "Label6", 121, ConfigPanel::tr("[s]  čas resetu signalizace"),
+                ConfigPanel::tr("čas uvedení signalizace do klidu")};
+    case ConfigField::Mechanika:
+        return {"CBmechanika", nullptr, 169, ConfigPanel::tr("mechanické závory, var. zvuk"),
+                ConfigPanel::tr("aktivace proměnné periody zvuku")};
+    case ConfigField::PolovinaDir:
+        return {"CBpolovinaDIR", nullptr, 169, ConfigPanel::tr("poloaut. řízení, (zhlaví)"),
+                ConfigPanel::tr("aktivace proměnné periody zvuku")};
+    case ConfigField::Count:
+        break;
+    }
+    Q_UNREACHABLE();
+}
+
+// Rows 32 pixels apart; a time's label sits 8 pixels below its field's top.
+constexpr int RowPitch = 32;
+constexpr int TimeTop = 8;
+constexpr int TimeLabelTop = 16;
+constexpr int OptionTop = 16;
+
+} // namespace
+
 ConfigPanel::ConfigPanel(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("ConfigPanel"));
 
-    auto *predzvaneniLabel = placeFitted(new QLabel(tr("[s]  čas  předzvánění"), this),
-                                         "Label1", 64, 16, 100, 13);
-    auto *poklesCasLabel = placeFitted(new QLabel(tr("[s]  čas  poklesu závor"), this),
-                                       "Label2", 64, 48, 106, 13);
-    auto *resetLabel = placeFitted(new QLabel(tr("[s]  čas resetu signalizace"), this),
-                                   "Label6", 64, 80, 121, 13);
-    // Hints are off in this window; the texts stay for assistive technology.
-    resetLabel->setAccessibleDescription(tr("čas uvedení signalizace do klidu"));
+    QList<ConfigField> times;
+    QList<ConfigField> options;
+    for (const ConfigField &f : ConfigField::all())
+        (f.kind == ConfigField::Time ? times : options).append(f);
 
-    m_mechanika = placeFitted(new QCheckBox(tr("mechanické závory, var. zvuk"), this),
-                              "CBmechanika", 248, 16, 169, 17);
-    m_mechanika->setAccessibleDescription(tr("aktivace proměnné periody zvuku"));
+    // Made in the order of the window's design: the labels, the first
+    // option, the times, the other options; the tab order is the same.
+    QList<QLabel *> labels;
+    for (qsizetype row = 0; row < times.size(); ++row) {
+        const Face face = faceOf(times[row].id);
+        auto *label = placeFitted(new QLabel(face.caption, this), face.labelName, 64,
+                                  TimeLabelTop + RowPitch * int(row), face.width, 13);
+        if (!face.description.isEmpty())
+            label->setAccessibleDescription(face.description);
+        labels << label;
+    }
+    auto addOption = [this](const ConfigField &f, int row) {
+        const Face face = faceOf(f.id);
+        QCheckBox *box = placeFitted(new QCheckBox(face.caption, this), face.name, 248, OptionTop + RowPitch * row,
+                                     face.width, 17);
+        box->setAccessibleDescription(face.description);
+        m_options[f.id] = box;
+        m_tabOrder << box;
+    };
+    if (!options.isEmpty())
+        addOption(options.front(), 0);
+    for (qsizetype row = 0; row < times.size(); ++row) {
+        const ConfigField &f = times[row];
+        // Design values; start-up shows the configuration's own at once.
+        SpinEdit *edit = place(new SpinEdit(f.minimum, f.maximum, this), faceOf(f.id).name, 16,
+                               TimeTop + RowPitch * int(row), 41, 22);
+        edit->setValue(f.designValue);
+        labels[row]->setBuddy(edit);
+        m_times[f.id] = edit;
+        m_tabOrder << edit;
+    }
+    for (qsizetype row = 1; row < options.size(); ++row)
+        addOption(options[row], int(row));
 
-    // Design values; start-up shows the configuration's own at once.
-    m_predzvaneni = place(new SpinEdit(3, 40, this), "SEpredzvaneni", 16, 8, 41, 22);
-    m_predzvaneni->setValue(5);
-    m_poklesCas = place(new SpinEdit(1, 20, this), "SEpoklesCas", 16, 40, 41, 22);
-    m_poklesCas->setValue(3);
-    m_reset = place(new SpinEdit(10, 200, this), "SEreset1", 16, 72, 41, 22);
-    m_reset->setValue(40);
-
-    m_polovinaDir = placeFitted(new QCheckBox(tr("poloaut. řízení, (zhlaví)"), this),
-                                "CBpolovinaDIR", 248, 48, 169, 17);
-    m_polovinaDir->setAccessibleDescription(tr("aktivace proměnné periody zvuku"));
-
-    predzvaneniLabel->setBuddy(m_predzvaneni);
-    poklesCasLabel->setBuddy(m_poklesCas);
-    resetLabel->setBuddy(m_reset);
-
-    setTabOrder(m_mechanika, m_predzvaneni);
-    setTabOrder(m_predzvaneni, m_poklesCas);
-    setTabOrder(m_poklesCas, m_reset);
-    setTabOrder(m_reset, m_polovinaDir);
+    for (qsizetype i = 1; i < m_tabOrder.size(); ++i)
+        setTabOrder(m_tabOrder[i - 1], m_tabOrder[i]);
 }
 
-QWidget *ConfigPanel::firstInTabOrder() const { return m_mechanika; }
-QWidget *ConfigPanel::lastInTabOrder() const { return m_polovinaDir; }
+QWidget *ConfigPanel::firstInTabOrder() const { return m_tabOrder.front(); }
+QWidget *ConfigPanel::lastInTabOrder() const { return m_tabOrder.back(); }
 
-bool ConfigPanel::mechanika() const { return m_mechanika->isChecked(); }
-void ConfigPanel::setMechanika(bool ticked) { m_mechanika->setChecked(ticked); }
-bool ConfigPanel::polovinaDir() const { return m_polovinaDir->isChecked(); }
-void ConfigPanel::setPolovinaDir(bool ticked) { m_polovinaDir->setChecked(ticked); }
-int ConfigPanel::predzvaneni() const { return m_predzvaneni->currentValue(); }
-void ConfigPanel::setPredzvaneni(int seconds) { m_predzvaneni->setValue(seconds); }
-int ConfigPanel::poklesCas() const { return m_poklesCas->currentValue(); }
-void ConfigPanel::setPoklesCas(int seconds) { m_poklesCas->setValue(seconds); }
-int ConfigPanel::reset() const { return m_reset->currentValue(); }
-void ConfigPanel::setReset(int seconds) { m_reset->setValue(seconds); }
+int ConfigPanel::value(ConfigField::Id id) const
+{
+    if (const QCheckBox *box = m_options[id])
+        return box->isChecked() ? 1 : 0;
+    return m_times[id]->currentValue();
+}
+
+void ConfigPanel::setValue(ConfigField::Id id, int value)
+{
+    if (QCheckBox *box = m_options[id])
+        box->setChecked(value != 0);
+    else
+        m_times[id]->setValue(value);
+}

@@ -4,13 +4,14 @@
 
 #include <QWidget>
 
+#include <array>
+
 class QCheckBox;
-class QLabel;
 class SpinEdit;
 
-// The module's configuration as the window shows it: the three times with
-// their labels and the two option boxes, at their places in the main
-// window's client area.
+// The module's configuration as the window shows it: each ConfigField's
+// control at its place in the main window's client area, the times with
+// their labels in the left column, the options in the right one.
 class ConfigPanel : public QWidget, public ConfigControls
 {
     Q_OBJECT
@@ -21,21 +22,12 @@ public:
     QWidget *firstInTabOrder() const;
     QWidget *lastInTabOrder() const;
 
-    bool mechanika() const override;
-    void setMechanika(bool ticked) override;
-    bool polovinaDir() const override;
-    void setPolovinaDir(bool ticked) override;
-    int predzvaneni() const override;
-    void setPredzvaneni(int seconds) override;
-    int poklesCas() const override;
-    void setPoklesCas(int seconds) override;
-    int reset() const override;
-    void setReset(int seconds) override;
+    int value(ConfigField::Id id) const override;
+    void setValue(ConfigField::Id id, int value) override;
 
 private:
-    QCheckBox *m_mechanika;
-    QCheckBox *m_polovinaDir;
-    SpinEdit *m_predzvaneni;
-    SpinEdit *m_poklesCas;
-    SpinEdit *m_reset;
+    // A field's control: a time's SpinEdit or an option's box.
+    std::array<SpinEdit *, ConfigField::Count> m_times{};
+    std::array<QCheckBox *, ConfigField::Count> m_options{};
+    QList<QWidget *> m_tabOrder;
 };

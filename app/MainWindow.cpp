@@ -18,7 +18,6 @@
 #include "WidgetPlacing.h"
 
 #include <QAction>
-#include <QCoreApplication>
 #include <QCloseEvent>
 #include <QDir>
 #include <QFileDialog>
@@ -522,7 +521,7 @@ void MainWindow::startTrace(const QString &path)
 {
     stopTrace();
     TraceFormat::Header header;
-    header.program = QCoreApplication::applicationName() + QLatin1Char(' ') + QCoreApplication::applicationVersion();
+    header.program = OperationRecord::thisProgram();
     header.port = portLabel();
     header.pacing = TraceFormat::pacingName(m_fastAction->isChecked());
     m_trace = std::make_unique<TraceRecorder>(path, header);

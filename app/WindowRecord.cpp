@@ -1,6 +1,5 @@
 #include "WindowRecord.h"
 
-#include <QCoreApplication>
 #include <QDateTime>
 
 WindowRecord::WindowRecord(const QString &path)
@@ -14,8 +13,7 @@ void WindowRecord::begin(const QString &operation, const QString &port, const QS
     if (!m_log)
         return;
     m_pending.emplace();
-    m_pending->program = QCoreApplication::applicationName() + QLatin1Char(' ')
-                         + QCoreApplication::applicationVersion();
+    m_pending->program = OperationRecord::thisProgram();
     m_pending->operation = operation;
     m_pending->port = port;
     m_pending->device = device;

@@ -11,7 +11,6 @@
 #include "StopSignals.h"
 #include "Texts.h"
 
-#include <QCoreApplication>
 #include <QFile>
 #include <QDateTime>
 #include <QDir>
@@ -45,8 +44,7 @@ CliCommands::CliCommands(const CliRequest &request, const QString &logPath, CliO
     m_session.setFastMode(request.fast);
     if (!logPath.isEmpty())
         m_log.emplace(logPath);
-    m_record.program = QCoreApplication::applicationName() + QLatin1Char(' ')
-                       + QCoreApplication::applicationVersion();
+    m_record.program = OperationRecord::thisProgram();
     m_record.operation = request.command;
     m_record.label = request.label;
 }

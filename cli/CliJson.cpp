@@ -59,9 +59,9 @@ QJsonObject configError(const ConfigFile::Error &error)
 QJsonObject values(const ConfigFile::Values &values)
 {
     QJsonObject o;
-    for (const ConfigFile::Field &f : ConfigFile::fields()) {
-        const int v = f.get(values);
-        if (f.type == ConfigFile::Field::Boolean)
+    for (const ConfigField &f : ConfigField::all()) {
+        const int v = values.value(f.id);
+        if (f.kind == ConfigField::Option)
             o.insert(QLatin1String(f.key), v != 0);
         else
             o.insert(QLatin1String(f.key), v);

@@ -1,5 +1,6 @@
 #include "ConfigDifference.h"
 
+#include "ConfigField.h"
 #include "ConfigImage.h"
 
 #include <cstdint>
@@ -7,38 +8,27 @@
 QList<ConfigDifference> ConfigDifference::between(const ConfigImage &written, const ConfigImage &read)
 {
     QList<ConfigDifference> found;
-    auto byte = [&](int address, int w, int r) { found.append({Byte, QString(), address, w, r}); };
-    // An option is on when its bit is 0.
-    auto option = [&](const char *key, std::uint8_t bit, std::uint8_t w, std::uint8_t r) {
-        if ((w ^ r) & bit)
-            found.append({Option, QLatin1String(key), ConfigImage::FlagsByte, (w & bit) == 0, (r & bit) == 0});
-    };
     for (int address = ConfigImage::FirstExchanged; address <= ConfigImage::LastExchanged; ++address) {
         const std::uint8_t w = written[address];
         const std::uint8_t r = read[address];
         if (w == r)
             continue;
-        switch (address) {
-        case ConfigImage::FlagsByte: {
-            option("mechanicke_zavory", ConfigImage::MechanikaBit, w, r);
-            option("poloautomaticke_rizeni", ConfigImage::PolovinaDirBit, w, r);
-            const std::uint8_t optionBits = ConfigImage::MechanikaBit | ConfigImage::PolovinaDirBit;
-            if ((w ^ r) & ~optionBits)
-                byte(address, w, r);
-            break;
+        // The bits of the byte that no key shows.
+        std::uint8_t unnamed = 0xFF;
+        for (const ConfigField &f : ConfigField::all()) {
+            if (f.address != address)
+                continue;
+            if (f.kind == ConfigField::Time) {
+                found.append({Time, QLatin1String(f.key), address, w, r});
+                unnamed = 0;
+                continue;
+            }
+            unnamed = static_cast<std::uint8_t>(unnamed & ~f.bit);
+            if ((w ^ r) & f.bit)
+                found.append({Option, QLatin1String(f.key), address, f.fromImage(written), f.fromImage(read)});
         }
-        case ConfigImage::PredzvaneniByte:
-            found.append({Time, QStringLiteral("predzvaneni"), address, w, r});
-            break;
-        case ConfigImage::PoklesCasByte:
-            found.append({Time, QStringLiteral("pokles_zavor"), address, w, r});
-            break;
-        case ConfigImage::ResetByte:
-            found.append({Time, QStringLiteral("reset"), address, w, r});
-            break;
-        default:
-            byte(address, w, r);
-        }
+        if ((w ^ r) & unnamed)
+            found.append({Byte, QString(), address, w, r});
     }
     return found;
 }

@@ -1,7 +1,6 @@
 #include "ConfigFile.h"
 
 #include "ConfigImage.h"
-#include "ConfigMapping.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -10,7 +9,6 @@
 #include <QRegularExpression>
 #include <QSaveFile>
 
-#include <algorithm>
 #include <cerrno>
 #include <cmath>
 
@@ -30,10 +28,10 @@ Error makeError(Error::Kind kind, const QString &key = QString())
     return e;
 }
 
-Error rangeError(Error::Kind kind, const Field &f, const QString &detail)
+Error rangeError(Error::Kind kind, const ConfigField &f, const QString &detail)
 {
     Error e = makeError(kind, QLatin1String(f.key));
-    e.expectedType = f.type == Field::Integer ? Error::IntegerType : Error::BooleanType;
+    e.expectedType = f.kind == ConfigField::Time ? Error::IntegerType : Error::BooleanType;
     e.minimum = f.minimum;
     e.maximum = f.maximum;
     e.detail = detail;
@@ -61,12 +59,12 @@ bool integerOf(const QJsonValue &value, int *out)
     return true;
 }
 
-Error setField(Values &values, const Field &f, const QJsonValue &value)
+Error setField(Values &values, const ConfigField &f, const QJsonValue &value)
 {
-    if (f.type == Field::Boolean) {
+    if (f.kind == ConfigField::Option) {
         if (!value.isBool())
             return rangeError(Error::WrongType, f, shown(value));
-        f.set(values, value.toBool() ? 1 : 0);
+        values.setValue(f.id, value.toBool() ? 1 : 0);
         return Error();
     }
     int number = 0;
@@ -74,7 +72,7 @@ Error setField(Values &values, const Field &f, const QJsonValue &value)
         return rangeError(Error::WrongType, f, shown(value));
     if (number < f.minimum || number > f.maximum)
         return rangeError(Error::OutOfRange, f, QString::number(number));
-    f.set(values, number);
+    values.setValue(f.id, number);
     return Error();
 }
 
@@ -87,8 +85,6 @@ Error fileError(const QString &path, int errorCode, const QString &systemText)
     return e;
 }
 
-int clamp(int value, const Field &f) { return std::clamp(value, f.minimum, f.maximum); }
-
 QString jsonString(const QString &text)
 {
     const QByteArray array = QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact);
@@ -97,49 +93,19 @@ QString jsonString(const QString &text)
 
 } // namespace
 
-const QList<Field> &fields()
+Values::Values()
 {
-    static const QList<Field> all = {
-        {"predzvaneni", Field::Integer, 3, 40,
-         [](const Values &v) { return v.predzvaneni(); }, [](Values &v, int x) { v.setPredzvaneni(x); }},
-        {"pokles_zavor", Field::Integer, 1, 20,
-         [](const Values &v) { return v.poklesCas(); }, [](Values &v, int x) { v.setPoklesCas(x); }},
-        {"reset", Field::Integer, 10, 200,
-         [](const Values &v) { return v.reset(); }, [](Values &v, int x) { v.setReset(x); }},
-        {"mechanicke_zavory", Field::Boolean, 0, 1,
-         [](const Values &v) { return int(v.mechanika()); }, [](Values &v, int x) { v.setMechanika(x != 0); }},
-        {"poloautomaticke_rizeni", Field::Boolean, 0, 1,
-         [](const Values &v) { return int(v.polovinaDir()); }, [](Values &v, int x) { v.setPolovinaDir(x != 0); }},
-    };
-    return all;
-}
-
-const Field *field(const QString &key)
-{
-    for (const Field &f : fields()) {
-        if (key == QLatin1String(f.key))
-            return &f;
-    }
-    return nullptr;
+    for (const ConfigField &f : ConfigField::all())
+        m_values[f.id] = f.designValue;
 }
 
 Values Values::fromImage(const ConfigImage &image)
 {
     Values values;
-    configToControls(image, values);
     // The window's fields hold nothing outside their ranges; neither does a file.
-    for (const Field &f : fields())
-        f.set(values, clamp(f.get(values), f));
+    for (const ConfigField &f : ConfigField::all())
+        values.setValue(f.id, f.clamped(f.fromImage(image)));
     return values;
-}
-
-bool Values::operator==(const Values &other) const
-{
-    for (const Field &f : fields()) {
-        if (f.get(*this) != f.get(other))
-            return false;
-    }
-    return true;
 }
 
 Parsed parse(const QByteArray &text)
@@ -164,7 +130,7 @@ Parsed parse(const QByteArray &text)
     for (auto it = object.begin(); it != object.end(); ++it) {
         const QString key = it.key();
         if (key != QLatin1String(FormatKey) && key != QLatin1String(FormatVersionKey)
-            && key != QLatin1String(VersionKey) && !field(key)) {
+            && key != QLatin1String(VersionKey) && !ConfigField::find(key)) {
             result.error = makeError(Error::UnknownKey, key);
             return result;
         }
@@ -210,7 +176,7 @@ Parsed parse(const QByteArray &text)
         result.version = version.toString();
     }
 
-    for (const Field &f : fields()) {
+    for (const ConfigField &f : ConfigField::all()) {
         const QJsonValue value = object.value(QLatin1String(f.key));
         if (value.isUndefined()) {
             result.error = rangeError(Error::MissingKey, f, QString());
@@ -251,9 +217,9 @@ QByteArray toText(const Values &values, const QString &version)
                        .arg(FormatVersion);
     if (!version.isEmpty())
         text += QStringLiteral(",\n    \"%1\": %2").arg(QLatin1String(VersionKey), jsonString(version));
-    for (const Field &f : fields()) {
-        const int v = f.get(values);
-        const QString value = f.type == Field::Boolean ? QLatin1String(v ? "true" : "false") : QString::number(v);
+    for (const ConfigField &f : ConfigField::all()) {
+        const int v = values.value(f.id);
+        const QString value = f.kind == ConfigField::Option ? QLatin1String(v ? "true" : "false") : QString::number(v);
         text += QStringLiteral(",\n    \"%1\": %2").arg(QLatin1String(f.key), value);
     }
     text += QStringLiteral("\n}\n");
@@ -279,17 +245,17 @@ Error assign(Values &values, const QString &assignment)
         return makeError(Error::BadAssignment, assignment);
     const QString key = assignment.left(eq);
     const QString text = assignment.mid(eq + 1);
-    const Field *f = field(key);
+    const ConfigField *f = ConfigField::find(key);
     if (!f)
         return makeError(Error::UnknownKey, key);
-    if (f->type == Field::Boolean) {
+    if (f->kind == ConfigField::Option) {
         const qsizetype word = booleanWords().indexOf(text.toLower());
         if (word < 0) {
             Error e = rangeError(Error::WrongType, *f, text);
             e.expectedType = Error::BooleanWordType;
             return e;
         }
-        f->set(values, word % 2 == 0);
+        values.setValue(f->id, word % 2 == 0 ? 1 : 0);
         return Error();
     }
     // Decimal digits with an optional minus, nothing around them.
@@ -299,7 +265,7 @@ Error assign(Values &values, const QString &assignment)
     const int number = text.toInt();
     if (number < f->minimum || number > f->maximum)
         return rangeError(Error::OutOfRange, *f, text);
-    f->set(values, number);
+    values.setValue(f->id, number);
     return Error();
 }
 

@@ -9,6 +9,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <array>
+
 class ConfigImage;
 
 // The configuration file: one JSON object with exactly the format tag, its
@@ -20,50 +22,25 @@ inline constexpr const char *FormatTag = "kv8-config";
 inline constexpr int FormatVersion = 1;
 
 // The values of one file; setting a time keeps the number as given, so that
-// the file's checks, not a clamp, decide what a value may be.
+// the file's checks, not a clamp, decide what a value may be. They start at
+// the window's design values.
 class Values : public ConfigControls
 {
 public:
-    bool mechanika() const override { return m_mechanika; }
-    void setMechanika(bool ticked) override { m_mechanika = ticked; }
-    bool polovinaDir() const override { return m_polovinaDir; }
-    void setPolovinaDir(bool ticked) override { m_polovinaDir = ticked; }
-    int predzvaneni() const override { return m_predzvaneni; }
-    void setPredzvaneni(int seconds) override { m_predzvaneni = seconds; }
-    int poklesCas() const override { return m_poklesCas; }
-    void setPoklesCas(int seconds) override { m_poklesCas = seconds; }
-    int reset() const override { return m_reset; }
-    void setReset(int seconds) override { m_reset = seconds; }
+    Values();
+
+    int value(ConfigField::Id id) const override { return m_values[id]; }
+    void setValue(ConfigField::Id id, int value) override { m_values[id] = value; }
 
     // The image's bytes as the window shows them: times brought into range.
     static Values fromImage(const ConfigImage &image);
 
-    bool operator==(const Values &other) const;
+    bool operator==(const Values &other) const { return m_values == other.m_values; }
     bool operator!=(const Values &other) const { return !(*this == other); }
 
 private:
-    bool m_mechanika = false;
-    bool m_polovinaDir = false;
-    int m_predzvaneni = 5;
-    int m_poklesCas = 3;
-    int m_reset = 40;
+    std::array<int, ConfigField::Count> m_values{};
 };
-
-// One value key of the file, with what it may hold.
-struct Field
-{
-    enum Type { Integer, Boolean };
-    const char *key;
-    Type type;
-    int minimum;    // for Integer
-    int maximum;
-    int (*get)(const Values &);
-    void (*set)(Values &, int);
-};
-
-// In the order the file lists them; the ranges are the window's.
-const QList<Field> &fields();
-const Field *field(const QString &key);
 
 struct Error
 {

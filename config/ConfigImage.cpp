@@ -1,10 +1,10 @@
 #include "ConfigImage.h"
 
+#include "ConfigField.h"
+
 void ConfigImage::setStartupContents()
 {
     bytes.fill(0);
-    bytes[FlagsByte] = 0xFF;
-    bytes[PredzvaneniByte] = 6;
-    bytes[PoklesCasByte] = 2;
-    bytes[ResetByte] = 40;
+    for (const ConfigField &f : ConfigField::all())
+        bytes[static_cast<std::size_t>(f.address)] = f.kind == ConfigField::Option ? ConfigField::OptionsOff : f.startupByte;
 }

@@ -3,8 +3,9 @@
 class ConfigImage;
 class ConfigControls;
 
-// Image to window: the two options and the three times.
+// Image to window: every ConfigField's value.
 void configToControls(const ConfigImage &image, ConfigControls &controls);
 
-// Window to image: bytes 16, 18, 19 and 20; nothing else is touched.
+// Window to image: the fields' bytes, an option byte's other bits at 1;
+// nothing else is touched.
 void controlsToConfig(const ConfigControls &controls, ConfigImage &image);

@@ -2,10 +2,16 @@
 
 #include "ConfigImage.h"
 
+#include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 
 #include <cmath>
+
+QString OperationRecord::thisProgram()
+{
+    return QCoreApplication::applicationName() + QLatin1Char(' ') + QCoreApplication::applicationVersion();
+}
 
 QByteArray OperationRecord::exchangedBytes(const ConfigImage &image)
 {

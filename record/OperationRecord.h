@@ -41,6 +41,9 @@ struct OperationRecord
     // "done" for a success, "no_answer" for a module that stopped answering,
     // "cancelled" for an operation stopped on request.
     static QString outcomeName(TransferOutcome outcome);
+    // "navelo-cli 1.0.0": this program's name and version, as the record and
+    // the line trace name it.
+    static QString thisProgram();
 
     // One line of compact JSON, without its newline, the fields in the order
     // above (time first), so that lines read alike.

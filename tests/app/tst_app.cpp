@@ -115,12 +115,6 @@ private slots:
     void soundUploadNeedsYes_data();
     void soundUploadNeedsYes();
     void ticksRunUnderEngineBoxes();
-    void portDialogLayout();
-    void portDialogShowsNumberInUse_data();
-    void portDialogShowsNumberInUse();
-    void portDialogAnswers_data();
-    void portDialogAnswers();
-    void portDialogOkWithoutChangeReopens();
 
 private:
     // Starts the program as main() does, answering boxes with `actions`.
@@ -221,7 +215,6 @@ void TestApp::menu()
     auto window = start();
     MainWindow &form = *window;
     QCOMPARE(form.menuBar(), child<QMenuBar>(form, "MainMenu1"));
-    QCOMPARE(child<QMenuBar>(form, "MainMenu1")->objectName(), QStringLiteral("MainMenu1"));
 
     // Object name, then caption; an empty caption marks a separator.
     const QList<QPair<QString, QStringList>> expected = {
@@ -235,7 +228,7 @@ void TestApp::menu()
           QStringLiteral("Nastdatazmodulu1|Načíst data z modulu"),
           QStringLiteral("Uloitdatadomodulu1|Uložit data do modulu"), QStringLiteral("N4|"),
           QStringLiteral("Uloitzvukovzznam1|Uložit zvukový záznam"), QStringLiteral("Testzvuku1|Test zvuku"),
-          QStringLiteral("Rychlyprenos1|Rychlý přenos")}},
+          QStringLiteral("Rychlyprenos1|Rychlý přenos"), QStringLiteral("Zaznamkomunikace1|Záznam komunikace…")}},
         {QStringLiteral("Info1|Info    "), {QStringLiteral("Oprogramu1|O programu")}},
     };
     const QList<QAction *> top = child<QMenuBar>(form, "MainMenu1")->actions();
@@ -312,7 +305,10 @@ void TestApp::windowSettings()
     QVERIFY(child<QTimer>(form, "Timer1")->isActive());
 
     QFileDialog *open = child<QFileDialog>(form, "OpenDialog1");
-    QCOMPARE(open->objectName(), QStringLiteral("OpenDialog1"));
+    // An open dialog that takes a typed name, existing or not: a missing
+    // file then gets the program's own warning.
+    QCOMPARE(open->acceptMode(), QFileDialog::AcceptOpen);
+    QCOMPARE(open->fileMode(), QFileDialog::AnyFile);
     const QStringList captions = {QStringLiteral("WAV files  22050Hz, 8bit,Mono (*.wav)"),
                                   QStringLiteral("All files  (*.*)")};
     auto *types = open->findChild<QComboBox *>(QStringLiteral("fileTypeCombo"));
@@ -481,10 +477,19 @@ void TestApp::fastTransferSetting_data()
     QTest::newRow("written as 0, kept")
         << QByteArray("[Options]\nCOMserial=1\nFastTransfer=0\n") << false << false
         << QByteArray("[Options]\nCOMserial=1\nFastTransfer=0\n");
+    // A value other than 0 and 1, left untouched, is written back as what the
+    // window showed, so that the file says what the program did.
+    QTest::newRow("odd value, untouched: off, written as 0")
+        << QByteArray("[Options]\nFastTransfer=2\nCOMserial=1\n") << false << false
+        << QByteArray("[Options]\nFastTransfer=0\nCOMserial=1\n");
+    QTest::newRow("hexadecimal 1, untouched: on, written as 1")
+        << QByteArray("[Options]\nFastTransfer=0x1\nCOMserial=1\n") << true << false
+        << QByteArray("[Options]\nFastTransfer=1\nCOMserial=1\n");
 }
 
 // "Rychlý přenos" is kept as FastTransfer in [Options], written at close only
-// when the user changed it or the file had it.
+// when the user changed it or the file had it. "Záznam komunikace…" beside it
+// is off by default.
 void TestApp::fastTransferSetting()
 {
     QFETCH(QByteArray, options);
@@ -501,6 +506,10 @@ void TestApp::fastTransferSetting()
     QVERIFY(fast->isCheckable());
     QCOMPARE(fast->isChecked(), checkedAtStart);
     QCOMPARE(window->engine().fastMode(), checkedAtStart);
+    // The line trace is off unless TraceFile= names a file, and leaves the file alone.
+    QAction *trace = action(*window, "Zaznamkomunikace1");
+    QVERIFY(trace->isCheckable());
+    QVERIFY(!trace->isChecked());
     if (toggle) {
         fast->trigger();
         QCOMPARE(window->engine().fastMode(), !checkedAtStart);
@@ -824,189 +833,6 @@ void TestApp::ticksRunUnderEngineBoxes()
     QVERIFY(labelHiddenUnderBox);
     QCOMPARE(shownUnderBox, 25);
     QVERIFY(child<QCheckBox>(form, "CBmechanika")->isChecked());
-}
-
-void TestApp::portDialogLayout()
-{
-    Pty pty;
-    QVERIFY(pty.isValid());
-    SettingsDir settings({}, {{1, pty.slavePath()}});
-    auto window = start();
-    PortDialog &dialog = portDialog(*window);
-    QVERIFY(!dialog.isVisible());
-    QCOMPARE(dialog.windowTitle(), QStringLiteral("COM port"));
-
-    QString deviceWhileShown;
-    QString deviceFor5;
-    int shownValue = 0;
-    bool okDefault = false;
-    QRect frame;
-    QList<QWidget *> chain;
-    ModalWatcher answerer({[&](QWidget *w) {
-        QCOMPARE(w, &dialog);
-        okDefault = child<QPushButton>(dialog, "OKBtn")->isDefault() && dialog.focusWidget() == child<QPushButton>(dialog, "OKBtn");
-        frame = dialog.frameGeometry();
-        shownValue = child<SpinEdit>(dialog, "SEdit1")->value();
-        deviceWhileShown = child<QLabel>(dialog, "LBdevice")->text();
-        QWidget *f = child<QPushButton>(dialog, "OKBtn");
-        do {
-            if (f->focusPolicy() & Qt::TabFocus && !f->inherits("QLineEdit"))
-                chain.append(f);
-            f = f->nextInFocusChain();
-        } while (f != child<QPushButton>(dialog, "OKBtn") && chain.size() < 10);
-        child<SpinEdit>(dialog, "SEdit1")->setValue(5);
-        deviceFor5 = child<QLabel>(dialog, "LBdevice")->text();
-        PressEscape(w);
-    }});
-    action(*window, "KomunikaceRS2321")->trigger();
-
-    // Grown by the port list and the path field above the old controls.
-    QCOMPARE(dialog.size(), QSize(440, 321));
-    QCOMPARE(dialog.minimumSize(), dialog.maximumSize());
-    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
-    QVERIFY(qAbs(frame.center().x() - screen.center().x()) <= 1);
-    QVERIFY(qAbs(frame.center().y() - screen.center().y()) <= 1);
-    QCOMPARE(shownValue, 1);
-    QCOMPARE(deviceWhileShown, pty.slavePath());
-    QCOMPARE(deviceFor5, settings.missingDevice(5));
-    QCOMPARE(chain, QList<QWidget *>({child<QPushButton>(dialog, "OKBtn"), child<QPushButton>(dialog, "CancelBtn"),
-                                      child<SpinEdit>(dialog, "SEdit1"), child<QListWidget>(dialog, "LVports")}));
-
-    // The old controls keep their places relative to each other.
-    const int dx = 92, dy = 196;
-    const struct { QWidget *w; QRect g; QString text; } table[] = {
-        {child<QLabel>(dialog, "LBports"), {8, 6, 0, 0}, QStringLiteral("Porty v systému:")},
-        {child<QListWidget>(dialog, "LVports"), {8, 24, 424, 120}, QString()},
-        {child<QLabel>(dialog, "LBpath"), {8, 152, 0, 0}, QStringLiteral("Zařízení:")},
-        {child<QLineEdit>(dialog, "EDpath"), {8, 168, 424, 22}, QString()},
-        {child<QLabel>(dialog, "LBbar1"), {40 + dx, 28 + dy, 45, 13}, QStringLiteral("port COM")},
-        {child<QPushButton>(dialog, "OKBtn"), {39 + dx, 76 + dy, 75, 25}, QStringLiteral("OK")},
-        {child<QPushButton>(dialog, "CancelBtn"), {143 + dx, 76 + dy, 75, 25}, QStringLiteral("Cancel")},
-        {child<SpinEdit>(dialog, "SEdit1"), {96 + dx, 24 + dy, 49, 22}, QString()},
-    };
-    for (const auto &row : table) {
-        QCOMPARE(row.w->pos(), row.g.topLeft());
-        if (auto *l = qobject_cast<QLabel *>(row.w)) {
-            QCOMPARE(l->text(), row.text);
-            QVERIFY(l->width() >= qMax(row.g.width(), l->sizeHint().width()));
-            QVERIFY(l->height() >= qMax(row.g.height(), l->sizeHint().height()));
-            continue;
-        }
-        QCOMPARE(row.w->size(), row.g.size());
-        if (auto *b = qobject_cast<QPushButton *>(row.w))
-            QCOMPARE(b->text(), row.text);
-    }
-    QVERIFY(okDefault);
-    QCOMPARE(child<SpinEdit>(dialog, "SEdit1")->toolTip(), QStringLiteral("Vyberte číslo přestavníku"));
-    QCOMPARE(child<SpinEdit>(dialog, "SEdit1")->minimum(), 1);
-    QCOMPARE(child<SpinEdit>(dialog, "SEdit1")->maximum(), 10);
-}
-
-void TestApp::portDialogShowsNumberInUse_data()
-{
-    QTest::addColumn<QByteArray>("options");
-    QTest::addColumn<int>("shown");
-
-    QTest::newRow("15 shows 10") << QByteArray("[Options]\nCOMserial=15\n") << 10;
-    QTest::newRow("-2 shows 1") << QByteArray("[Options]\nCOMserial=-2\n") << 1;
-    QTest::newRow("3") << QByteArray("[Options]\nCOMserial=3\n") << 3;
-}
-
-void TestApp::portDialogShowsNumberInUse()
-{
-    QFETCH(QByteArray, options);
-    QFETCH(int, shown);
-
-    SettingsDir settings(options);
-    auto window = start({PressEnter});
-    int value = 0;
-    ModalWatcher answerer({[&](QWidget *w) {
-        value = child<SpinEdit>(portDialog(*window), "SEdit1")->value();
-        child<QPushButton>(portDialog(*window), "CancelBtn")->click();
-        Q_UNUSED(w);
-    }});
-    action(*window, "KomunikaceRS2321")->trigger();
-    QCOMPARE(value, shown);
-}
-
-void TestApp::portDialogAnswers_data()
-{
-    QTest::addColumn<int>("typed");        // 0: left as shown; -1: field emptied
-    QTest::addColumn<Action>("answer");
-    QTest::addColumn<int>("portNumber");
-    QTest::addColumn<int>("openPty");      // which pty is open afterwards; 0: none
-    QTest::addColumn<QString>("warning");
-
-    const Action ok = [](QWidget *w) { child<QPushButton>(*w, "OKBtn")->click(); };
-    const Action enter = PressEnter;
-    const Action cancel = [](QWidget *w) { child<QPushButton>(*w, "CancelBtn")->click(); };
-    QTest::newRow("OK takes the number") << 2 << ok << 2 << 2 << QString();
-    QTest::newRow("Enter is OK") << 2 << enter << 2 << 2 << QString();
-    QTest::newRow("OK, port fails") << 4 << ok << 4 << 0 << QStringLiteral("Chyba otevření  COM4  ");
-    QTest::newRow("empty field is 1") << -1 << ok << 1 << 1 << QString();
-    QTest::newRow("Cancel") << 2 << cancel << 3 << 1 << QString();
-    QTest::newRow("Escape") << 2 << PressEscape << 3 << 1 << QString();
-    QTest::newRow("close box") << 2 << CloseBox << 3 << 1 << QString();
-}
-
-void TestApp::portDialogAnswers()
-{
-    QFETCH(int, typed);
-    QFETCH(Action, answer);
-    QFETCH(int, portNumber);
-    QFETCH(int, openPty);
-    QFETCH(QString, warning);
-
-    Pty pty1, pty2;
-    QVERIFY(pty1.isValid() && pty2.isValid());
-    // COM3 and COM1 both lead to the first pty, COM2 to the second.
-    SettingsDir settings("[Options]\nCOMserial=3\n",
-                      {{1, pty1.slavePath()}, {2, pty2.slavePath()}, {3, pty1.slavePath()}});
-    auto window = start();
-    QVERIFY(pty1.slaveOpen());
-    const QByteArray fileBefore = settings.contents();
-
-    ModalWatcher answerer({[&](QWidget *w) {
-        SpinEdit *field = child<SpinEdit>(portDialog(*window), "SEdit1");
-        if (typed == -1)
-            field->findChild<QLineEdit *>()->setText(QString());
-        else if (typed != 0)
-            field->findChild<QLineEdit *>()->setText(QString::number(typed));
-        answer(w);
-    }, PressEnter});
-    action(*window, "KomunikaceRS2321")->trigger();
-
-    QVERIFY(!portDialog(*window).isVisible());
-    QCOMPARE(window->port().portNumber(), portNumber);
-    QCOMPARE(pty1.slaveOpen(), openPty == 1);
-    QCOMPARE(pty2.slaveOpen(), openPty == 2);
-    QCOMPARE(window->port().isOpen(), openPty != 0);
-    QCOMPARE(answerer.boxes.size(), warning.isEmpty() ? 0 : 1);
-    if (!warning.isEmpty())
-        QCOMPARE(answerer.boxes[0].text, warning + notPresentCause(settings.missingDevice(portNumber)));
-    QCOMPARE(settings.contents(), fileBefore);
-}
-
-void TestApp::portDialogOkWithoutChangeReopens()
-{
-    Pty pty1, pty2;
-    QVERIFY(pty1.isValid() && pty2.isValid());
-    SettingsDir settings({}, {{1, pty1.slavePath()}});
-    auto window = start();
-    QVERIFY(pty1.slaveOpen());
-
-    // COM1 now names the other pty: only a fresh open can reach it.
-    settings.write({}, {{1, pty2.slavePath()}});
-    ModalWatcher answerer({[&](QWidget *w) { child<QPushButton>(*w, "OKBtn")->click(); }});
-    action(*window, "KomunikaceRS2321")->trigger();
-
-    QCOMPARE(window->port().portNumber(), 1);
-    QVERIFY(!pty1.slaveOpen());
-    QVERIFY(pty2.slaveOpen());
-    QVERIFY(window->port().isOpen());
-    child<QPushButton>(*window, "BTtest1")->click();
-    QByteArray received;
-    QTRY_COMPARE((received += pty2.readAvailable()), QByteArray("@G0000*"));
 }
 
 QTEST_MAIN(TestApp)

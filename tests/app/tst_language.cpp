@@ -89,12 +89,12 @@ void TestLanguage::window()
         "Soubor       |Načíst zvuková data|Uložit konfiguraci do souboru|Načíst konfiguraci ze souboru|"
         "Přehrát zvuk||Exit",
         "Přenos       |Nastavení RS232||Načíst data z modulu|Uložit data do modulu||Uložit zvukový záznam|"
-        "Test zvuku|Rychlý přenos",
+        "Test zvuku|Rychlý přenos|Záznam komunikace…",
         "Info    |O programu"};
     const QStringList englishMenus = {
         "File       |Load sound data|Save configuration to file|Load configuration from file|Play sound||Exit",
         "Transfer       |RS232 settings||Read data from module|Write data to module||Write sound recording|"
-        "Sound test|Fast transfer",
+        "Sound test|Fast transfer|Line trace…",
         "Info    |About"};
     QStringList menus;
     for (QAction *top : form->menuBar()->actions()) {

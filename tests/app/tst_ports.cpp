@@ -15,6 +15,8 @@
 #include "Texts.h"
 
 #include <QApplication>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -155,6 +157,12 @@ private slots:
     void initTestCase();
     void cleanupTestCase();
 
+    void portDialogLayout();
+    void portDialogShowsNumberInUse_data();
+    void portDialogShowsNumberInUse();
+    void portDialogAnswers_data();
+    void portDialogAnswers();
+    void portDialogOkWithoutChangeReopens();
     void describeAndStable();
     void comNumbers_data();
     void comNumbers();
@@ -184,6 +192,15 @@ private:
         if (seen)
             *seen = answerer.boxes;
         portDialog(*window).setPortProvider(ports);
+        window->show();
+        return window;
+    }
+
+    // The window with the system's own ports in its dialog.
+    std::unique_ptr<MainWindow> startWithSystemPorts(QList<Action> actions = {})
+    {
+        ModalWatcher answerer(actions);
+        auto window = std::make_unique<MainWindow>();
         window->show();
         return window;
     }
@@ -645,6 +662,14 @@ void TestPorts::failureMessages_data()
         << EACCES << permission << "{file}" << 0600 << QString() << QByteArray() << int(C::PermissionDenied)
         << first + "Přístup k zařízení {file} byl odepřen. Nepomůže ani členství ve skupině {group}: "
                    "zařízení smí otevřít jen jeho vlastník.\nPožádejte správce systému o úpravu práv zařízení.";
+    QTest::newRow("EACCES, the group may only read")
+        << EACCES << permission << "{file}" << 0640 << QString() << QByteArray() << int(C::PermissionDenied)
+        << first + "Přístup k zařízení {file} byl odepřen. Nepomůže ani členství ve skupině {group}: "
+                   "zařízení smí otevřít jen jeho vlastník.\nPožádejte správce systému o úpravu práv zařízení.";
+    QTest::newRow("EACCES, the group may only write")
+        << EACCES << permission << "{file}" << 0620 << QString() << QByteArray() << int(C::PermissionDenied)
+        << first + "Přístup k zařízení {file} byl odepřen. Nepomůže ani členství ve skupině {group}: "
+                   "zařízení smí otevřít jen jeho vlastník.\nPožádejte správce systému o úpravu práv zařízení.";
     QTest::newRow("EBUSY, the lock file names the holder")
         << EBUSY << permission << usb << 0 << "LCK..ttyUSB7" << QByteArray("      {pid}\n") << int(C::Busy)
         << first + "Port /dev/ttyUSB7 používá jiný program: sleep (PID {pid})" + busyEnd;
@@ -722,6 +747,8 @@ void TestPorts::realPermissionDenied_data()
     QTest::addColumn<int>("mode");
     QTest::newRow("0600") << 0600;
     QTest::newRow("0660") << 0660;
+    // A serial line is read and written: a group that may only read cannot use it.
+    QTest::newRow("0640") << 0640;
 }
 
 void TestPorts::realPermissionDenied()
@@ -868,6 +895,189 @@ void TestPorts::unplugWhileIdle()
     QVERIFY(places.pty2.send("VK\x1A*"));
     QTRY_COMPARE(child<QLabel>(form, "LBverze1")->text(), QStringLiteral("KV 1.10"));
     QCOMPARE(answerer.boxes.size(), 0);
+}
+
+void TestPorts::portDialogLayout()
+{
+    Pty pty;
+    QVERIFY(pty.isValid());
+    SettingsDir settings({}, {{1, pty.slavePath()}});
+    auto window = startWithSystemPorts();
+    PortDialog &dialog = portDialog(*window);
+    QVERIFY(!dialog.isVisible());
+    QCOMPARE(dialog.windowTitle(), QStringLiteral("COM port"));
+
+    QString deviceWhileShown;
+    QString deviceFor5;
+    int shownValue = 0;
+    bool okDefault = false;
+    QRect frame;
+    QList<QWidget *> chain;
+    ModalWatcher answerer({[&](QWidget *w) {
+        QCOMPARE(w, &dialog);
+        okDefault = child<QPushButton>(dialog, "OKBtn")->isDefault() && dialog.focusWidget() == child<QPushButton>(dialog, "OKBtn");
+        frame = dialog.frameGeometry();
+        shownValue = child<SpinEdit>(dialog, "SEdit1")->value();
+        deviceWhileShown = child<QLabel>(dialog, "LBdevice")->text();
+        QWidget *f = child<QPushButton>(dialog, "OKBtn");
+        do {
+            if (f->focusPolicy() & Qt::TabFocus && !f->inherits("QLineEdit"))
+                chain.append(f);
+            f = f->nextInFocusChain();
+        } while (f != child<QPushButton>(dialog, "OKBtn") && chain.size() < 10);
+        child<SpinEdit>(dialog, "SEdit1")->setValue(5);
+        deviceFor5 = child<QLabel>(dialog, "LBdevice")->text();
+        PressEscape(w);
+    }});
+    action(*window, "KomunikaceRS2321")->trigger();
+
+    // Grown by the port list and the path field above the old controls.
+    QCOMPARE(dialog.size(), QSize(440, 321));
+    QCOMPARE(dialog.minimumSize(), dialog.maximumSize());
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    QVERIFY(qAbs(frame.center().x() - screen.center().x()) <= 1);
+    QVERIFY(qAbs(frame.center().y() - screen.center().y()) <= 1);
+    QCOMPARE(shownValue, 1);
+    QCOMPARE(deviceWhileShown, pty.slavePath());
+    QCOMPARE(deviceFor5, settings.missingDevice(5));
+    QCOMPARE(chain, QList<QWidget *>({child<QPushButton>(dialog, "OKBtn"), child<QPushButton>(dialog, "CancelBtn"),
+                                      child<SpinEdit>(dialog, "SEdit1"), child<QListWidget>(dialog, "LVports")}));
+
+    // The old controls keep their places relative to each other.
+    const int dx = 92, dy = 196;
+    const struct { QWidget *w; QRect g; QString text; } table[] = {
+        {child<QLabel>(dialog, "LBports"), {8, 6, 0, 0}, QStringLiteral("Porty v systému:")},
+        {child<QListWidget>(dialog, "LVports"), {8, 24, 424, 120}, QString()},
+        {child<QLabel>(dialog, "LBpath"), {8, 152, 0, 0}, QStringLiteral("Zařízení:")},
+        {child<QLineEdit>(dialog, "EDpath"), {8, 168, 424, 22}, QString()},
+        {child<QLabel>(dialog, "LBbar1"), {40 + dx, 28 + dy, 45, 13}, QStringLiteral("port COM")},
+        {child<QPushButton>(dialog, "OKBtn"), {39 + dx, 76 + dy, 75, 25}, QStringLiteral("OK")},
+        {child<QPushButton>(dialog, "CancelBtn"), {143 + dx, 76 + dy, 75, 25}, QStringLiteral("Cancel")},
+        {child<SpinEdit>(dialog, "SEdit1"), {96 + dx, 24 + dy, 49, 22}, QString()},
+    };
+    for (const auto &row : table) {
+        QCOMPARE(row.w->pos(), row.g.topLeft());
+        if (auto *l = qobject_cast<QLabel *>(row.w)) {
+            QCOMPARE(l->text(), row.text);
+            QVERIFY(l->width() >= qMax(row.g.width(), l->sizeHint().width()));
+            QVERIFY(l->height() >= qMax(row.g.height(), l->sizeHint().height()));
+            continue;
+        }
+        QCOMPARE(row.w->size(), row.g.size());
+        if (auto *b = qobject_cast<QPushButton *>(row.w))
+            QCOMPARE(b->text(), row.text);
+    }
+    QVERIFY(okDefault);
+    QCOMPARE(child<SpinEdit>(dialog, "SEdit1")->toolTip(), QStringLiteral("Vyberte číslo přestavníku"));
+    QCOMPARE(child<SpinEdit>(dialog, "SEdit1")->minimum(), 1);
+    QCOMPARE(child<SpinEdit>(dialog, "SEdit1")->maximum(), 10);
+}
+
+void TestPorts::portDialogShowsNumberInUse_data()
+{
+    QTest::addColumn<QByteArray>("options");
+    QTest::addColumn<int>("shown");
+
+    QTest::newRow("15 shows 10") << QByteArray("[Options]\nCOMserial=15\n") << 10;
+    QTest::newRow("-2 shows 1") << QByteArray("[Options]\nCOMserial=-2\n") << 1;
+    QTest::newRow("3") << QByteArray("[Options]\nCOMserial=3\n") << 3;
+}
+
+void TestPorts::portDialogShowsNumberInUse()
+{
+    QFETCH(QByteArray, options);
+    QFETCH(int, shown);
+
+    SettingsDir settings(options);
+    auto window = startWithSystemPorts({PressEnter});
+    int value = 0;
+    ModalWatcher answerer({[&](QWidget *w) {
+        value = child<SpinEdit>(portDialog(*window), "SEdit1")->value();
+        child<QPushButton>(portDialog(*window), "CancelBtn")->click();
+        Q_UNUSED(w);
+    }});
+    action(*window, "KomunikaceRS2321")->trigger();
+    QCOMPARE(value, shown);
+}
+
+void TestPorts::portDialogAnswers_data()
+{
+    QTest::addColumn<int>("typed");        // 0: left as shown; -1: field emptied
+    QTest::addColumn<Action>("answer");
+    QTest::addColumn<int>("portNumber");
+    QTest::addColumn<int>("openPty");      // which pty is open afterwards; 0: none
+    QTest::addColumn<QString>("warning");  // the port a warning names; empty: none
+
+    const Action ok = [](QWidget *w) { child<QPushButton>(*w, "OKBtn")->click(); };
+    const Action enter = PressEnter;
+    const Action cancel = [](QWidget *w) { child<QPushButton>(*w, "CancelBtn")->click(); };
+    QTest::newRow("OK takes the number") << 2 << ok << 2 << 2 << QString();
+    QTest::newRow("Enter is OK") << 2 << enter << 2 << 2 << QString();
+    QTest::newRow("OK, port fails") << 4 << ok << 4 << 0 << QStringLiteral("COM4");
+    QTest::newRow("empty field is 1") << -1 << ok << 1 << 1 << QString();
+    QTest::newRow("Cancel") << 2 << cancel << 3 << 1 << QString();
+    QTest::newRow("Escape") << 2 << PressEscape << 3 << 1 << QString();
+    QTest::newRow("close box") << 2 << CloseBox << 3 << 1 << QString();
+}
+
+void TestPorts::portDialogAnswers()
+{
+    QFETCH(int, typed);
+    QFETCH(Action, answer);
+    QFETCH(int, portNumber);
+    QFETCH(int, openPty);
+    QFETCH(QString, warning);
+
+    Pty pty1, pty2;
+    QVERIFY(pty1.isValid() && pty2.isValid());
+    // COM3 and COM1 both lead to the first pty, COM2 to the second.
+    SettingsDir settings("[Options]\nCOMserial=3\n",
+                      {{1, pty1.slavePath()}, {2, pty2.slavePath()}, {3, pty1.slavePath()}});
+    auto window = startWithSystemPorts();
+    QVERIFY(pty1.slaveOpen());
+    const QByteArray fileBefore = settings.contents();
+
+    ModalWatcher answerer({[&](QWidget *w) {
+        SpinEdit *field = child<SpinEdit>(portDialog(*window), "SEdit1");
+        if (typed == -1)
+            field->findChild<QLineEdit *>()->setText(QString());
+        else if (typed != 0)
+            field->findChild<QLineEdit *>()->setText(QString::number(typed));
+        answer(w);
+    }, PressEnter});
+    action(*window, "KomunikaceRS2321")->trigger();
+
+    QVERIFY(!portDialog(*window).isVisible());
+    QCOMPARE(window->port().portNumber(), portNumber);
+    QCOMPARE(pty1.slaveOpen(), openPty == 1);
+    QCOMPARE(pty2.slaveOpen(), openPty == 2);
+    QCOMPARE(window->port().isOpen(), openPty != 0);
+    QCOMPARE(answerer.boxes.size(), warning.isEmpty() ? 0 : 1);
+    if (!warning.isEmpty())
+        QCOMPARE(answerer.boxes[0].text, notPresent(warning, settings.missingDevice(portNumber)));
+    QCOMPARE(settings.contents(), fileBefore);
+}
+
+void TestPorts::portDialogOkWithoutChangeReopens()
+{
+    Pty pty1, pty2;
+    QVERIFY(pty1.isValid() && pty2.isValid());
+    SettingsDir settings({}, {{1, pty1.slavePath()}});
+    auto window = startWithSystemPorts();
+    QVERIFY(pty1.slaveOpen());
+
+    // COM1 now names the other pty: only a fresh open can reach it.
+    settings.write({}, {{1, pty2.slavePath()}});
+    ModalWatcher answerer({[&](QWidget *w) { child<QPushButton>(*w, "OKBtn")->click(); }});
+    action(*window, "KomunikaceRS2321")->trigger();
+
+    QCOMPARE(window->port().portNumber(), 1);
+    QVERIFY(!pty1.slaveOpen());
+    QVERIFY(pty2.slaveOpen());
+    QVERIFY(window->port().isOpen());
+    child<QPushButton>(*window, "BTtest1")->click();
+    QByteArray received;
+    QTRY_COMPARE((received += pty2.readAvailable()), QByteArray("@G0000*"));
 }
 
 QTEST_MAIN(TestPorts)

@@ -438,6 +438,13 @@ void TestCli::badInputSendsNothing_data()
                                               << QStringList{"--label", "LogFile="};
     QTest::newRow("--log with ports") << QStringList{"--log", "%DIR/z.jsonl", "ports"} << QByteArray() << 1
                                       << QStringList{"--log", "ports"};
+    QTest::newRow("--trace with trace-info") << QStringList{"--trace", "%DIR/t.trace", "trace-info", "%FILE"}
+                                             << QByteArray("# navelo-trace 1\n") << 1
+                                             << QStringList{"--trace", "trace-info"};
+    QTest::newRow("trace-info without file") << QStringList{"trace-info"} << QByteArray() << 1
+                                             << QStringList{"trace-info", "SOUBOR"};
+    QTest::newRow("trace-info of a missing file") << QStringList{"trace-info", "%DIR/nic.trace"} << QByteArray() << 1
+                                                  << QStringList{"nic.trace nelze přečíst: soubor nebo složka neexistuje"};
     QTest::newRow("unknown command") << QStringList{"flash"} << QByteArray() << 1
                                      << QStringList{"\"flash\"", "Použití:"};
     QTest::newRow("unknown option") << QStringList{"--turbo", "read"} << QByteArray() << 1

@@ -98,11 +98,11 @@ void TestCliWindow::saveThenLoadRoundTrips()
     // The file is the command line's: navelo-cli can write it to a module.
     const ConfigFile::Parsed file = ConfigFile::load(path);
     QVERIFY(file.error.ok());
-    QCOMPARE(file.values.predzvaneni(), 40);
-    QCOMPARE(file.values.poklesCas(), 1);
-    QCOMPARE(file.values.reset(), 137);
-    QVERIFY(file.values.mechanika());
-    QVERIFY(!file.values.polovinaDir());
+    QCOMPARE(file.values.value(ConfigField::Predzvaneni), 40);
+    QCOMPARE(file.values.value(ConfigField::PoklesZavor), 1);
+    QCOMPARE(file.values.value(ConfigField::Reset), 137);
+    QCOMPARE(file.values.value(ConfigField::Mechanika), 1);
+    QCOMPARE(file.values.value(ConfigField::PolovinaDir), 0);
 
     show(form, {false, 3, 20, 10, true});
     watcher.expectAction(Answers::chooseFile(path));

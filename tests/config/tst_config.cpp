@@ -161,11 +161,11 @@ void TestConfig::roundTrip()
 
     Controls c;
     // The controls start out different from anything a row expects.
-    c.panel->setMechanika(!mechanika);
-    c.panel->setPolovinaDir(!polovinaDir);
-    c.panel->setPredzvaneni(predzvaneni == 3 ? 4 : 3);
-    c.panel->setPoklesCas(poklesCas == 1 ? 2 : 1);
-    c.panel->setReset(reset == 10 ? 11 : 10);
+    c.panel->setValue(ConfigField::Mechanika, mechanika ? 0 : 1);
+    c.panel->setValue(ConfigField::PolovinaDir, polovinaDir ? 0 : 1);
+    c.panel->setValue(ConfigField::Predzvaneni, predzvaneni == 3 ? 4 : 3);
+    c.panel->setValue(ConfigField::PoklesZavor, poklesCas == 1 ? 2 : 1);
+    c.panel->setValue(ConfigField::Reset, reset == 10 ? 11 : 10);
 
     ConfigImage image;
     for (int i = 0; i < read.size(); ++i)

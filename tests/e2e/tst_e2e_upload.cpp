@@ -151,8 +151,8 @@ void TestE2eUpload::wholeSoundUpload()
     QVERIFY(WaitFor([&] { return watcher.boxes.size() >= 2 && !QApplication::activeModalWidget(); },
                     380000));
     qInfo("upload took %.1f s", clock.elapsed() / 1000.0);
-    QCOMPARE(watcher.boxes[1].title, QStringLiteral("Information"));
     QCOMPARE(watcher.boxes[1].text, QStringLiteral("Zvuková data uložena "));
+    QCOMPARE(watcher.boxes[1].title, QStringLiteral("Information"));
     QCOMPARE(watcher.boxes[1].icon, QMessageBox::Information);
     QCOMPARE(barUnderBox, 0);
     QVERIFY(idleUnderBox);

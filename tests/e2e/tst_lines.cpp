@@ -193,9 +193,12 @@ void TestLines::window()
     QCOMPARE(watcher.boxes.size(), 0);
     QVERIFY(program->port().isOpen());
 
+    QElapsedTimer clock;
+    clock.start();
     watcher.expectAction(Answers::click(QMessageBox::Ok));
     child<QAction>(form, "Nastdatazmodulu1")->trigger();
     QVERIFY(WaitFor([&] { return watcher.boxes.size() >= 1 && !QApplication::activeModalWidget(); }, 30000));
+    const qint64 readMs = clock.restart();
     QCOMPARE(watcher.boxes[0].text, QStringLiteral("Data načteny "));
     QCOMPARE(child<SpinEdit>(form, "SEpredzvaneni")->currentValue(), 12);
     QCOMPARE(child<SpinEdit>(form, "SEpoklesCas")->currentValue(), 7);
@@ -208,8 +211,11 @@ void TestLines::window()
     watcher.expectAction(Answers::click(QMessageBox::Ok));
     child<QAction>(form, "Uloitdatadomodulu1")->trigger();
     QVERIFY(WaitFor([&] { return watcher.boxes.size() >= 2 && !QApplication::activeModalWidget(); }, 30000));
+    const qint64 writeMs = clock.elapsed();
     QCOMPARE(watcher.boxes[1].text, QStringLiteral("Data uloženy "));
     QVERIFY(WaitFor([&] { return sim.received().endsWith(Finish); }, 3000));
+    qInfo("read %lld ms, write %lld ms (to their boxes), %lld frames", readMs, writeMs,
+          qint64(sim.received().size()));
     QVERIFY(sentPasses(sim.received(), {{Reads(), true}, {Writes(20), true}, {{Finish}}}));
     QVERIFY(sim.stop());
     QCOMPARE(sim.configDump().toHex(' '), Memory(20).toHex(' '));
@@ -233,13 +239,18 @@ void TestLines::cli()
     const QStringList port{QStringLiteral("--port"), sim.ptyPath()};
     const QStringList pace = fast ? QStringList{QStringLiteral("--fast")} : QStringList();
 
+    QElapsedTimer clock;
+    clock.start();
     const CliRun read = RunCli(port + pace + QStringList{QStringLiteral("read")});
+    const qint64 readMs = clock.restart();
     QCOMPARE(read.exitCode, 0);
     QVERIFY(read.out.contains("(predzvaneni): 12 s\n"));
     QVERIFY(read.out.contains("(reset): 150 s\n"));
     QVERIFY(sentPasses(sim.received(), {{{Version}}, {Reads(), true}}));
 
     const CliRun write = RunCli(port + pace + QStringList{"write", "--set", "predzvaneni=20", "--verify"});
+    qInfo("read %lld ms, write --verify %lld ms (whole runs), %lld frames", readMs, clock.elapsed(),
+          qint64(sim.received().size()));
     QCOMPARE(write.exitCode, 0);
     QCOMPARE(QString::fromUtf8(write.out),
              QStringLiteral("Konfigurace zapsána do modulu\nKontrola: modul drží zapsané hodnoty\n"));

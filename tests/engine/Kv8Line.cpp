@@ -17,14 +17,6 @@ QString hex(int value, int digits)
 
 } // namespace
 
-QByteArray bytes(std::initializer_list<int> values)
-{
-    QByteArray b;
-    for (int v : values)
-        b.append(static_cast<char>(v));
-    return b;
-}
-
 QString describe(const QByteArray &f)
 {
     auto at = [&](int i) { return static_cast<quint8>(f.at(i)); };

@@ -7,6 +7,7 @@
 // (more than 100 waiting are purged, a buffer over 200 is dropped) and times
 // them as it does: from the end of the send to the first and the latest byte.
 
+#include "Bytes.h"
 #include "LinkChannel.h"
 #include "SoundImage.h"
 #include "TransferEngine.h"
@@ -25,7 +26,6 @@
 
 namespace enginetest {
 
-QByteArray bytes(std::initializer_list<int> values);
 // "R10", "W1F", "E1040", "B7E00", "G", "T", "X": enough to compare frame orders.
 QString describe(const QByteArray &frame);
 // The block frame as the module expects it, built here from the image.

@@ -1,3 +1,4 @@
+#include "Bytes.h"
 #include "Frames.h"
 #include "Replies.h"
 
@@ -6,14 +7,6 @@
 #include <initializer_list>
 
 namespace {
-
-QByteArray bytes(std::initializer_list<int> values)
-{
-    QByteArray b;
-    for (int v : values)
-        b.append(static_cast<char>(v));
-    return b;
-}
 
 QByteArray repeated(int count, int value)
 {

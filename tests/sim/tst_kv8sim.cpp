@@ -1,6 +1,7 @@
 // Runs kv8-sim as a separate process and talks to it over its pseudo-terminal
 // with hand-written frames, the way the configurator will.
 
+#include "Bytes.h"
 #include "Kv8SimLauncher.h"
 
 #include <QFile>
@@ -17,11 +18,6 @@
 #include <unistd.h>
 
 namespace {
-
-QByteArray bytes(std::initializer_list<unsigned char> b)
-{
-    return QByteArray(reinterpret_cast<const char *>(b.begin()), int(b.size()));
-}
 
 // A 38-byte sound block of one sample value with a correct checksum.
 QByteArray soundBlock(quint16 address, char sample)
@@ -206,6 +202,7 @@ private slots:
     void latencyTimerBunchesReplies_data();
     void latencyTimerBunchesReplies();
     void byteCountsAtExit();
+    void replaysATrace();
 };
 
 void TestKv8Sim::versionReply_data()
@@ -593,6 +590,53 @@ void TestKv8Sim::byteCountsAtExit()
     QCOMPARE(end.match(QString::fromLatin1(lines.at(at))).captured(1), QStringLiteral("3"));
     // In: garbage 3 + 7 + 7 + 38; out: 4, nothing, burst 10 + 2.
     QCOMPARE(lines.value(at + 1), QByteArray("# bytes rx 55 tx 16"));
+}
+
+// A trace written by hand: the version after 100 ms, a read that went
+// unanswered, its second try answered after 10 ms and again 300 ms later.
+// Frames are matched by their bytes and in order; one never recorded gets
+// no answer.
+void TestKv8Sim::replaysATrace()
+{
+    QTemporaryDir dir;
+    const QString trace = dir.filePath("modul.trace");
+    {
+        QFile f(trace);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("# navelo-trace 1\n"
+                "# program navelo-cli 1.0.0\n"
+                "0 open /dev/ttyUSB0\n"
+                "1000 tx 40 47 30 30 30 30 2a op=version item=version addr=0 try=1\n"
+                "101000 rx 56 4b 1a 2a\n"
+                "150000 eng taken op=version item=version addr=0 try=1\n"
+                "200000 tx 40 52 10 30 30 30 2a op=read item=byte addr=16 try=1\n"
+                "410000 tx 40 52 10 30 30 30 2a op=read item=byte addr=16 try=2\n"
+                "420000 rx 05\n"
+                "420500 rx 2a\n"
+                "720000 rx 05 2a\n");
+    }
+    const QString log = dir.filePath("traffic.log");
+    Sim sim({"--replay", trace, "--log", log});
+    QVERIFY(sim.ok());
+    const Timed version = sim.timedAsk(kVersion, 4, 1000);
+    QCOMPARE(version.bytes, QByteArray("VK\x1A*"));
+    QVERIFY2(version.ms >= 100, qPrintable(QString::number(version.ms)));
+    const QByteArray read = bytes({'@', 'R', 16, '0', '0', '0', '*'});
+    QCOMPARE(sim.ask(read, 2), QByteArray());
+    const Timed twice = sim.timedAsk(read, 4, 2000);
+    QCOMPARE(twice.bytes, bytes({0x05, '*', 0x05, '*'}));
+    QVERIFY2(twice.ms >= 300, qPrintable(QString::number(twice.ms)));
+    QCOMPARE(sim.ask(read, 2), QByteArray());
+    QVERIFY(sim.terminate());
+    QVERIFY(framesLog(log, 2).value(0).rest.contains("REPLAY of recorded frame 2"));
+    QVERIFY(framesLog(log, 4).value(0).rest.contains("REPLAY: no recorded frame left like it"));
+
+    // A file that is no trace ends the run at once.
+    QProcess other;
+    other.start(QStringLiteral(KV8_SIM_PATH), {"--replay", log});
+    QVERIFY(other.waitForFinished(5000));
+    QCOMPARE(other.exitCode(), 2);
+    QVERIFY(other.readAllStandardError().contains("is no line trace"));
 }
 
 QTEST_GUILESS_MAIN(TestKv8Sim)

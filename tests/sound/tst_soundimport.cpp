@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -108,6 +109,7 @@ private slots:
     void moduleNativeWavIsImportedAsBefore();
     void badInput_data();
     void badInput();
+    void mp3ShortOfItsHeaderLoads();
     void sevenHourFileStopsEarly();
     void progressAndCancel();
 };
@@ -503,6 +505,40 @@ void TestSoundImport::badInput()
     QCOMPARE(r.sourceSeconds, seconds);
     QVERIFY(image[r.uploadedSamples - 1] != 0x11);
     QVERIFY(isAllSilence(image, r.uploadedSamples));
+}
+
+// An encoder's MP3 tells its length in its first frame (the LAME tag), and
+// downloads and tag editors often leave a file a little shorter than that:
+// a few percent missing still loads, as far as the file goes.
+void TestSoundImport::mp3ShortOfItsHeaderLoads()
+{
+    const QString wav = newPath("wav");
+    // A second: shorter than the module holds, so that all of it is decoded.
+    QVERIFY(writeSound(wav, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, 1, 44100, sine(1000, 44100, 0.5)));
+    const QString whole = newPath("mp3");
+    QProcess lame;
+    lame.start(QStringLiteral("lame"), {QStringLiteral("--quiet"), QStringLiteral("-b"), QStringLiteral("128"), wav, whole});
+    QVERIFY2(lame.waitForFinished(30000), "lame (scripts/ensure-deps.sh installs it) did not run");
+    QCOMPARE(lame.exitCode(), 0);
+
+    const QString path = newPath("mp3");
+    QVERIFY(truncateCopy(whole, path, 0.97));
+    SF_INFO info{};
+    SNDFILE *f = sf_open(path.toLocal8Bit().constData(), SFM_READ, &info);
+    QVERIFY(f);
+    sf_close(f);
+    // The header still claims the whole second.
+    QVERIFY2(info.frames >= 44100, qPrintable(QString::number(info.frames)));
+
+    SoundImage image = filledWith(0x11);
+    const SoundImportResult r = importSoundFile(path, image);
+    QCOMPARE(int(r.status), int(SoundImportResult::Loaded));
+    QVERIFY2(r.errorMessage.isEmpty(), qPrintable(r.errorMessage));
+    // What was there: less than the header's length, most of it.
+    QVERIFY(!r.cut);
+    QVERIFY2(r.sourceSeconds < double(info.frames) / 44100 && r.sourceSeconds > 0.9,
+             qPrintable(QString::number(r.sourceSeconds)));
+    QVERIFY(image[0] != 0x11);
 }
 
 // A 7-hour WAV: only its start is decoded, its length comes from the header.

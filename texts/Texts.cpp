@@ -333,7 +333,7 @@ QString quoted(const QString &text)
 QString valueKeys()
 {
     QStringList keys;
-    for (const ConfigFile::Field &f : ConfigFile::fields())
+    for (const ConfigField &f : ConfigField::all())
         keys << QLatin1String(f.key);
     return keys.join(QStringLiteral(", "));
 }
@@ -363,16 +363,17 @@ QString allowedValues(const ConfigFile::Error &error)
 
 QString configKeyCaption(const QString &key)
 {
-    if (key == QLatin1String("predzvaneni"))
-        return T::tr("čas předzvánění");
-    if (key == QLatin1String("pokles_zavor"))
-        return T::tr("čas poklesu závor");
-    if (key == QLatin1String("reset"))
-        return T::tr("čas resetu signalizace");
-    if (key == QLatin1String("mechanicke_zavory"))
-        return T::tr("mechanické závory, var. zvuk");
-    if (key == QLatin1String("poloautomaticke_rizeni"))
-        return T::tr("poloaut. řízení (zhlaví)");
+    const ConfigField *field = ConfigField::find(key);
+    if (!field)
+        return key;
+    switch (field->id) {
+    case ConfigField::Predzvaneni: return T::tr("čas předzvánění");
+    case ConfigField::PoklesZavor: return T::tr("čas poklesu závor");
+    case ConfigField::Reset: return T::tr("čas resetu signalizace");
+    case ConfigField::Mechanika: return T::tr("mechanické závory, var. zvuk");
+    case ConfigField::PolovinaDir: return T::tr("poloaut. řízení (zhlaví)");
+    case ConfigField::Count: break;
+    }
     return key;
 }
 

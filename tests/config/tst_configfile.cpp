@@ -71,8 +71,8 @@ void TestConfigFile::accepts()
     const ConfigFile::Parsed parsed = ConfigFile::parse(text);
     QVERIFY2(parsed.error.ok(), qPrintable(Texts::configFileError(QStringLiteral("f"), parsed.error)));
     QList<int> got;
-    for (const ConfigFile::Field &f : ConfigFile::fields())
-        got << f.get(parsed.values);
+    for (const ConfigField &f : ConfigField::all())
+        got << parsed.values.value(f.id);
     QCOMPARE(got, values);
     QCOMPARE(parsed.version, version);
 }
@@ -94,7 +94,7 @@ void TestConfigFile::refuses_data()
     QTest::newRow("unknown key") << with("predzvanen", "5") << Error::UnknownKey << "predzvanen"
                                  << QStringList{"\"predzvanen\"", "predzvaneni"};
     for (const char *key : {"predzvaneni", "pokles_zavor", "reset"}) {
-        const ConfigFile::Field *f = ConfigFile::field(QLatin1String(key));
+        const ConfigField *f = ConfigField::find(QLatin1String(key));
         const QString range = QStringLiteral("%1 až %2").arg(f->minimum).arg(f->maximum);
         QTest::addRow("%s missing", key) << with(key, {}) << Error::MissingKey << key << QStringList{key, range};
         QTest::addRow("%s below", key) << with(key, QByteArray::number(f->minimum - 1)) << Error::OutOfRange << key
@@ -139,10 +139,10 @@ void TestConfigFile::savedFileReadsBack()
 {
     QTemporaryDir dir;
     ConfigFile::Values values;
-    values.setPredzvaneni(40);
-    values.setPoklesCas(1);
-    values.setReset(137);
-    values.setMechanika(true);
+    values.setValue(ConfigField::Predzvaneni, 40);
+    values.setValue(ConfigField::PoklesZavor, 1);
+    values.setValue(ConfigField::Reset, 137);
+    values.setValue(ConfigField::Mechanika, 1);
     const QString path = dir.filePath(QStringLiteral("k.json"));
     QVERIFY(ConfigFile::save(path, values, QStringLiteral("KV \"1\".10")).ok());
     const ConfigFile::Parsed back = ConfigFile::load(path);
@@ -169,16 +169,16 @@ void TestConfigFile::savedFileReadsBack()
 void TestConfigFile::fromImageShowsWhatTheWindowShows()
 {
     ConfigImage image;
-    image[ConfigImage::FlagsByte] = 0xFD;   // mechanika on, polovina off
-    image[ConfigImage::PredzvaneniByte] = 0;
-    image[ConfigImage::PoklesCasByte] = 255;
-    image[ConfigImage::ResetByte] = 77;
+    image[16] = 0xFD;   // mechanika on, polovina off
+    image[18] = 0;
+    image[19] = 255;
+    image[20] = 77;
     const ConfigFile::Values v = ConfigFile::Values::fromImage(image);
-    QVERIFY(v.mechanika());
-    QVERIFY(!v.polovinaDir());
-    QCOMPARE(v.predzvaneni(), 3);
-    QCOMPARE(v.poklesCas(), 20);
-    QCOMPARE(v.reset(), 77);
+    QCOMPARE(v.value(ConfigField::Mechanika), 1);
+    QCOMPARE(v.value(ConfigField::PolovinaDir), 0);
+    QCOMPARE(v.value(ConfigField::Predzvaneni), 3);
+    QCOMPARE(v.value(ConfigField::PoklesZavor), 20);
+    QCOMPARE(v.value(ConfigField::Reset), 77);
 }
 
 void TestConfigFile::assign_data()
@@ -229,8 +229,8 @@ void TestConfigFile::assign()
         return;
     }
     QList<int> got;
-    for (const ConfigFile::Field &f : ConfigFile::fields())
-        got << f.get(v);
+    for (const ConfigField &f : ConfigField::all())
+        got << v.value(f.id);
     QCOMPARE(got, values);
 }
 

@@ -20,9 +20,9 @@ QString quoted(const QString &text)
     return QLatin1Char('"') + text + QLatin1Char('"');
 }
 
-QString unitOf(const ConfigFile::Field &f)
+QString unitOf(const ConfigField &f)
 {
-    return f.type == ConfigFile::Field::Integer ? C::tr(" s", "seconds after a value") : QString();
+    return f.kind == ConfigField::Time ? C::tr(" s", "seconds after a value") : QString();
 }
 
 } // namespace
@@ -40,9 +40,9 @@ QString usage()
 QString help(const QString &programVersion)
 {
     QString keys;
-    for (const ConfigFile::Field &f : ConfigFile::fields()) {
+    for (const ConfigField &f : ConfigField::all()) {
         ConfigFile::Error range;
-        range.expectedType = f.type == ConfigFile::Field::Integer ? ConfigFile::Error::IntegerType
+        range.expectedType = f.kind == ConfigField::Time ? ConfigFile::Error::IntegerType
                                                                   : ConfigFile::Error::BooleanType;
         range.minimum = f.minimum;
         range.maximum = f.maximum;
@@ -247,9 +247,9 @@ QString versionLine(const QString &versionCaption)
 QStringList configurationLines(const ConfigFile::Values &values)
 {
     QStringList lines;
-    for (const ConfigFile::Field &f : ConfigFile::fields()) {
-        const int v = f.get(values);
-        const QString value = f.type == ConfigFile::Field::Boolean ? (v ? C::tr("ano") : C::tr("ne"))
+    for (const ConfigField &f : ConfigField::all()) {
+        const int v = values.value(f.id);
+        const QString value = f.kind == ConfigField::Option ? (v ? C::tr("ano") : C::tr("ne"))
                                                                    : QString::number(v) + unitOf(f);
         lines << QStringLiteral("%1 (%2): %3")
                      .arg(Texts::configKeyCaption(QLatin1String(f.key)), QLatin1String(f.key), value);

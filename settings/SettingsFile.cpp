@@ -1,0 +1,159 @@
+#include "SettingsFile.h"
+
+#include "FileRewrite.h"
+#include "IniLookup.h"
+#include "PlatformError.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#ifdef Q_OS_WIN
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+#endif
+
+#include <utility>
+
+namespace {
+
+#ifdef Q_OS_WIN
+const QString NewFileLineEnding = QStringLiteral("\r\n");
+#else
+const QString NewFileLineEnding = QStringLiteral("\n");
+#endif
+
+[[noreturn]] void failToWrite()
+{
+    throw PlatformError(QStringLiteral("Unable to write to ") + QLatin1String(SettingsFile::FileName));
+}
+
+} // namespace
+
+QString SettingsFile::defaultDirectory()
+{
+#ifdef Q_OS_WIN
+    wchar_t buffer[MAX_PATH + 1];
+    const UINT length = GetWindowsDirectoryW(buffer, MAX_PATH + 1);
+    if (length > 0 && length <= MAX_PATH)
+        return QDir::fromNativeSeparators(QString::fromWCharArray(buffer, static_cast<int>(length)));
+    const QString root = qEnvironmentVariable("SystemRoot");
+    return QDir::fromNativeSeparators(root.isEmpty() ? QStringLiteral("C:\\Windows") : root);
+#else
+    // Relative values of XDG_CONFIG_HOME are invalid and to be ignored.
+    const QString config = qEnvironmentVariable("XDG_CONFIG_HOME");
+    if (!config.isEmpty() && QDir::isAbsolutePath(config))
+        return QDir::cleanPath(config);
+    return QDir::homePath() + QStringLiteral("/.config");
+#endif
+}
+
+QString SettingsFile::defaultPath()
+{
+    return defaultDirectory() + QLatin1Char('/') + QLatin1String(FileName);
+}
+
+SettingsFile::SettingsFile(QString path) : m_path(std::move(path)) {}
+
+QString SettingsFile::readString(const QString &section, const QString &key) const
+{
+    QFile file;
+    if (FileRewrite::openRegular(file, m_path, QIODevice::ReadOnly) != FileRewrite::Presence::Opened)
+        return QString();
+    const IniLookup found = IniLookup::find(file, section, key);
+    if (!found.keyFound)
+        return QString();
+    const IniLine &line = found.keyLine;
+    QString value = line.value;
+    if (line.valueLength >= 2 && (value.front() == u'"' || value.front() == u'\'') && line.valueLast == value.front())
+        value = value.mid(1, line.valueLength - 2);
+    value.truncate(IniLine::ValueLimit);
+    return found.encoding.decode(value);
+}
+
+int SettingsFile::readPortNumber() const
+{
+    return parseInteger(readString(QStringLiteral("Options"), QStringLiteral("COMserial")));
+}
+
+void SettingsFile::writePortNumber(int portNumber) const
+{
+    writeString(QStringLiteral("Options"), QStringLiteral("COMserial"), QString::number(portNumber));
+}
+
+void SettingsFile::writeString(const QString &section, const QString &key, const QString &value) const
+{
+    if (!QDir().mkpath(QFileInfo(m_path).absolutePath()))
+        failToWrite();
+
+    QFile source;
+    const FileRewrite::Presence presence = FileRewrite::openRegular(source, m_path, QIODevice::ReadOnly);
+    if (presence == FileRewrite::Presence::Unusable)
+        failToWrite();
+    const bool existing = presence == FileRewrite::Presence::Opened;
+    IniLookup found;
+    if (existing) {
+        found = IniLookup::find(source, section, key);
+        if (found.failed)
+            failToWrite();
+    }
+    const QString eol = found.lineEnding.isEmpty() ? NewFileLineEnding : found.lineEnding;
+    const qint64 unit = found.encoding.unitSize();
+
+    // The new file is the old one with bytes [at, at + removed) replaced by
+    // insert, which is in the file's own encoding.
+    qint64 at = found.textEnd;
+    qint64 removed = 0;
+    QString text;
+    if (found.keyFound) {
+        const IniLine &line = found.keyLine;
+        at = line.offset + line.valueStart * unit;
+        if (line.hasEquals)
+            removed = (line.valueEnd - line.valueStart) * unit;
+        else
+            text = QStringLiteral("=");
+        text += value;
+    } else if (found.sectionFound) {
+        at = found.sectionEnd;
+        if (!found.sectionEndTerminated)
+            text = eol;
+        text += key + u'=' + value + eol;
+    } else {
+        if (!found.lastLineTerminated)
+            text = eol;
+        text += u'[' + section + u']' + eol + key + u'=' + value + eol;
+    }
+    const QByteArray insert = found.encoding.encode(text);
+    if (!FileRewrite::replace(m_path, existing ? &source : nullptr, found.size, at, removed, insert))
+        failToWrite();
+}
+
+QString SettingsFile::optionFilePath(const QString &key) const
+{
+    const QString name = readString(QStringLiteral("Options"), key);
+    if (name.isEmpty())
+        return QString();
+    return QFileInfo(m_path).absoluteDir().absoluteFilePath(name);
+}
+
+QString SettingsFile::logFilePath() const
+{
+    return optionFilePath(QStringLiteral("LogFile"));
+}
+
+QString SettingsFile::traceFilePath() const
+{
+    return optionFilePath(QStringLiteral("TraceFile"));
+}
+
+void SettingsFile::writeTraceFile(const QString &path) const
+{
+    if (path.isEmpty() && readString(QStringLiteral("Options"), QStringLiteral("TraceFile")).isEmpty())
+        return;
+    writeString(QStringLiteral("Options"), QStringLiteral("TraceFile"), path);
+}
