@@ -2,9 +2,9 @@
 # Installs the Debian packages the build and the tests need, only those that are missing.
 # "ensure-deps.sh screenshot" also installs what packaging/take-screenshot.sh needs.
 # "ensure-deps.sh windows" also installs what scripts/windows/build.sh and test.sh need:
-# the mingw-w64 cross compiler, Wine (with wine32, which the setup program's 32-bit
-# stub needs), NSIS, the host's qsb for Qt Multimedia's shaders, Xvfb, and the
-# source-package tools; it enables i386 and the source lines that apt-get source reads.
+# the mingw-w64 cross compiler, 64-bit Wine (the setup program is 64-bit too, so no
+# wine32), NSIS, the host's qsb for Qt Multimedia's shaders, Xvfb, and the
+# source-package tools; it enables the source lines that apt-get source reads.
 set -euo pipefail
 packages=(cmake g++ make pkg-config qt6-base-dev qt6-serialport-dev qt6-multimedia-dev
   libsndfile1-dev libsoxr-dev pulseaudio clang-tidy lame
@@ -17,12 +17,7 @@ case "${1:-}" in
     packages+=(xvfb xauth xdotool) ;;
   windows)
     packages+=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
-      mingw-w64-tools wine wine64 wine32:i386 nsis qt6-shadertools-dev ninja-build
-      xvfb xauth xdotool xz-utils zstd perl python3 nasm autoconf automake libtool)
-    if ! dpkg --print-foreign-architectures | grep -qx i386; then
-      $sudo dpkg --add-architecture i386
-      updated=1
-    fi
+      wine wine64 nsis qt6-shadertools-dev ninja-build xvfb xauth xdotool xz-utils python3)
     src=/etc/apt/sources.list.d/navelo-deb-src.sources
     if [ ! -f "$src" ]; then
       printf '%s\n' 'Types: deb-src' 'URIs: http://deb.debian.org/debian' \

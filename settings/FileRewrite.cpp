@@ -170,6 +170,9 @@ bool replace(const QString &path, QFile *source, qint64 size, qint64 at, qint64 
             return false;
         if (source && (!source->seek(at + removed) || !copyBytes(*source, target, size - at - removed)))
             return false;
+        // Windows cannot replace a file that is still open.
+        if (source)
+            source->close();
         return target.commit();
     }
 

@@ -7,6 +7,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QtMath> // M_PI, which strict C++ leaves out on mingw
 #include <QtTest>
 
 #include <cmath>

@@ -22,6 +22,10 @@
 #include <unistd.h>
 #endif
 
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
+
 namespace {
 
 void writeBytes(const QString &path, const QByteArray &bytes)
@@ -522,7 +526,10 @@ void TestSettings::locationFollowsXdgConfigHome()
     qputenv("XDG_CONFIG_HOME", directory.toLocal8Bit());
 
 #ifdef Q_OS_WIN
-    QSKIP("the Windows directory holds the file on Windows");
+    // The Windows directory holds the file, whatever XDG_CONFIG_HOME says.
+    QCOMPARE(SettingsFile::defaultDirectory().toLower(),
+             QDir::fromNativeSeparators(qEnvironmentVariable("SystemRoot")).toLower());
+    return;
 #endif
     QCOMPARE(SettingsFile::defaultDirectory(), directory);
     QCOMPARE(SettingsFile::defaultPath(), directory + QStringLiteral("/brodelCFG.ini"));
@@ -546,7 +553,9 @@ void TestSettings::locationFollowsXdgConfigHome()
 void TestSettings::locationWithoutXdgConfigHome()
 {
 #ifdef Q_OS_WIN
-    QSKIP("the Windows directory holds the file on Windows");
+    QCOMPARE(SettingsFile::defaultPath().toLower(),
+             (QDir::fromNativeSeparators(qEnvironmentVariable("SystemRoot")) + QStringLiteral("/brodelCFG.ini")).toLower());
+    return;
 #endif
     EnvironmentGuard xdg("XDG_CONFIG_HOME");
     EnvironmentGuard home("HOME");
@@ -830,7 +839,16 @@ void TestSettings::portsSection()
     QCOMPARE(settings.portDevice(2), QStringLiteral("/dev/pts/7"));
     QCOMPARE(settings.portDevice(3), QString());
     QCOMPARE(settings.portDevice(10), QStringLiteral("/dev/ttyACM0"));
+#ifdef Q_OS_WIN
+    // Without a byte order mark Windows reads the file in its ANSI code page,
+    // as its own profile functions do.
+    wchar_t profile[256] = {};
+    GetPrivateProfileStringW(L"ports", L"COM4", L"", profile, 256,
+                             reinterpret_cast<const wchar_t *>(QDir::toNativeSeparators(path).utf16()));
+    QCOMPARE(settings.portDevice(4), QString::fromWCharArray(profile));
+#else
     QCOMPARE(settings.portDevice(4), QString::fromUtf8("/dev/serial/by-id/usb-\xc4\x8c" "ech"));
+#endif
     QCOMPARE(settings.portDevice(5), QString());
     QCOMPARE(settings.portDevice(6), QString());
     QCOMPARE(settings.readPortNumber(), 2);

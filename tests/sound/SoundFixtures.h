@@ -3,6 +3,7 @@
 #include "SoundImage.h"
 
 #include <QString>
+#include <QtMath> // M_PI, which strict C++ leaves out on mingw
 
 #include <sndfile.h>
 

@@ -415,7 +415,12 @@ void TestSoundImport::badInput_data()
     QTest::addColumn<double>("seconds");  // sourceSeconds when it loads
 
     using R = SoundImportResult;
+#ifdef Q_OS_WIN
+    // Windows words the reason itself: ERROR_FILE_NOT_FOUND's text.
+    QTest::newRow("missing file") << "missing" << int(R::OpenFailed) << false << qt_error_string(2) << 0.0;
+#else
     QTest::newRow("missing file") << "missing" << int(R::OpenFailed) << false << "No such file" << 0.0;
+#endif
     QTest::newRow("directory") << "directory" << int(R::OpenFailed) << false << "directory" << 0.0;
     QTest::newRow("unreadable file") << "unreadable" << int(R::OpenFailed) << false << "ermission" << 0.0;
     QTest::newRow("empty file: the old import's answer")
