@@ -99,7 +99,7 @@ bool sentPasses(const QList<QByteArray> &actual, const QList<Pass> &passes)
     int readBacks = 0;
     if (!matchFrom(actual, 0, passes, 0, readBacks)) {
         for (const QByteArray &frame : actual)
-            qInfo("sent %s", frame.constData());
+            qInfo("sent %s", frame.toHex(' ').constData());
         return false;
     }
     if (readBacks > 0)
