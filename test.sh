@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test through CTest; then builds the suite
 # again under AddressSanitizer and UndefinedBehaviorSanitizer and runs it
-# (without the three-minute upload and the package build), halting on the
-# first report. NAVELO_SKIP_SANITIZERS=1 leaves that second run out. Between
+# (without the three-minute upload, the package build and the tests labelled
+# "timing", which hold the frames sent to a clean line exactly: the
+# sanitizers slow the program several times over, and it then sees clean
+# replies late: it reads back or sends again what it doubts), halting on the first
+# report. NAVELO_SKIP_SANITIZERS=1 leaves that second run out. Between
 # the two, clang-tidy checks the program's sources (.clang-tidy).
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -17,5 +20,5 @@ if [ "${NAVELO_SKIP_SANITIZERS:-0}" != 1 ]; then
   cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DNAVELO_SANITIZE=ON "$@"
   cmake --build build-sanitize -j"$jobs"
   ASAN_OPTIONS=halt_on_error=1:abort_on_error=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
-    QT_QPA_PLATFORM=offscreen ctest --test-dir build-sanitize --output-on-failure -j"$jobs" -LE 'slow|package'
+    QT_QPA_PLATFORM=offscreen ctest --test-dir build-sanitize --output-on-failure -j"$jobs" -LE 'slow|package|timing'
 fi
