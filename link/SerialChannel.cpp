@@ -161,9 +161,7 @@ void SerialChannel::pollReceive()
 
     if (m_rxBuffer.size() > KeepBufferUpTo)
         m_rxBuffer.clear();
-    // Only what was counted, and so shown to the tap: later bytes wait for
-    // the next look.
-    const QByteArray bytes = m_queued + m_port->read(waiting - m_queued.size());
+    const QByteArray bytes = m_queued + m_port->read(m_port->bytesAvailable());
     m_queued.clear();
     m_tapped = qMax<qint64>(0, m_tapped - bytes.size());
     m_rxBuffer.append(bytes);
