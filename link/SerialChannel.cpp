@@ -161,7 +161,9 @@ void SerialChannel::pollReceive()
 
     if (m_rxBuffer.size() > KeepBufferUpTo)
         m_rxBuffer.clear();
-    const QByteArray bytes = m_queued + m_port->read(m_port->bytesAvailable());
+    // Only what was counted, and so shown to the tap: later bytes wait for
+    // the next look.
+    const QByteArray bytes = m_queued + m_port->read(waiting - m_queued.size());
     m_queued.clear();
     m_tapped = qMax<qint64>(0, m_tapped - bytes.size());
     m_rxBuffer.append(bytes);
