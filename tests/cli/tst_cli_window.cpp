@@ -189,8 +189,9 @@ void TestCliWindow::recordsItsOperations()
     MainWindow form;
     form.show();
     QVERIFY2(watcher.boxes.isEmpty(), qPrintable(watcher.boxes.value(0).text));
-    auto answered = [&](int boxes) {
-        return WaitFor([&] { return watcher.boxes.size() >= boxes && !QApplication::activeModalWidget(); }, 60000);
+    // The upload writes the whole sound memory: about a minute at fast pace.
+    auto answered = [&](int boxes, int timeoutMs = 60000) {
+        return WaitFor([&] { return watcher.boxes.size() >= boxes && !QApplication::activeModalWidget(); }, timeoutMs);
     };
     // What the window showed, for a failure's message.
     auto seen = [&] {
@@ -223,7 +224,7 @@ void TestCliWindow::recordsItsOperations()
     watcher.expectAction(Answers::click(QMessageBox::Yes));
     watcher.expectAction(Answers::click(QMessageBox::Ok));
     child<QAction>(form, "Uloitzvukovzznam1")->trigger();
-    QVERIFY2(answered(4), qPrintable(seen()));
+    QVERIFY2(answered(4, 240000), qPrintable(seen()));
     QCOMPARE(watcher.boxes[3].text, QStringLiteral("Zvuková data uložena "));
 
     const QList<QJsonObject> lines = RecordLines(log);
