@@ -8,8 +8,8 @@
 // busy machine can see a clean reply late, which rightly makes the values
 // doubtful. The engine's own tests pin that a slow clean line needs none.
 
+#include "CliRunner.h"
 #include "E2eSupport.h"
-#include "LanguageEnvironment.h"
 
 #include "MainWindow.h"
 #include "Program.h"
@@ -19,7 +19,6 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QElapsedTimer>
-#include <QProcess>
 #include <QtTest>
 
 using namespace e2e;
@@ -128,30 +127,6 @@ void addLines(const char *what)
                 << QStringList{"--config-init", ModuleInit} + line.second << bool(fast);
 }
 
-struct CliRun
-{
-    int exitCode = -1;
-    QByteArray out;
-    QByteArray err;
-};
-
-CliRun RunCli(const QStringList &arguments)
-{
-    QProcess process;
-    process.setProcessEnvironment(languageEnvironment(QStringLiteral("cs_CZ.UTF-8")));
-    process.start(QStringLiteral(NAVELO_CLI_PATH), arguments);
-    CliRun run;
-    if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit) {
-        process.kill();
-        process.waitForFinished();
-        return run;
-    }
-    run.exitCode = process.exitCode();
-    run.out = process.readAllStandardOutput();
-    run.err = process.readAllStandardError();
-    return run;
-}
-
 } // namespace
 
 class TestLines : public QObject
@@ -241,14 +216,14 @@ void TestLines::cli()
 
     QElapsedTimer clock;
     clock.start();
-    const CliRun read = RunCli(port + pace + QStringList{QStringLiteral("read")});
+    const CliRun read = RunCli(port + pace + QStringList{QStringLiteral("read")}, QString(), 120000);
     const qint64 readMs = clock.restart();
     QCOMPARE(read.exitCode, 0);
     QVERIFY(read.out.contains("(predzvaneni): 12 s\n"));
     QVERIFY(read.out.contains("(reset): 150 s\n"));
     QVERIFY(sentPasses(sim.received(), {{{Version}}, {Reads(), true}}));
 
-    const CliRun write = RunCli(port + pace + QStringList{"write", "--set", "predzvaneni=20", "--verify"});
+    const CliRun write = RunCli(port + pace + QStringList{"write", "--set", "predzvaneni=20", "--verify"}, QString(), 120000);
     qInfo("read %lld ms, write --verify %lld ms (whole runs), %lld frames", readMs, clock.elapsed(),
           qint64(sim.received().size()));
     QCOMPARE(write.exitCode, 0);
