@@ -13,40 +13,6 @@ using namespace WidgetPlacing;
 
 namespace {
 
-// How a field's control shows in the window: its objectName, its label's
-// (a time's) and width, the caption and the description kept for assistive
-// technology (hints are off in this window).
-struct Face
-{
-    const char *name;
-    const char *labelName;
-    int width;
-    QString caption;
-    QString description;
-};
-
-Face faceOf(ConfigField::Id id)
-{
-    switch (id) {
-    case ConfigField::Predzvaneni:
-        return {"SEpredzvaneni", "Label1", 100, ConfigPanel::tr("[s]  čas  předzvánění"), QString()};
-    case ConfigField::PoklesZavor:
-        return {"SEpoklesCas", "Label2", 106, ConfigPanel::tr("[s]  čas  poklesu závor"), QString()};
-    case ConfigField::Reset:
-        return {"SEreset1", "Label6", 121, ConfigPanel::tr("[s]  čas resetu signalizace"),
-                ConfigPanel::tr("čas uvedení signalizace do klidu")};
-    case ConfigField::Mechanika:
-        return {"CBmechanika", nullptr, 169, ConfigPanel::tr("mechanické závory, var. zvuk"),
-                ConfigPanel::tr("aktivace proměnné periody zvuku")};
-    case ConfigField::PolovinaDir:
-        return {"CBpolovinaDIR", nullptr, 169, ConfigPanel::tr("poloaut. řízení, (zhlaví)"),
-                ConfigPanel::tr("aktivace proměnné periody zvuku")};
-    case ConfigField::Count:
-        break;
-    }
-    Q_UNREACHABLE();
-}
-
 // Rows 32 pixels apart; a time's label sits 8 pixels below its field's top.
 constexpr int RowPitch = 32;
 constexpr int TimeTop = 8;
@@ -70,18 +36,16 @@ ConfigPanel::ConfigPanel(QWidget *parent) : QWidget(parent)
     // option, the times, the other options.
     QList<QLabel *> labels;
     for (qsizetype row = 0; row < times.size(); ++row) {
-        const Face face = faceOf(times[row].id);
-        auto *label = placeFitted(new QLabel(face.caption, this), face.labelName, LabelLeft,
-                                  TimeLabelTop + RowPitch * int(row), face.width, 13);
-        if (!face.description.isEmpty())
-            label->setAccessibleDescription(face.description);
+        const ConfigField &f = times[row];
+        auto *label = placeFitted(new QLabel(Texts::configFieldLabel(f.id), this), f.labelName, LabelLeft,
+                                  TimeLabelTop + RowPitch * int(row), f.captionWidth, 13);
+        label->setAccessibleDescription(Texts::configFieldDescription(f.id));
         labels << label;
     }
     auto addOption = [this](const ConfigField &f, int row) {
-        const Face face = faceOf(f.id);
-        QCheckBox *box = placeFitted(new QCheckBox(face.caption, this), face.name, 248, OptionTop + RowPitch * row,
-                                     face.width, 17);
-        box->setAccessibleDescription(face.description);
+        QCheckBox *box = placeFitted(new QCheckBox(Texts::configFieldLabel(f.id), this), f.controlName, 248,
+                                     OptionTop + RowPitch * row, f.captionWidth, 17);
+        box->setAccessibleDescription(Texts::configFieldDescription(f.id));
         m_options[f.id] = box;
     };
     if (!options.isEmpty())
@@ -89,7 +53,7 @@ ConfigPanel::ConfigPanel(QWidget *parent) : QWidget(parent)
     for (qsizetype row = 0; row < times.size(); ++row) {
         const ConfigField &f = times[row];
         // Design values; start-up shows the configuration's own at once.
-        SpinEdit *edit = place(new SpinEdit(f.minimum, f.maximum, this), faceOf(f.id).name, 16,
+        SpinEdit *edit = place(new SpinEdit(f.minimum, f.maximum, this), f.controlName, 16,
                                TimeTop + RowPitch * int(row), TimeWidth, 22);
         edit->setValue(f.designValue);
         labels[row]->setBuddy(edit);

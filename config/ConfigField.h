@@ -32,6 +32,12 @@ struct ConfigField
     int maximum;
     int designValue;            // what the window shows before the first read
     std::uint8_t startupByte;   // a Time's byte in the image at start-up
+    // How the window names and sizes it: its control's objectName, a Time's
+    // label's objectName and the width of its caption (a Time's label, an
+    // Option's box). The caption's words are texts, found by id.
+    const char *controlName;
+    const char *labelName;
+    int captionWidth;
 
     // Options give 1 when on. A Time gives the byte as it is, in range or not.
     int fromImage(const ConfigImage &image) const;

@@ -515,6 +515,32 @@ QString configKeyCaption(const QString &key)
     return key;
 }
 
+QString configFieldLabel(ConfigField::Id id)
+{
+    switch (id) {
+    case ConfigField::Predzvaneni: return T::tr("[s]  čas  předzvánění");
+    case ConfigField::PoklesZavor: return T::tr("[s]  čas  poklesu závor");
+    case ConfigField::Reset: return T::tr("[s]  čas resetu signalizace");
+    case ConfigField::Mechanika: return T::tr("mechanické závory, var. zvuk");
+    case ConfigField::PolovinaDir: return T::tr("poloaut. řízení, (zhlaví)");
+    case ConfigField::Count: break;
+    }
+    Q_UNREACHABLE();
+}
+
+QString configFieldDescription(ConfigField::Id id)
+{
+    switch (id) {
+    case ConfigField::Predzvaneni:
+    case ConfigField::PoklesZavor: return QString();
+    case ConfigField::Reset: return T::tr("čas uvedení signalizace do klidu");
+    case ConfigField::Mechanika:
+    case ConfigField::PolovinaDir: return T::tr("aktivace proměnné periody zvuku");
+    case ConfigField::Count: break;
+    }
+    Q_UNREACHABLE();
+}
+
 QString configFileError(const QString &source, const ConfigFile::Error &error)
 {
     using E = ConfigFile::Error;

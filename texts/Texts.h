@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ConfigField.h"
 #include "PortCatalog.h"
 #include "PortDiagnosis.h"
 #include "TransferEngine.h"
@@ -111,6 +112,10 @@ QString audioOutputFailed(const QString &reason);
 
 // The configuration file, in the window and on the command line.
 QString configKeyCaption(const QString &key);  // "čas předzvánění" for "predzvaneni"
+// The window's caption of a field's control ("[s]  čas  předzvánění"), and
+// what assistive technology reads of it (empty when the caption says all).
+QString configFieldLabel(ConfigField::Id id);
+QString configFieldDescription(ConfigField::Id id);
 // What is wrong with a file or a --set, naming the key and what it may hold;
 // `source` is the file's native path or "--set".
 QString configFileError(const QString &source, const ConfigFile::Error &error);

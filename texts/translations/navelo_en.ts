@@ -428,37 +428,6 @@ Exit codes:
     </message>
 </context>
 <context>
-    <name>ConfigPanel</name>
-    <message>
-        <source>[s]  čas  předzvánění</source>
-        <translation>[s]  pre-warning time</translation>
-    </message>
-    <message>
-        <source>[s]  čas  poklesu závor</source>
-        <translation>[s]  barrier lowering time</translation>
-    </message>
-    <message>
-        <source>[s]  čas resetu signalizace</source>
-        <translation>[s]  signal reset time</translation>
-    </message>
-    <message>
-        <source>čas uvedení signalizace do klidu</source>
-        <translation>time until the signals return to rest</translation>
-    </message>
-    <message>
-        <source>mechanické závory, var. zvuk</source>
-        <translation>mechanical barriers, var. sound</translation>
-    </message>
-    <message>
-        <source>aktivace proměnné periody zvuku</source>
-        <translation>turns on the varying period of the sound</translation>
-    </message>
-    <message>
-        <source>poloaut. řízení, (zhlaví)</source>
-        <translation>semi-auto control, (station throat)</translation>
-    </message>
-</context>
-<context>
     <name>MainWindow</name>
     <message>
         <source>Přejezdová signalizace KV8- konfig</source>
@@ -558,6 +527,34 @@ Exit codes:
 </context>
 <context>
     <name>Texts</name>
+    <message>
+        <source>[s]  čas  předzvánění</source>
+        <translation>[s]  pre-warning time</translation>
+    </message>
+    <message>
+        <source>[s]  čas  poklesu závor</source>
+        <translation>[s]  barrier lowering time</translation>
+    </message>
+    <message>
+        <source>[s]  čas resetu signalizace</source>
+        <translation>[s]  signal reset time</translation>
+    </message>
+    <message>
+        <source>čas uvedení signalizace do klidu</source>
+        <translation>time until the signals return to rest</translation>
+    </message>
+    <message>
+        <source>mechanické závory, var. zvuk</source>
+        <translation>mechanical barriers, var. sound</translation>
+    </message>
+    <message>
+        <source>aktivace proměnné periody zvuku</source>
+        <translation>turns on the varying period of the sound</translation>
+    </message>
+    <message>
+        <source>poloaut. řízení, (zhlaví)</source>
+        <translation>semi-auto control, (station throat)</translation>
+    </message>
     <message>
         <source>Nastavení modulu přejezdové signalizace KV8 po sériové lince RS-232.</source>
         <translation>Configurator for the KV8 level-crossing signalling module (RS-232).</translation>
@@ -783,10 +780,6 @@ Plug in the adapter, or choose another port in the menu Transfer → RS232 setti
     <message>
         <source>čas resetu signalizace</source>
         <translation>signal reset time</translation>
-    </message>
-    <message>
-        <source>mechanické závory, var. zvuk</source>
-        <translation>mechanical barriers, var. sound</translation>
     </message>
     <message>
         <source>poloaut. řízení (zhlaví)</source>
