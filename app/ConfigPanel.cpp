@@ -20,6 +20,7 @@ constexpr int TimeLabelTop = 16;
 constexpr int OptionTop = 16;
 constexpr int LabelLeft = 64;
 constexpr int TimeWidth = 41;
+constexpr int DesignRows = 3;
 
 } // namespace
 
@@ -77,7 +78,8 @@ ConfigPanel::ConfigPanel(QWidget *parent) : QWidget(parent)
         label->move(LabelLeft + grown, label->y());
 
     // Tab order: top to bottom, left to right, as the controls stand.
-    for (qsizetype row = 0; row < std::max(times.size(), options.size()); ++row) {
+    m_rows = int(std::max(times.size(), options.size()));
+    for (qsizetype row = 0; row < m_rows; ++row) {
         if (row < times.size())
             m_tabOrder << m_times[times[row].id];
         if (row < options.size())
@@ -101,6 +103,7 @@ void ConfigPanel::showRange(SpinEdit *edit, const ConfigField &field)
 
 QWidget *ConfigPanel::firstInTabOrder() const { return m_tabOrder.front(); }
 QWidget *ConfigPanel::lastInTabOrder() const { return m_tabOrder.back(); }
+int ConfigPanel::extraHeight() const { return RowPitch * std::max(0, m_rows - DesignRows); }
 
 int ConfigPanel::value(ConfigField::Id id) const
 {

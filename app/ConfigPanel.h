@@ -21,6 +21,10 @@ public:
     // The first and the last control of the panel in the window's tab order.
     QWidget *firstInTabOrder() const;
     QWidget *lastInTabOrder() const;
+    // How much further down than the window's design (three rows) the
+    // panel's rows reach; the window's controls below them move down by as
+    // much.
+    int extraHeight() const;
 
     int value(ConfigField::Id id) const override;
     void setValue(ConfigField::Id id, int value) override;
@@ -36,4 +40,5 @@ private:
     std::array<SpinEdit *, ConfigField::Count> m_times{};
     std::array<QCheckBox *, ConfigField::Count> m_options{};
     QList<QWidget *> m_tabOrder;
+    int m_rows = 0;
 };

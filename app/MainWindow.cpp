@@ -145,20 +145,22 @@ void MainWindow::createControls()
     auto *layout = new QVBoxLayout(client);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_configPanel);
+    // Everything below the panel's rows moves down when it has more of them.
+    const int below = m_configPanel->extraHeight();
 
-    m_barLabel = placeFitted(new QLabel(tr("přenos dat"), client), "LBbar1", 304, 104, 51, 13);
+    m_barLabel = placeFitted(new QLabel(tr("přenos dat"), client), "LBbar1", 304, 104 + below, 51, 13);
     m_barLabel->hide();
 
-    m_versionLabel = place(new QLabel(Texts::versionUnknown(), client), "LBverze1", 112, 116, 18, 20);
+    m_versionLabel = place(new QLabel(Texts::versionUnknown(), client), "LBverze1", 112, 116 + below, 18, 20);
     m_versionLabel->setFont(QFont(QStringLiteral("MS Sans Serif"), 12));
     m_versionLabel->setProperty(DesignSizeProperty, QSize(18, 20));
     fitToText(m_versionLabel);
 
     m_lengthLabel = placeFitted(new QLabel(QStringLiteral("-"), client), "LBdelka", 248, 64, 3, 13);
 
-    auto *versionButton = place(new QPushButton(tr("Test comm."), client), "BTtest1", 16, 112, 89, 25);
+    auto *versionButton = place(new QPushButton(tr("Test comm."), client), "BTtest1", 16, 112 + below, 89, 25);
 
-    m_progressBar = place(new QProgressBar(client), "PBar1", 272, 120, 145, 17);
+    m_progressBar = place(new QProgressBar(client), "PBar1", 272, 120 + below, 145, 17);
     m_progressBar->setRange(0, 100);
     m_progressBar->setValue(45);
     m_progressBar->setTextVisible(false);
@@ -166,9 +168,9 @@ void MainWindow::createControls()
 
     // Beside the bar: the share done and the time left, and the way to stop.
     // After "přenos dat" as wide as its font makes it.
-    m_progressLabel = placeFitted(new QLabel(client), "LBprogress", m_barLabel->geometry().right() + 7, 104, 40, 13);
+    m_progressLabel = placeFitted(new QLabel(client), "LBprogress", m_barLabel->geometry().right() + 7, 104 + below, 40, 13);
     m_progressLabel->hide();
-    m_cancelButton = place(new QPushButton(Texts::cancelButton(), client), "BTcancel1", 190, 114, 75, 25);
+    m_cancelButton = place(new QPushButton(Texts::cancelButton(), client), "BTcancel1", 190, 114 + below, 75, 25);
     m_cancelButton->hide();
     connect(m_cancelButton, &QPushButton::clicked, this, [this] { runGuarded([this] { cancelTransfer(); }); });
     m_escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
@@ -282,7 +284,7 @@ void MainWindow::updateMinimumSize()
 
 QSize MainWindow::designOuterSize() const
 {
-    return QSize(DesignWidth, DesignHeight + statusBar()->sizeHint().height());
+    return QSize(DesignWidth, DesignHeight + m_configPanel->extraHeight() + statusBar()->sizeHint().height());
 }
 
 // The designed place when the window fits there on the screen it opens on,
