@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryFile>
 
 #ifdef Q_OS_WIN
 #ifndef NOMINMAX
@@ -53,9 +54,48 @@ QString SettingsFile::defaultDirectory()
 #endif
 }
 
+#ifdef Q_OS_WIN
+namespace {
+
+// Whether this user may create or change the file in `directory`: a 64-bit
+// program gets no file virtualization, so under UAC the Windows directory
+// is closed to it unless it runs elevated.
+bool mayWriteIn(const QString &directory)
+{
+    QFile existing(directory + QLatin1Char('/') + QLatin1String(SettingsFile::FileName));
+    if (existing.exists())
+        return existing.open(QIODevice::ReadWrite);
+    QTemporaryFile probe(directory + QStringLiteral("/brodelCFG-XXXXXX.tmp"));
+    return probe.open();
+}
+
+} // namespace
+#endif
+
 QString SettingsFile::defaultPath()
 {
-    return defaultDirectory() + QLatin1Char('/') + QLatin1String(FileName);
+    const QString path = defaultDirectory() + QLatin1Char('/') + QLatin1String(FileName);
+#ifdef Q_OS_WIN
+    // The earlier 32-bit tool had Windows keep its file for each user in the
+    // VirtualStore when the Windows directory was closed to it; most users'
+    // settings are there. That copy is the file when it exists, and becomes
+    // it (taking over the shared file's contents, as Windows would) when the
+    // Windows directory cannot be written.
+    const QString localAppData = QDir::fromNativeSeparators(qEnvironmentVariable("LOCALAPPDATA"));
+    if (localAppData.isEmpty())
+        return path;
+    const QString virtualStore =
+        localAppData + QStringLiteral("/VirtualStore") + path.mid(path.indexOf(QLatin1Char(':')) + 1);
+    if (QFileInfo::exists(virtualStore))
+        return virtualStore;
+    if (mayWriteIn(defaultDirectory()))
+        return path;
+    if (QFileInfo::exists(path) && QDir().mkpath(QFileInfo(virtualStore).absolutePath()))
+        QFile::copy(path, virtualStore);
+    return virtualStore;
+#else
+    return path;
+#endif
 }
 
 SettingsFile::SettingsFile(QString path) : m_path(std::move(path)) {}

@@ -16,6 +16,9 @@ public:
     // The directory where the file lives on this system: the Windows directory
     // on Windows, else $XDG_CONFIG_HOME or ~/.config.
     static QString defaultDirectory();
+    // The file in that directory; on Windows this user's copy in
+    // %LOCALAPPDATA%\VirtualStore instead when one exists or the Windows
+    // directory cannot be written.
     static QString defaultPath();
 
     explicit SettingsFile(QString path = defaultPath());

@@ -553,8 +553,20 @@ void TestSettings::locationFollowsXdgConfigHome()
 void TestSettings::locationWithoutXdgConfigHome()
 {
 #ifdef Q_OS_WIN
-    QCOMPARE(SettingsFile::defaultPath().toLower(),
-             (QDir::fromNativeSeparators(qEnvironmentVariable("SystemRoot")) + QStringLiteral("/brodelCFG.ini")).toLower());
+    // The Windows directory, unless this user has a copy in the VirtualStore
+    // (where Windows kept the earlier 32-bit tool's file).
+    EnvironmentGuard localAppData("LOCALAPPDATA");
+    const QString local = pathIn(QStringLiteral("local"));
+    qputenv("LOCALAPPDATA", QDir::toNativeSeparators(local).toLocal8Bit());
+    const QString windows = QDir::fromNativeSeparators(qEnvironmentVariable("SystemRoot"));
+    QCOMPARE(SettingsFile::defaultPath().toLower(), (windows + QStringLiteral("/brodelCFG.ini")).toLower());
+    const QString copy = local + QStringLiteral("/VirtualStore") + windows.mid(2) + QStringLiteral("/brodelCFG.ini");
+    QVERIFY(QDir().mkpath(QFileInfo(copy).absolutePath()));
+    writeBytes(copy, QByteArray("[Options]\r\nCOMserial=7\r\n"));
+    QCOMPARE(SettingsFile::defaultPath().toLower(), copy.toLower());
+    QCOMPARE(SettingsFile().readPortNumber(), 7);
+    SettingsFile().writePortNumber(8);
+    QCOMPARE(readBytes(copy), QByteArray("[Options]\r\nCOMserial=8\r\n"));
     return;
 #endif
     EnvironmentGuard xdg("XDG_CONFIG_HOME");
