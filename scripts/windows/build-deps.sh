@@ -20,6 +20,9 @@
 # to stderr. "build-deps.sh qtbase" or "build-deps.sh codecs" builds that
 # stage alone.
 set -euo pipefail
+# Stages, sources and builds run in $(...); a failure there must stop the
+# script too, not leave a half-built stage marked complete.
+shopt -s inherit_errexit
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
 cache=${NAVELO_WIN_CACHE:-$HOME/.cache/navelo-win}

@@ -5,6 +5,7 @@
 # there); NAVELO_WIN_JOBS sets the parallel jobs (default: nproc). Extra
 # arguments go to CMake.
 set -euo pipefail
+shopt -s inherit_errexit
 cd "$(dirname "$0")/../.."
 scripts/ensure-deps.sh windows
 jobs=${NAVELO_WIN_JOBS:-$(nproc)}

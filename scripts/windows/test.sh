@@ -13,6 +13,7 @@
 # NAVELO_WIN_SCREENSHOT=FILE also saves a picture of the installed window in
 # Czech after "Test comm.".
 set -euo pipefail
+shopt -s inherit_errexit
 cd "$(dirname "$0")/../.."
 root=$PWD
 scripts/windows/build.sh
