@@ -89,7 +89,7 @@ stage() {
     echo "$compiler"
     cat "$toolchain" "$recipe"
     echo "$@"
-    for component in $(sed -n 's/^components=//p' "$recipe"); do
+    for component in $(sed -n 's/^components=//p' "$recipe" | tr -d '"'); do
       cat "$patches/$component"/*.patch 2>/dev/null || true
     done
   } | sha256sum | cut -c1-16)
