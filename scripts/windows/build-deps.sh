@@ -102,6 +102,9 @@ stage() {
     for lower in "$@"; do
       cp -a "$lower/." "$prefix/"
       rm -f "$prefix/.complete"
+      # pkg-config and CMake files name their prefix: the copies name this one,
+      # so that the stage stands on its own.
+      grep -rlI --null -F "$lower" "$prefix" | xargs -0 -r sed -i "s|$lower|$prefix|g"
     done
     work=$cache/work-$name-$key
     # shellcheck source=/dev/null
