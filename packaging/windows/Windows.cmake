@@ -47,7 +47,19 @@ execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=libwinpthread-1.d
   OUTPUT_VARIABLE winpthread OUTPUT_STRIP_TRAILING_WHITESPACE)
 get_filename_component(libstdcxx_dir ${libstdcxx} DIRECTORY)
 get_filename_component(winpthread_dir ${winpthread} DIRECTORY)
-set(dll_dirs ${qt_bin} ${libstdcxx_dir} ${winpthread_dir} /usr/x86_64-w64-mingw32/lib)
+# CMake looks a Windows DLL up by its name in lower case, and Linux names
+# are case-sensitive: Qt6Core.dll (or libFLAC.dll) is found through a
+# lower-case link to it, and installed under its own name.
+set(dll_links ${PROJECT_BINARY_DIR}/packaging/dll-names)
+file(REMOVE_RECURSE ${dll_links})
+file(MAKE_DIRECTORY ${dll_links})
+file(GLOB qt_dlls ${qt_bin}/*.dll)
+foreach(dll IN LISTS qt_dlls)
+  get_filename_component(name ${dll} NAME)
+  string(TOLOWER ${name} lower)
+  file(CREATE_LINK ${dll} ${dll_links}/${lower} SYMBOLIC)
+endforeach()
+set(dll_dirs ${dll_links} ${qt_bin} ${libstdcxx_dir} ${winpthread_dir} /usr/x86_64-w64-mingw32/lib)
 install(CODE "
   set(CMAKE_GET_RUNTIME_DEPENDENCIES_PLATFORM windows+pe)
   set(CMAKE_GET_RUNTIME_DEPENDENCIES_TOOL objdump)
@@ -59,6 +71,7 @@ install(CODE "
     RESOLVED_DEPENDENCIES_VAR found
     UNRESOLVED_DEPENDENCIES_VAR system)
   foreach(dll IN LISTS found)
+    file(REAL_PATH \${dll} dll)
     file(INSTALL \${dll} DESTINATION \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}\")
   endforeach()
 ")

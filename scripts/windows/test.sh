@@ -78,7 +78,7 @@ check "CTest under Wine" $ctest_ok
 
 # --- 2. navelo-cli.exe against kv8-sim -------------------------------------
 echo "== navelo-cli.exe against kv8-sim"
-cli=$root/build-win64/navelo-cli.exe
+cli=$root/build-win64/cli/navelo-cli.exe
 start_sim() { # start_sim OUT ARGS...: kv8-sim on a new pty; prints its path
   "$sim_program" "${@:2}" >"$1" &
   pids+=($!)
@@ -163,7 +163,7 @@ window_test() { # window_test PREFIX PROGRAM LOG [SCREENSHOT]
   WINEPREFIX=$1 wineserver -k 2>/dev/null || true
   contains "$log" '"firmware": *"KV 1.10"'
 }
-check "the window's Test comm. answers KV 1.10" window_test "$WINEPREFIX" "$root/build-win64/navelo-cfg.exe" "$work/window.jsonl"
+check "the window's Test comm. answers KV 1.10" window_test "$WINEPREFIX" "$root/build-win64/app/navelo-cfg.exe" "$work/window.jsonl"
 
 # --- 4. the setup program ---------------------------------------------------
 echo "== $(basename "$setup") into a fresh Wine prefix"

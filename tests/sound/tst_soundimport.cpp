@@ -5,7 +5,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -512,14 +511,11 @@ void TestSoundImport::badInput()
 // a few percent missing still loads, as far as the file goes.
 void TestSoundImport::mp3ShortOfItsHeaderLoads()
 {
-    const QString wav = newPath("wav");
     // A second: shorter than the module holds, so that all of it is decoded.
-    QVERIFY(writeSound(wav, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, 1, 44100, sine(1000, 44100, 0.5)));
+    // libsndfile encodes with LAME and writes its tag, with the length, at
+    // the close.
     const QString whole = newPath("mp3");
-    QProcess lame;
-    lame.start(QStringLiteral("lame"), {QStringLiteral("--quiet"), QStringLiteral("-b"), QStringLiteral("128"), wav, whole});
-    QVERIFY2(lame.waitForFinished(30000), "lame (scripts/ensure-deps.sh installs it) did not run");
-    QCOMPARE(lame.exitCode(), 0);
+    QVERIFY(writeSound(whole, SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, 44100, 1, 44100, sine(1000, 44100, 0.5)));
 
     const QString path = newPath("mp3");
     QVERIFY(truncateCopy(whole, path, 0.97));
