@@ -12,6 +12,12 @@
 
 namespace InputQueuePoll {
 
+#ifdef Q_OS_WIN
+namespace {
+constexpr DWORD ReadWaitMs = 20;
+}
+#endif
+
 bool wanted()
 {
 #ifdef Q_OS_WIN
@@ -39,6 +45,11 @@ QByteArray takeQueued(QSerialPort &port)
     DWORD got = 0;
     const bool read = ReadFile(handle, bytes.data(), status.cbInQue, nullptr, &overlapped)
                       || GetLastError() == ERROR_IO_PENDING;
+    // Never wait long: when the port's own pending read took the bytes first,
+    // this one would wait for more that may never come, and the program with
+    // it. A read cut short leaves the bytes to the next look.
+    if (read && WaitForSingleObject(overlapped.hEvent, ReadWaitMs) != WAIT_OBJECT_0)
+        CancelIoEx(handle, &overlapped);
     if (!read || !GetOverlappedResult(handle, &overlapped, &got, TRUE))
         got = 0;
     CloseHandle(overlapped.hEvent);

@@ -286,11 +286,13 @@ std::optional<int> SerialChannel::lastByteDelayMs() const
 // hung up, closes the port.
 bool SerialChannel::deviceGone() const
 {
-    if (!QFileInfo::exists(m_device))
-        return true;
 #ifdef Q_OS_WIN
+    // COMn names a device, not a file that could be looked for: Windows'
+    // own report decides.
     return m_port->error() == QSerialPort::ResourceError;
 #else
+    if (!QFileInfo::exists(m_device))
+        return true;
     pollfd line{static_cast<int>(m_port->handle()), POLLIN, 0};
     if (::poll(&line, 1, 0) < 0)
         return errno != EINTR;

@@ -67,12 +67,15 @@ contains() { grep -q -- "$2" "$1" || { echo "  expected \"$2\" in:"; sed 's/^/  
 
 # --- 1. the test programs -------------------------------------------------
 echo "== test programs under Wine"
-if QT_QPA_PLATFORM=offscreen ctest --test-dir build-win64 --output-on-failure -j"${NAVELO_WIN_JOBS:-$(nproc)}" \
-   >"$work/ctest.log" 2>&1; then
+# Wine hands no QT_* variable of the Unix environment on to a Windows
+# program; the user's environment in the registry it does.
+"$wine" reg add 'HKCU\Environment' /v QT_QPA_PLATFORM /t REG_SZ /d offscreen /f >/dev/null 2>&1
+if ctest --test-dir build-win64 --output-on-failure -j"${NAVELO_WIN_JOBS:-$(nproc)}" >"$work/ctest.log" 2>&1; then
   ctest_ok=true
 else
   ctest_ok=false
 fi
+"$wine" reg delete 'HKCU\Environment' /v QT_QPA_PLATFORM /f >/dev/null 2>&1
 cat "$work/ctest.log"
 check "CTest under Wine" $ctest_ok
 

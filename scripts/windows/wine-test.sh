@@ -7,11 +7,7 @@ set -uo pipefail
 program=$1
 shift
 out=$(mktemp "${TMPDIR:-/tmp}/navelo-wine-test.XXXXXX")
-# Wine passes no QT_* variable on to Windows programs: the platform the test
-# asks for goes on the command line.
-platform=()
-[ -z "${QT_QPA_PLATFORM:-}" ] || platform=(-platform "$QT_QPA_PLATFORM")
-"${WINELOADER:-/usr/lib/wine/wine64}" "$program" "${platform[@]}" -o "Z:$out,txt" "$@"
+"${WINELOADER:-/usr/lib/wine/wine64}" "$program" -o "Z:$out,txt" "$@"
 status=$?
 cat "$out"
 rm -f "$out"
