@@ -149,7 +149,8 @@ window_test() { # window_test PREFIX PROGRAM LOG [SCREENSHOT]
   DISPLAY=$display LANG=cs_CZ.UTF-8 LC_ALL= LANGUAGE= WINEPREFIX=$1 "$wine" "$2" >"$work/app.log" 2>&1 &
   local app=$!
   pids+=($app)
-  for _ in $(seq 300); do
+  # The first window in a fresh Wine prefix can take half a minute and more.
+  for _ in $(seq 1200); do
     win=$(DISPLAY=$display xdotool search --onlyvisible --name 'KV8' 2>/dev/null | head -n1) && [ -n "$win" ] && break
     sleep 0.1
   done
