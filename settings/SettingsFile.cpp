@@ -7,9 +7,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryFile>
 
 #ifdef Q_OS_WIN
+#include <QTemporaryFile>
+
 #ifndef NOMINMAX
 #define NOMINMAX
 #endif
@@ -74,7 +75,7 @@ bool mayWriteIn(const QString &directory)
 
 QString SettingsFile::defaultPath()
 {
-    const QString path = defaultDirectory() + QLatin1Char('/') + QLatin1String(FileName);
+    QString path = defaultDirectory() + QLatin1Char('/') + QLatin1String(FileName);
 #ifdef Q_OS_WIN
     // The earlier 32-bit tool had Windows keep its file for each user in the
     // VirtualStore when the Windows directory was closed to it; most users'
