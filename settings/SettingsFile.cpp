@@ -58,12 +58,12 @@ QString SettingsFile::defaultDirectory()
 #ifdef Q_OS_WIN
 namespace {
 
-// Whether this user may create or change the file in `directory`: a 64-bit
-// program gets no file virtualization, so under UAC the Windows directory
-// is closed to it unless it runs elevated.
-bool mayWriteIn(const QString &directory)
+// Whether this user may change the file at `path`, or create one in
+// `directory`: a 64-bit program gets no file virtualization, so under UAC
+// the Windows directory is closed to it unless it runs elevated.
+bool mayWriteIn(const QString &directory, const QString &path)
 {
-    QFile existing(directory + QLatin1Char('/') + QLatin1String(SettingsFile::FileName));
+    QFile existing(path);
     if (existing.exists())
         return existing.open(QIODevice::ReadWrite);
     QTemporaryFile probe(directory + QStringLiteral("/brodelCFG-XXXXXX.tmp"));
@@ -75,7 +75,8 @@ bool mayWriteIn(const QString &directory)
 
 QString SettingsFile::defaultPath()
 {
-    QString path = defaultDirectory() + QLatin1Char('/') + QLatin1String(FileName);
+    const QString directory = defaultDirectory();
+    QString path = directory + QLatin1Char('/') + QLatin1String(FileName);
 #ifdef Q_OS_WIN
     // The earlier 32-bit tool had Windows keep its file for each user in the
     // VirtualStore when the Windows directory was closed to it; most users'
@@ -89,7 +90,7 @@ QString SettingsFile::defaultPath()
         localAppData + QStringLiteral("/VirtualStore") + path.mid(path.indexOf(QLatin1Char(':')) + 1);
     if (QFileInfo::exists(virtualStore))
         return virtualStore;
-    if (mayWriteIn(defaultDirectory()))
+    if (mayWriteIn(directory, path))
         return path;
     if (QFileInfo::exists(path) && QDir().mkpath(QFileInfo(virtualStore).absolutePath()))
         QFile::copy(path, virtualStore);
