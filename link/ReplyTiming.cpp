@@ -34,6 +34,11 @@ void ReplyTiming::forget()
     m_delays = {};
 }
 
+void ReplyTiming::forget(Kind kind)
+{
+    m_delays[static_cast<std::size_t>(kind)] = {};
+}
+
 int ReplyTiming::samples(Kind kind) const
 {
     return of(kind).count;

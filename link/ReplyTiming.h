@@ -26,6 +26,8 @@ public:
     void learn(Kind kind, int delayMs, int spanMs);
     // A new line (the port was opened again): nothing learned.
     void forget();
+    // This line now answers sooner than it did: its kind is learned anew.
+    void forget(Kind kind);
 
     int samples(Kind kind) const;
     // Bytes that were waiting before the send, or a first byte sooner than

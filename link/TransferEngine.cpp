@@ -39,8 +39,11 @@
 //   nothing else, within the item's wait, unless it is early: bytes that were
 //   already waiting when the frame went out, or a first byte sooner than this
 //   line answers by more than the spread of its delays. Early bytes are no
-//   reply of this frame: they are dropped and the try waits on. Bytes that
-//   cannot become the reply spoil the try, which runs out and is repeated.
+//   reply of this frame: they are dropped and the try waits on. A try that
+//   runs out after dropping an early reply that came after its send may
+//   have dropped its own: the line may answer sooner than it did, and that
+//   kind of exchange is learned anew. Bytes that cannot become the reply spoil the try,
+//   which runs out and is repeated.
 // - A reply that comes whole (its bytes no further apart than their wire
 //   time, or than this line's replies come, and ReplyTiming::LateAllowanceMs)
 //   to a first try, with nothing before it since the send, and not late
@@ -289,6 +292,7 @@ void TransferEngine::sendStep()
     item.phase = Phase::Wait;
     item.waitTicks = 0;
     item.spoiled = false;
+    item.earlyReply = false;
 }
 
 void TransferEngine::waitStep(bool fromTick)
@@ -308,6 +312,7 @@ void TransferEngine::waitStep(bool fromTick)
             tell(noteOf(m_status, ExchangeNote::Event::Early));
             noteStray();
             item.spoiled = true;
+            item.earlyReply = item.earlyReply || *delay >= 0;
             m_channel.discardReceived();
         } else if (careful && (item.spoiled || !replyWhole(rules) || (delay && m_timing.isLate(kind, *delay)))) {
             // Not taken: the try runs out and the byte is read again.
@@ -384,6 +389,11 @@ void TransferEngine::timeoutStep()
 {
     tell(noteOf(m_status, ExchangeNote::Event::RanOut));
     ItemStatus &item = m_status.item;
+    // The reply dropped as early was the only one: the line now answers
+    // sooner than it did (a faster link, or slow first exchanges), and would
+    // never be heard again by what was learned.
+    if (item.earlyReply)
+        m_timing.forget(timingKind());
     if (item.kind == Item::Version) {
         finish(TransferOutcome::VersionUnanswered);
         return;

@@ -66,6 +66,7 @@ public:
         int msBeforeLastSend = 0;   // from the item's first send to its last
         int waitTicks = 0;          // wait ticks run since the item was last sent
         bool spoiled = false;       // this try saw bytes that are not its reply
+        bool earlyReply = false;    // this try dropped a whole reply as early
         bool doubtful = false;      // not answered cleanly: the next frame waits for a quiet line
         bool rewriting = false;     // read-back of a write: the module held another value
         std::uint8_t pendingValue = 0;  // read-back: taken, to be confirmed by a quiet line

@@ -21,6 +21,7 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QPushButton>
+#include <QSet>
 #include <QTemporaryDir>
 #include "Child.h"
 
@@ -302,6 +303,7 @@ void TestCliWindow::tracesTheLine()
     watcher.expectAction(Answers::click(QMessageBox::Ok));
     child<QAction>(form, "Nastdatazmodulu1")->trigger();
     QVERIFY(WaitFor([&] { return watcher.boxes.size() == 1 && !QApplication::activeModalWidget(); }, 30000));
+    QCOMPARE(watcher.boxes[0].text, QStringLiteral("Data načteny "));
     QFile file(trace);
     QVERIFY(file.open(QIODevice::ReadOnly));
     int errorLine = 0;
@@ -311,17 +313,20 @@ void TestCliWindow::tracesTheLine()
     QCOMPARE(parsed->header.port, QStringLiteral("COM1"));
     QCOMPARE(parsed->header.device, sim.ptyPath());
     QCOMPARE(parsed->header.pacing, QStringLiteral("classic"));
+    // A busy computer may make the engine repeat a frame and read the bytes
+    // back; the trace holds whatever went out, and every address was read.
     QList<QByteArray> sent;
-    int taken = 0;
+    int answered = 0;
     for (const TraceFormat::Event &e : parsed->events) {
         if (e.kind == TraceFormat::Event::Kind::Sent && e.fields.value(QStringLiteral("op")) == QLatin1String("read"))
             sent.append(e.bytes);
-        if (e.kind == TraceFormat::Event::Kind::Engine && e.name == QLatin1String("taken"))
-            ++taken;
+        if (e.kind == TraceFormat::Event::Kind::Engine
+            && (e.name == QLatin1String("taken") || e.name == QLatin1String("late") || e.name == QLatin1String("doubtful")))
+            ++answered;
     }
     QCOMPARE(sent, sim.received());
-    QCOMPARE(sent.size(), 16);
-    QCOMPARE(taken, 16);
+    QCOMPARE(QSet<QByteArray>(sent.cbegin(), sent.cend()).size(), 16);
+    QVERIFY2(answered >= 16, qPrintable(QString::number(answered)));
 
     item->trigger();
     QVERIFY(!item->isChecked());

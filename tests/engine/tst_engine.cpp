@@ -119,6 +119,8 @@ private slots:
     void readBackIsCareful_data();
     void readBackIsCareful();
     void lineLearnedAnewOnReopen();
+    void lineThatSpeedsUpIsLearnedAnew_data();
+    void lineThatSpeedsUpIsLearnedAnew();
     void writeThatDoesNotHoldFails();
     void slowLinesAreClean_data();
     void slowLinesAreClean();
@@ -738,6 +740,41 @@ void TestTransferEngine::lineLearnedAnewOnReopen()
              (QList<TransferOutcome>{TransferOutcome::ConfigRead, TransferOutcome::ConfigRead}));
     QCOMPARE(r.readBackFrom, -1);
     QCOMPARE(r.line.sent.size(), 32);
+}
+
+void TestTransferEngine::lineThatSpeedsUpIsLearnedAnew_data()
+{
+    QTest::addColumn<bool>("write");
+    QTest::addColumn<bool>("fast");
+
+    for (int write = 0; write < 2; ++write)
+        for (int fast = 0; fast < 2; ++fast)
+            QTest::addRow("%s, %s", write ? "write" : "read", fast ? "fast" : "ticks") << bool(write) << bool(fast);
+}
+
+// A line that answers in 120 ms for its first ten frames and in 8 ms after
+// them (a link that speeds up, or first exchanges slowed by a busy
+// computer): its quick replies are early by what was learned, yet they are
+// this line's answers. The transfer goes through with the right values.
+void TestTransferEngine::lineThatSpeedsUpIsLearnedAnew()
+{
+    QFETCH(bool, write);
+    QFETCH(bool, fast);
+
+    Rig r;
+    setModule(r.line);
+    setImage(r.config);
+    r.engine.setFastMode(fast);
+    r.line.delayOf = [](int send) { return send < 10 ? 120 : 8; };
+    if (write)
+        r.engine.startConfigWrite();
+    else
+        r.engine.startConfigRead();
+    r.runUntilIdle();
+
+    QCOMPARE(r.view.outcomes, QList<TransferOutcome>{write ? TransferOutcome::ConfigWritten : TransferOutcome::ConfigRead});
+    QCOMPARE(r.line.errors, QStringList());
+    QCOMPARE(configDifferences(r.line, r.config), QString());
 }
 
 // A byte the module will not hold: the read-back writes it again twice, then

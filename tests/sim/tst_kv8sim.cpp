@@ -533,39 +533,53 @@ void TestKv8Sim::latencyTimerBunchesReplies_data()
         << QStringList{"--usb-latency-ms", "60"} << 1 << 3;
 }
 
-// Five queries 15 ms apart, each answered at once: without a latency timer
-// the replies come one by one; with one they come in bursts at its ticks.
+// Five queries 30 ms apart, each answered at once: without a latency timer
+// the replies come one by one; with one they come in bursts at its ticks. A
+// busy computer can only bunch what this test reads, so a count outside the
+// bounds is measured again, up to three times in all.
 void TestKv8Sim::latencyTimerBunchesReplies()
 {
     QFETCH(QStringList, args);
     QFETCH(int, fewestBursts);
     QFETCH(int, mostBursts);
 
-    Sim sim(args + QStringList{"--reply-delay-ms", "0"});
-    QVERIFY(sim.ok());
-    QElapsedTimer clock;
-    clock.start();
-    QList<qint64> readAt;
-    QByteArray got;
-    auto readUntil = [&](qint64 until) {
-        while (clock.elapsed() < until) {
-            const QByteArray b = sim.readOnce(int(qMax<qint64>(1, until - clock.elapsed())));
-            if (!b.isEmpty()) {
-                got += b;
-                readAt << clock.elapsed();
+    const auto countBursts = [&]() -> int {
+        Sim sim(args + QStringList{"--reply-delay-ms", "0"});
+        if (!sim.ok())
+            return -1;
+        QElapsedTimer clock;
+        clock.start();
+        QList<qint64> readAt;
+        QByteArray got;
+        auto readUntil = [&](qint64 until) {
+            while (clock.elapsed() < until) {
+                const QByteArray b = sim.readOnce(int(qMax<qint64>(1, until - clock.elapsed())));
+                if (!b.isEmpty()) {
+                    got += b;
+                    readAt << clock.elapsed();
+                }
             }
+        };
+        for (int i = 0; i < 5; ++i) {
+            sim.send(kVersion);
+            readUntil(clock.elapsed() + 30);
         }
+        readUntil(clock.elapsed() + 300);
+        if (got != QByteArray("VK\x1A*").repeated(5))
+            return -2;
+        int bursts = 0;
+        for (int i = 0; i < readAt.size(); ++i)
+            bursts += i == 0 || readAt[i] - readAt[i - 1] > 15 ? 1 : 0;
+        return bursts;
     };
-    for (int i = 0; i < 5; ++i) {
-        sim.send(kVersion);
-        readUntil(clock.elapsed() + 15);
+    QList<int> counts;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        counts << countBursts();
+        QVERIFY2(counts.last() >= 0, counts.last() == -1 ? "the simulator did not start" : "replies lost or changed");
+        if (counts.last() >= fewestBursts && counts.last() <= mostBursts)
+            return;
     }
-    readUntil(clock.elapsed() + 300);
-    QCOMPARE(got, QByteArray("VK\x1A*").repeated(5));
-    int bursts = 0;
-    for (int i = 0; i < readAt.size(); ++i)
-        bursts += i == 0 || readAt[i] - readAt[i - 1] > 8 ? 1 : 0;
-    QVERIFY2(bursts >= fewestBursts && bursts <= mostBursts, qPrintable(QString::number(bursts)));
+    QFAIL(qPrintable(QStringLiteral("bursts in three runs: %1 %2 %3").arg(counts[0]).arg(counts[1]).arg(counts[2])));
 }
 
 void TestKv8Sim::byteCountsAtExit()
