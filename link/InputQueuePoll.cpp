@@ -37,22 +37,27 @@ QByteArray takeQueued(QSerialPort &port)
         return {};
     QByteArray bytes(static_cast<qsizetype>(status.cbInQue), Qt::Uninitialized);
     // The port was opened for overlapped I/O; its read timeouts (no wait
-    // between bytes) make the read end at once with what is there.
-    OVERLAPPED overlapped{};
-    overlapped.hEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    if (!overlapped.hEvent)
+    // between bytes) make the read end at once with what is there. The low
+    // bit of the event keeps this read's completion out of the completion
+    // port QSerialPort waits on, which would take it for one of its own.
+    const HANDLE done = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    if (!done)
         return {};
+    OVERLAPPED overlapped{};
+    overlapped.hEvent = reinterpret_cast<HANDLE>(reinterpret_cast<ULONG_PTR>(done) | 1);
     DWORD got = 0;
     const bool read = ReadFile(handle, bytes.data(), status.cbInQue, nullptr, &overlapped)
                       || GetLastError() == ERROR_IO_PENDING;
     // Never wait long: when the port's own pending read took the bytes first,
     // this one would wait for more that may never come, and the program with
     // it. A read cut short leaves the bytes to the next look.
-    if (read && WaitForSingleObject(overlapped.hEvent, ReadWaitMs) != WAIT_OBJECT_0)
+    if (read && WaitForSingleObject(done, ReadWaitMs) != WAIT_OBJECT_0) {
         CancelIoEx(handle, &overlapped);
-    if (!read || !GetOverlappedResult(handle, &overlapped, &got, TRUE))
+        WaitForSingleObject(done, INFINITE);
+    }
+    if (!read || !GetOverlappedResult(handle, &overlapped, &got, FALSE))
         got = 0;
-    CloseHandle(overlapped.hEvent);
+    CloseHandle(done);
     bytes.resize(static_cast<qsizetype>(got));
     return bytes;
 #else
