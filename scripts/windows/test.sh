@@ -146,15 +146,22 @@ window_test() { # window_test PREFIX PROGRAM LOG [SCREENSHOT]
   local log=$3 shot=${4:-} win=""
   printf '[Options]\r\nCOMserial=1\r\nLogFile=%s\r\n' "$(winepath_of "$log")" \
     >"$1/drive_c/windows/brodelCFG.ini"
+  # A Wine desktop still running from a program started without the display
+  # (navelo-cli above) would take the window, and show it nowhere.
+  WINEPREFIX=$1 wineserver -k 2>/dev/null || true
+  WINEPREFIX=$1 wineserver -w
   DISPLAY=$display LANG=cs_CZ.UTF-8 LC_ALL= LANGUAGE= WINEPREFIX=$1 "$wine" "$2" >"$work/app.log" 2>&1 &
   local app=$!
   pids+=($app)
-  # The first window in a fresh Wine prefix can take half a minute and more.
-  for _ in $(seq 1200); do
+  stop_app() {
+    kill "$app" 2>/dev/null || true
+    WINEPREFIX=$1 wineserver -k 2>/dev/null || true
+  }
+  for _ in $(seq 600); do
     win=$(DISPLAY=$display xdotool search --onlyvisible --name 'KV8' 2>/dev/null | head -n1) && [ -n "$win" ] && break
     sleep 0.1
   done
-  [ -n "$win" ] || { echo "  the main window did not appear"; return 1; }
+  [ -n "$win" ] || { echo "  the main window did not appear"; stop_app "$1"; return 1; }
   sleep 2
   DISPLAY=$display xdotool mousemove --window "$win" 60 143 click 1
   for _ in $(seq 100); do
@@ -163,8 +170,7 @@ window_test() { # window_test PREFIX PROGRAM LOG [SCREENSHOT]
   done
   sleep 1
   [ -z "$shot" ] || DISPLAY=$display import -window "$win" "$shot"
-  kill "$app" 2>/dev/null || true
-  WINEPREFIX=$1 wineserver -k 2>/dev/null || true
+  stop_app "$1"
   contains "$log" '"firmware": *"KV 1.10"'
 }
 check "the window's Test comm. answers KV 1.10" window_test "$WINEPREFIX" "$root/build-win64/app/navelo-cfg.exe" "$work/window.jsonl"
