@@ -96,6 +96,7 @@ stage() {
   prefix=$cache/$name-$key
   if [ ! -e "$prefix/.complete" ]; then
     log "building $name into $prefix"
+    local began=$SECONDS
     rm -rf "$prefix"
     mkdir -p "$prefix"
     local lower
@@ -113,6 +114,7 @@ stage() {
     unset PKG_CONFIG_PATH
     build
     touch "$prefix/.complete"
+    log "$name built in $(((SECONDS - began) / 60)) min $(((SECONDS - began) % 60)) s"
     # What an earlier key of this stage left is of no more use.
     local old
     for old in "$cache/$name"-* "$cache/work-$name"-*; do
