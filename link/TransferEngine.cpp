@@ -42,8 +42,8 @@
 //   reply of this frame: they are dropped and the try waits on. A try that
 //   runs out after dropping an early reply that came after its send may
 //   have dropped its own: the line may answer sooner than it did, and that
-//   kind of exchange is learned anew. Bytes that cannot become the reply spoil the try,
-//   which runs out and is repeated.
+//   kind of exchange is learned anew. Bytes that cannot become the reply
+//   spoil the try, which runs out and is repeated.
 // - A reply that comes whole (its bytes no further apart than their wire
 //   time, or than this line's replies come, and ReplyTiming::LateAllowanceMs)
 //   to a first try, with nothing before it since the send, and not late
@@ -389,9 +389,9 @@ void TransferEngine::timeoutStep()
 {
     tell(noteOf(m_status, ExchangeNote::Event::RanOut));
     ItemStatus &item = m_status.item;
-    // The reply dropped as early was the only one: the line now answers
-    // sooner than it did (a faster link, or slow first exchanges), and would
-    // never be heard again by what was learned.
+    // A reply dropped as early, and none after it: the line may now answer
+    // sooner than it did (a faster link, or first exchanges slowed by a busy
+    // computer), and what was learned would drop its every reply.
     if (item.earlyReply)
         m_timing.forget(timingKind());
     if (item.kind == Item::Version) {
