@@ -82,14 +82,15 @@ check "CTest under Wine" $ctest_ok
 # --- 2. navelo-cli.exe against kv8-sim -------------------------------------
 echo "== navelo-cli.exe against kv8-sim"
 cli=$root/build-win64/cli/navelo-cli.exe
-start_sim() { # start_sim OUT ARGS...: kv8-sim on a new pty; prints its path
+start_sim() { # start_sim OUT ARGS...: kv8-sim on a new pty, whose path goes to $pty
+  # Not in $(...): the simulator's process must be known here to be stopped.
   "$sim_program" "${@:2}" >"$1" &
   pids+=($!)
   for _ in $(seq 100); do
     grep -q '^PTY ' "$1" && break
     sleep 0.05
   done
-  sed -n 's/^PTY //p' "$1"
+  pty=$(sed -n 's/^PTY //p' "$1")
 }
 # Wine makes its COM ports from this key each time it starts.
 map_ports() { # map_ports PTY COMn...
@@ -100,7 +101,7 @@ map_ports() { # map_ports PTY COMn...
   wineserver -k || true
   wineserver -w
 }
-pty=$(start_sim "$work/sim.out" --config-init 16=0xFD,18=8,19=3,20=45)
+start_sim "$work/sim.out" --config-init 16=0xFD,18=8,19=3,20=45
 map_ports "$pty" COM1 COM12
 export NAVELO_WINE_SERIAL_POLL=1
 cs() { LANG=cs_CZ.UTF-8 LC_ALL= LANGUAGE= "$wine" "$cli" "$@"; }
