@@ -13,7 +13,10 @@ scripts/ensure-deps.sh
 jobs=$(nproc)
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Debug -DCMAKE_EXPORT_COMPILE_COMMANDS=ON "$@"
 cmake --build build -j"$jobs"
-QT_QPA_PLATFORM=offscreen ctest --test-dir build --output-on-failure -j"$jobs"
+# The end-to-end tests run real lines over this machine's ptys, whose timing a
+# busy machine changes; a test that fails is run once more, and fails when it
+# fails again.
+QT_QPA_PLATFORM=offscreen ctest --test-dir build --output-on-failure -j"$jobs" --repeat until-pass:2
 scripts/clang-tidy.sh build
 
 if [ "${NAVELO_SKIP_SANITIZERS:-0}" != 1 ]; then

@@ -211,13 +211,16 @@ void SerialChannel::send(const QByteArray &bytes)
         tapArrivals();
         m_tap->bytesSent(bytes);
     }
+    // The clock starts before the bytes leave: a busy computer can then make
+    // a reply seem later than it came, never sooner, and a reply that comes
+    // while the write is finished is timed as it comes.
+    m_sentAtMs = m_clock.elapsed();
+    m_firstByteAtMs = m_lastByteAtMs = waiting ? m_sentAtMs - 1 : -1;
     m_port->write(bytes);
     // What the driver has not taken within the bound is dropped rather than
     // sent late, in the middle of a later exchange.
     if (!m_port->waitForBytesWritten(WriteTimeoutMs) && isOpen() && m_port->bytesToWrite() > 0)
         m_port->clear(QSerialPort::Output);
-    m_sentAtMs = m_clock.elapsed();
-    m_firstByteAtMs = m_lastByteAtMs = waiting ? m_sentAtMs - 1 : -1;
     closeLostPort();
 }
 

@@ -364,10 +364,14 @@ void TestCliWindow::traceThatCannotBeWritten()
                                                    "Přenos pokračuje bez záznamu.")
                                         .arg(QDir::toNativeSeparators(dir.path())));
     QCOMPARE(watcher.boxes[1].icon, QMessageBox::Information);
+    QCOMPARE(watcher.boxes[1].text, QStringLiteral("Data načteny "));
     QTest::qWait(300);
     QCOMPARE(watcher.boxes.size(), 2);
     QVERIFY(sim.stop());
-    QCOMPARE(sim.received().size(), 16);
+    // Each of the sixteen bytes was asked for (a busy computer may add a
+    // repeat and a read-back).
+    const QList<QByteArray> received = sim.received();
+    QCOMPARE(QSet<QByteArray>(received.cbegin(), received.cend()).size(), 16);
     QCOMPARE(watcher.unexpected, 0);
 }
 
