@@ -3,8 +3,8 @@
 # the windows platform plugin), with the third-party libraries bundled in
 # Qt's source, so that nothing else has to be cross-built for it. Left out
 # as well, for the build's time: HarfBuzz (a tenth of it; the program's
-# Czech and English texts need no complex shaping), TLS, JPEG and GIF
-# images, TUIO touch input.
+# Czech and English texts need no complex shaping), JPEG and GIF images,
+# TUIO touch input.
 components=qtbase
 build() {
   local src
@@ -20,7 +20,7 @@ build() {
     `# Debian's tarball has no wintab headers (tablet support); Direct2D is` \
     `# a second paint engine the program does not need` \
     -DFEATURE_tabletevent=OFF -DFEATURE_direct2d=OFF -DFEATURE_direct2d1_1=OFF \
-    -DFEATURE_harfbuzz=OFF -DFEATURE_ssl=OFF -DFEATURE_jpeg=OFF -DFEATURE_gif=OFF \
+    -DFEATURE_harfbuzz=OFF -DFEATURE_jpeg=OFF -DFEATURE_gif=OFF \
     -DFEATURE_tuiotouch=OFF \
     -DFEATURE_system_zlib=OFF -DFEATURE_system_pcre2=OFF -DFEATURE_system_png=OFF \
     -DFEATURE_system_freetype=OFF -DFEATURE_system_doubleconversion=OFF
