@@ -608,8 +608,9 @@ void TestKv8Sim::byteCountsAtExit()
 
 // A trace written by hand: the version after 100 ms, a read that went
 // unanswered, its second try answered after 10 ms and again 300 ms later.
-// Frames are matched by their bytes and in order; one never recorded gets
-// no answer.
+// Frames are matched by their bytes and in order; a third try, never
+// recorded, gets the recorded reply; another frame never recorded gets no
+// answer.
 void TestKv8Sim::replaysATrace()
 {
     QTemporaryDir dir;
@@ -640,10 +641,12 @@ void TestKv8Sim::replaysATrace()
     const Timed twice = sim.timedAsk(read, 4, 2000);
     QCOMPARE(twice.bytes, bytes({0x05, '*', 0x05, '*'}));
     QVERIFY2(twice.ms >= 300, qPrintable(QString::number(twice.ms)));
-    QCOMPARE(sim.ask(read, 2), QByteArray());
+    QCOMPARE(sim.ask(read, 2), bytes({0x05, '*'}));
+    QCOMPARE(sim.ask(bytes({'@', 'R', 17, '0', '0', '0', '*'}), 2), QByteArray());
     QVERIFY(sim.terminate());
     QVERIFY(framesLog(log, 2).value(0).rest.contains("REPLAY of recorded frame 2"));
-    QVERIFY(framesLog(log, 4).value(0).rest.contains("REPLAY: no recorded frame left like it"));
+    QVERIFY(framesLog(log, 4).value(0).rest.contains("REPLAY: again, answered with recorded frame 3's reply"));
+    QVERIFY(framesLog(log, 5).value(0).rest.contains("REPLAY: no recorded frame left like it"));
 
     // A file that is no trace ends the run at once.
     QProcess other;

@@ -154,6 +154,12 @@ Outcome Module::handle(const Piece &piece)
     return o;
 }
 
+std::size_t Module::replyLength(const Piece &piece)
+{
+    // A module of its own, so that nothing of the real one is executed.
+    return Module().handle(piece).reply.size();
+}
+
 Outcome Module::command(const Bytes &f)
 {
     Outcome o;

@@ -72,6 +72,8 @@ public:
     Outcome handle(const Piece &piece);
     // Decodes without executing (for frames the muted module ignores).
     static std::string describe(const Piece &piece);
+    // The length of the module's reply to such a piece; 0 when it answers none.
+    static std::size_t replyLength(const Piece &piece);
 
     std::uint8_t versionByte = 0x1A;
     std::uint8_t eraseValue = 0xFF;

@@ -85,4 +85,12 @@ const ReplayScript::Frame *ReplayScript::match(const Bytes &frame, std::size_t *
     return nullptr;
 }
 
+const ReplayScript::Frame *ReplayScript::repeated(const Bytes &frame, std::size_t *index) const
+{
+    if (m_next == 0 || m_frames[m_next - 1].bytes != frame)
+        return nullptr;
+    *index = m_next;
+    return &m_frames[m_next - 1];
+}
+
 } // namespace kv8sim

@@ -36,6 +36,10 @@ public:
     // the last match on with the same bytes, so repeats of a frame are taken
     // in their order. Null when there is none; *index is its number from 1.
     const Frame *match(const Bytes &frame, std::size_t *index);
+    // The frame last matched, when a frame received now has its bytes (the
+    // program tried again where the recorded run did not); null otherwise.
+    // *index is its number from 1.
+    const Frame *repeated(const Bytes &frame, std::size_t *index) const;
 
 private:
     std::vector<Piece> m_before;

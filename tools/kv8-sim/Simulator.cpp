@@ -103,7 +103,10 @@ void Simulator::replayFrame(unsigned n, const Piece &p)
     std::size_t recorded = 0;
     const ReplayScript::Frame *frame = m_replay.match(p.bytes, &recorded);
     if (!frame) {
-        logLine("RX", n, p.bytes, Module::describe(p) + "; REPLAY: no recorded frame left like it, not answered");
+        if (const ReplayScript::Frame *again = m_replay.repeated(p.bytes, &recorded))
+            replayRepeat(n, p, *again, recorded);
+        else
+            logLine("RX", n, p.bytes, Module::describe(p) + "; REPLAY: no recorded frame left like it, not answered");
         return;
     }
     logLine("RX", n, p.bytes,
@@ -112,6 +115,35 @@ void Simulator::replayFrame(unsigned n, const Piece &p)
     const std::uint64_t t = nowNs();
     for (const ReplayScript::Piece &piece : frame->after)
         schedule(t + piece.us * 1000, piece.bytes, n, "replayed", false);
+}
+
+// The program sent a frame again where the recorded run went on: the
+// program's judgement of a reply's timing differs on a busier or quieter
+// computer. The module answers a frame it receives again as it did the
+// first time: the reply is the first bytes recorded after it, as many as
+// such a reply has, at the delay the last of them came.
+void Simulator::replayRepeat(unsigned n, const Piece &p, const ReplayScript::Frame &frame, std::size_t recorded)
+{
+    const std::size_t length = Module::replyLength(p);
+    Bytes reply;
+    std::uint64_t us = 0;
+    for (const ReplayScript::Piece &piece : frame.after) {
+        if (reply.size() >= length)
+            break;
+        reply.insert(reply.end(), piece.bytes.begin(), piece.bytes.end());
+        us = piece.us;
+    }
+    if (length == 0 || reply.size() < length) {
+        logLine("RX", n, p.bytes,
+                Module::describe(p) + "; REPLAY: again, recorded frame " + std::to_string(recorded)
+                    + " has no whole reply, not answered");
+        return;
+    }
+    reply.resize(length);
+    logLine("RX", n, p.bytes,
+            Module::describe(p) + "; REPLAY: again, answered with recorded frame " + std::to_string(recorded)
+                + "'s reply");
+    schedule(nowNs() + us * 1000, reply, n, "replayed again", false);
 }
 
 void Simulator::logLine(const char *dir, unsigned frame, const Bytes &b, const std::string &meaning)

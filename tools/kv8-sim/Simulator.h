@@ -54,6 +54,7 @@ private:
     void logLine(const char *dir, unsigned frame, const Bytes &b, const std::string &meaning);
     void onPiece(const Piece &p);
     void replayFrame(unsigned n, const Piece &p);
+    void replayRepeat(unsigned n, const Piece &p, const ReplayScript::Frame &frame, std::size_t recorded);
     void schedule(std::uint64_t due, Bytes bytes, unsigned frame, std::string note, bool inOrder,
                   Bytes again = {});
     void scheduleReply(std::uint64_t due, const Bytes &reply, unsigned frame, const std::string &note,
