@@ -73,27 +73,6 @@ QList<double> FrameIntervals(const Kv8Sim &sim)
     return out;
 }
 
-// The frames with their repeats folded and the careful read-backs taken
-// out: a pass of the sixteen reads right after the end of another pass.
-QList<QByteArray> WithoutReadBacks(const QList<QByteArray> &frames)
-{
-    const QList<QByteArray> folded = Folded(frames);
-    QList<QByteArray> reads;
-    for (int a = 16; a <= 31; ++a)
-        reads << Command('R', quint8(a));
-    QList<QByteArray> out;
-    for (qsizetype i = 0; i < folded.size();) {
-        const QByteArray last = out.isEmpty() ? QByteArray() : out.last();
-        const bool afterPass = last == reads.last() || (last.startsWith("@W") && quint8(last.at(2)) == 31);
-        if (afterPass && folded.mid(i, reads.size()) == reads) {
-            i += reads.size();
-            continue;
-        }
-        out << folded.at(i++);
-    }
-    return out;
-}
-
 QJsonObject JsonOf(const QByteArray &out)
 {
     return QJsonDocument::fromJson(out).object();

@@ -204,6 +204,36 @@ QList<QByteArray> Folded(const QList<QByteArray> &frames)
     return out;
 }
 
+QList<QByteArray> WithoutReadBacks(const QList<QByteArray> &frames)
+{
+    const QList<QByteArray> folded = Folded(frames);
+    QList<QByteArray> reads;
+    for (int a = 16; a <= 31; ++a)
+        reads << Command('R', quint8(a));
+    QList<QByteArray> out;
+    for (qsizetype i = 0; i < folded.size();) {
+        const QByteArray last = out.isEmpty() ? QByteArray() : out.last();
+        const bool afterPass = last == reads.last() || (last.startsWith("@W") && quint8(last.at(2)) == 31);
+        if (afterPass && folded.mid(i, reads.size()) == reads) {
+            i += reads.size();
+            continue;
+        }
+        out << folded.at(i++);
+    }
+    return out;
+}
+
+#ifdef NAVELO_UNDER_SANITIZERS
+const bool UnderSanitizers = true;
+#else
+const bool UnderSanitizers = false;
+#endif
+
+QList<QByteArray> Compared(const QList<QByteArray> &frames)
+{
+    return UnderSanitizers ? WithoutReadBacks(frames) : Folded(frames);
+}
+
 QByteArray Command(char letter, quint8 p1, quint8 p2, quint8 p3)
 {
     QByteArray frame("@");

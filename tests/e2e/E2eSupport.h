@@ -90,6 +90,19 @@ bool WaitFor(const std::function<bool()> &condition, int timeoutMs);
 // a slow machine does not change which items went out in which order.
 QList<QByteArray> Folded(const QList<QByteArray> &frames);
 
+// Folded, and the careful read-backs taken out: a pass of the sixteen reads
+// right after the end of another pass of reads or writes.
+QList<QByteArray> WithoutReadBacks(const QList<QByteArray> &frames);
+
+// True in a build under the sanitizers. The program runs several times
+// slower there and may judge a clean reply late: it then reads back what it
+// doubts, which a test of the frames sent must allow.
+extern const bool UnderSanitizers;
+
+// The frames as a test compares them: Folded, and under the sanitizers
+// WithoutReadBacks.
+QList<QByteArray> Compared(const QList<QByteArray> &frames);
+
 QByteArray Command(char letter, quint8 p1 = '0', quint8 p2 = '0', quint8 p3 = '0');
 
 // 22050 Hz 8-bit mono with the usual 44-byte header; the "t" of "data" is
