@@ -310,7 +310,7 @@ void TestCli::commands()
     QCOMPARE(run.exitCode, 0);
     QCOMPARE(QString::fromUtf8(run.out), QString(out).replace("%FILE", file));
     QVERIFY(WaitFor([&] { return rig.sim.received().size() >= frames.size(); }, 3000));
-    QCOMPARE(Compared(rig.sim.received()), Compared(frames));
+    QCOMPARE(WithoutReadBacks(rig.sim.received()), WithoutReadBacks(frames));
 
     QVERIFY(rig.sim.stop());
     QByteArray expected = m_initialMemory;
@@ -527,7 +527,7 @@ void TestCli::verifyFindsDifference()
         QVERIFY2(err.contains(difference), qPrintable(err));
         // Written, then read back in full.
         QCOMPARE(rig.sim.countReceived(Finish), 1);
-        QCOMPARE(Compared(rig.sim.received()).mid(33), Reads());
+        QCOMPARE(WithoutReadBacks(rig.sim.received()).mid(33), Reads());
         if (asJson) {
             const QJsonObject o = QJsonDocument::fromJson(run.out).object();
             QCOMPARE(o.value("verified"), QJsonValue(false));
@@ -1016,7 +1016,7 @@ void TestCli::program()
     QCOMPARE(QString::fromUtf8(run.out), QString(out).replace("%SOUND", sound).replace("%CAPTION", caption));
 
     QVERIFY(rig.sim.stop());
-    const QList<QByteArray> received = Compared(rig.sim.received());
+    const QList<QByteArray> received = WithoutReadBacks(rig.sim.received());
     QCOMPARE(received.mid(0, before.size()), before);
     QCOMPARE(received.size(), before.size() + uploadFrames);
     QByteArray expected = m_initialMemory;

@@ -179,8 +179,10 @@ void TestTrace::recordsWhatTheModuleSaw()
             ++reply;
         const double traced = double(trace->events.at(reply).us - sent.at(i).us) / 1000.0;
         const double logged = double(replies.at(i).ms - frames.at(i).ms);
-        // Never sooner than the module sent it.
-        QVERIFY2(traced >= logged - 1.0,
+        // Never sooner than the module's 20 ms wait, which begins after the
+        // frame has left the program. (The module's own log can stamp a reply
+        // a few ms after it went out, when a busy computer holds its process.)
+        QVERIFY2(traced >= 20.0 - 0.5,
                  qPrintable(QStringLiteral("reply %1: traced %2 ms, logged %3 ms").arg(i).arg(traced).arg(logged)));
         late.append(traced - logged);
     }

@@ -223,17 +223,6 @@ QList<QByteArray> WithoutReadBacks(const QList<QByteArray> &frames)
     return out;
 }
 
-#ifdef NAVELO_UNDER_SANITIZERS
-const bool UnderSanitizers = true;
-#else
-const bool UnderSanitizers = false;
-#endif
-
-QList<QByteArray> Compared(const QList<QByteArray> &frames)
-{
-    return UnderSanitizers ? WithoutReadBacks(frames) : Folded(frames);
-}
-
 QByteArray Command(char letter, quint8 p1, quint8 p2, quint8 p3)
 {
     QByteArray frame("@");

@@ -91,17 +91,13 @@ bool WaitFor(const std::function<bool()> &condition, int timeoutMs);
 QList<QByteArray> Folded(const QList<QByteArray> &frames);
 
 // Folded, and the careful read-backs taken out: a pass of the sixteen reads
-// right after the end of another pass of reads or writes.
+// right after the end of another pass of reads or writes. A busy computer,
+// or the sanitizers' slowness, can make the program see a clean reply late;
+// it then reads back what it doubts, and a test of the frames sent over a
+// real line must allow that. When a read-back is due and when not is held
+// by tst_engine on its own clock, and a clean line's exact frames by the
+// tests labelled "timing".
 QList<QByteArray> WithoutReadBacks(const QList<QByteArray> &frames);
-
-// True in a build under the sanitizers. The program runs several times
-// slower there and may judge a clean reply late: it then reads back what it
-// doubts, which a test of the frames sent must allow.
-extern const bool UnderSanitizers;
-
-// The frames as a test compares them: Folded, and under the sanitizers
-// WithoutReadBacks.
-QList<QByteArray> Compared(const QList<QByteArray> &frames);
 
 QByteArray Command(char letter, quint8 p1 = '0', quint8 p2 = '0', quint8 p3 = '0');
 

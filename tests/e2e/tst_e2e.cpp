@@ -117,7 +117,7 @@ void TestE2e::configurationRoundTrip()
     QList<QByteArray> reads;
     for (int a = 16; a <= 31; ++a)
         reads << Read(a);
-    QCOMPARE(Compared(rig.sim.received()), reads);
+    QCOMPARE(WithoutReadBacks(rig.sim.received()), reads);
 
     // The user changes one time and one option.
     child<SpinEdit>(form, "SEpoklesCas")->setFocus();
@@ -170,7 +170,7 @@ void TestE2e::configurationRoundTrip()
     for (int a = 16; a <= 31; ++a)
         frames << Write(a, quint8(expected[a]));
     frames << Finish;
-    QCOMPARE(Compared(rig.sim.received()), frames);
+    QCOMPARE(WithoutReadBacks(rig.sim.received()), frames);
     QCOMPARE(rig.sim.received().last(), Finish);
     QCOMPARE(rig.sim.countReceived(Finish), 1);
     QCOMPARE(rig.watcher.unexpected, 0);
@@ -307,9 +307,9 @@ void TestE2e::readRecovers()
             QCOMPARE(rig.program->configuration()[a], held[a - 17]);
     }
     // Read back before "Data načteny " where bytes came that no frame asked
-    // for; under the sanitizers also where the program doubted a slow reply.
-    // Address 31 is never retried: twice means a read-back.
-    if (UnderSanitizers && rig.sim.countReceived(Read(31)) == 2)
+    // for; on a busy computer also where the program doubted a slow reply
+    // (WithoutReadBacks). Address 31 is never retried: twice is a read-back.
+    if (rig.sim.countReceived(Read(31)) == 2)
         readBack = true;
     for (int a : retried)
         QCOMPARE(rig.sim.countReceived(Read(a)), sends + (readBack ? 1 : 0));
