@@ -95,8 +95,7 @@ QList<QByteArray> Folded(const QList<QByteArray> &frames);
 // or the sanitizers' slowness, can make the program see a clean reply late;
 // it then reads back what it doubts, and a test of the frames sent over a
 // real line must allow that. When a read-back is due and when not is held
-// by tst_engine on its own clock, and a clean line's exact frames by the
-// tests labelled "timing".
+// by tst_engine on its own clock.
 QList<QByteArray> WithoutReadBacks(const QList<QByteArray> &frames);
 
 QByteArray Command(char letter, quint8 p1 = '0', quint8 p2 = '0', quint8 p3 = '0');
