@@ -26,6 +26,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
 #include <csignal>
 
 using namespace e2e;
@@ -524,6 +525,16 @@ void TestCli::verifyFindsDifference()
                                   + arguments);
         QCOMPARE(run.exitCode, 4);
         const QString err = QString::fromUtf8(run.err);
+        if (rig.sim.countReceived(Finish) == 0) {
+            // Slow enough to doubt a reply, the program read its write back
+            // and found the byte the module did not take before --verify
+            // could (writeThatDoesNotHold): no finish frame, and the headline.
+            qInfo("the write's own read-back found the difference");
+            QVERIFY2(err.contains(QStringLiteral("Kontrola: modul na %1 drží jiné hodnoty, než byly zapsány")
+                                      .arg(rig.sim.ptyPath())),
+                     qPrintable(err));
+            continue;
+        }
         QVERIFY2(err.contains(difference), qPrintable(err));
         // Written, then read back in full.
         QCOMPARE(rig.sim.countReceived(Finish), 1);
@@ -869,20 +880,24 @@ void TestCli::stopBySignal_data()
 {
     QTest::addColumn<int>("signal");
     QTest::addColumn<QStringList>("arguments");   // %SOUND: a sound file, %CONFIG: a configuration file
-    QTest::addColumn<int>("framesFirst");         // the module has these when the signal goes
+    // The signal goes when the module has had this many frames since the
+    // first one that begins so: a careful read-back before it changes nothing.
+    QTest::addColumn<QByteArray>("kind");
+    QTest::addColumn<int>("framesFirst");
     QTest::addColumn<bool>("json");
     QTest::addColumn<QString>("message");         // %PTY: the simulator's device
 
-    QTest::newRow("SIGINT during a read") << SIGINT << QStringList{"read"} << 4 << false
+    QTest::newRow("SIGINT during a read") << SIGINT << QStringList{"read"} << QByteArray("@R") << 4 << false
                                           << "Přerušeno (SIGINT): modul na %PTY zůstal beze změny";
     QTest::newRow("SIGTERM during a write")
-        << SIGTERM << QStringList{"write", "--set", "reset=60"} << 20 << false
+        << SIGTERM << QStringList{"write", "--set", "reset=60"} << QByteArray("@W") << 4 << false
         << "Přerušeno (SIGTERM): modul na %PTY může držet jen část nové konfigurace; zapište ji znovu";
     QTest::newRow("SIGINT during an upload")
-        << SIGINT << QStringList{"upload", "%SOUND"} << 30 << false
+        << SIGINT << QStringList{"upload", "%SOUND"} << QByteArray("@E") << 30 << false
         << "Přerušeno (SIGINT): zvuk v modulu na %PTY je neúplný; nahrajte ho znovu";
     QTest::newRow("SIGTERM during program's upload, --json")
-        << SIGTERM << QStringList{"--json", "program", "--config", "%CONFIG", "--sound", "%SOUND"} << 45 << true
+        << SIGTERM << QStringList{"--json", "program", "--config", "%CONFIG", "--sound", "%SOUND"} << QByteArray("@E")
+        << 10 << true
         << "Přerušeno (SIGTERM): konfigurace v modulu na %PTY je zapsaná, zvuk je ale neúplný; nahrajte ho znovu";
 }
 
@@ -892,6 +907,7 @@ void TestCli::stopBySignal()
 {
     QFETCH(int, signal);
     QFETCH(QStringList, arguments);
+    QFETCH(QByteArray, kind);
     QFETCH(int, framesFirst);
     QFETCH(bool, json);
     QFETCH(QString, message);
@@ -907,7 +923,13 @@ void TestCli::stopBySignal()
     QProcess cli;
     StartCli(cli, QStringList{"--port", pty}
                       + Substituted(Substituted(arguments, "%SOUND", sound), "%CONFIG", config));
-    QVERIFY(WaitFor([&] { return rig.sim.received().size() >= framesFirst; }, 30000));
+    QVERIFY(WaitFor(
+        [&] {
+            const QList<QByteArray> frames = rig.sim.received();
+            const auto first = std::find_if(frames.begin(), frames.end(), [&](const QByteArray &f) { return f.startsWith(kind); });
+            return frames.end() - first >= framesFirst;
+        },
+        30000));
     const qsizetype atSignal = rig.sim.received().size();
     QCOMPARE(::kill(pid_t(cli.processId()), signal), 0);
     QVERIFY(cli.waitForFinished(5000));
