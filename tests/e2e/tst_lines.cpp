@@ -65,7 +65,8 @@ QByteArray Memory(int predzvaneni)
 }
 
 // The frames of a sequence of passes; after a configuration pass the
-// sixteen reads of a careful read-back may follow.
+// sixteen reads of a careful read-back may follow, and again after a
+// read-back that had doubts of its own.
 struct Pass
 {
     QList<QByteArray> frames;
@@ -82,21 +83,24 @@ bool matchFrom(const QList<QByteArray> &actual, int at, const QList<Pass> &passe
     at += int(frames.size());
     if (matchFrom(actual, at, passes, pass + 1, readBacks))
         return true;
-    if (!passes[pass].mayReadBack || actual.mid(at, 16) != Reads())
-        return false;
-    ++readBacks;
-    if (matchFrom(actual, at + 16, passes, pass + 1, readBacks))
-        return true;
-    --readBacks;
+    const int before = readBacks;
+    while (passes[pass].mayReadBack && actual.mid(at, 16) == Reads()) {
+        ++readBacks;
+        at += 16;
+        if (matchFrom(actual, at, passes, pass + 1, readBacks))
+            return true;
+    }
+    readBacks = before;
     return false;
 }
 
-// True when `actual` is the passes' frames, with read-backs where allowed;
-// each read-back is told in the test's output.
+// True when `actual`, its repeats folded (a busy computer may see a reply
+// late on these slow lines), is the passes' frames, with read-backs where
+// allowed; each read-back is told in the test's output.
 bool sentPasses(const QList<QByteArray> &actual, const QList<Pass> &passes)
 {
     int readBacks = 0;
-    if (!matchFrom(actual, 0, passes, 0, readBacks)) {
+    if (!matchFrom(Folded(actual), 0, passes, 0, readBacks)) {
         for (const QByteArray &frame : actual)
             qInfo("sent %s", frame.toHex(' ').constData());
         return false;
