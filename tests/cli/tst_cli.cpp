@@ -42,17 +42,8 @@ const QString ModuleInit = QStringLiteral(
 const QByteArray Version("@G0000*");
 const QByteArray Finish("@X0000*");
 const QByteArray SoundTest("@T0000*");
-
-QByteArray Read(int address) { return Command('R', quint8(address)); }
-QByteArray Write(int address, int value) { return Command('W', quint8(address), quint8(value), quint8(address)); }
-
-QList<QByteArray> Reads()
-{
-    QList<QByteArray> frames;
-    for (int a = 16; a <= 31; ++a)
-        frames << Read(a);
-    return frames;
-}
+// navelo-cli's headline when the module holds other values than were written.
+const QString VerifyHeadline = QStringLiteral("Kontrola: modul na %1 drží jiné hodnoty, než byly zapsány");
 
 // The module's bytes 16..31 after ModuleInit with `changes`, as W frames.
 QList<QByteArray> Writes(const QMap<int, int> &changes)
@@ -530,8 +521,7 @@ void TestCli::verifyFindsDifference()
             // and found the byte the module did not take before --verify
             // could (writeThatDoesNotHold): no finish frame, and the headline.
             qInfo("the write's own read-back found the difference");
-            QVERIFY2(err.contains(QStringLiteral("Kontrola: modul na %1 drží jiné hodnoty, než byly zapsány")
-                                      .arg(rig.sim.ptyPath())),
+            QVERIFY2(err.contains(VerifyHeadline.arg(rig.sim.ptyPath())),
                      qPrintable(err));
             continue;
         }
@@ -563,8 +553,7 @@ void TestCli::writeThatDoesNotHold()
                                   + QStringList{"write", "--set", "pokles_zavor=5"});
         QCOMPARE(run.exitCode, 4);
         const QString err = QString::fromUtf8(run.err);
-        QVERIFY2(err.contains(QStringLiteral("Kontrola: modul na %1 drží jiné hodnoty, než byly zapsány")
-                                  .arg(rig.sim.ptyPath())),
+        QVERIFY2(err.contains(VerifyHeadline.arg(rig.sim.ptyPath())),
                  qPrintable(err));
         // The byte was written again after the first read-back found 9.
         QVERIFY(rig.sim.countReceived(Command('W', 19, 5, 19)) >= 2);

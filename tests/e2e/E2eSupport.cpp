@@ -204,12 +204,28 @@ QList<QByteArray> Folded(const QList<QByteArray> &frames)
     return out;
 }
 
+QByteArray Read(int address)
+{
+    return Command('R', quint8(address));
+}
+
+QByteArray Write(int address, int value)
+{
+    return Command('W', quint8(address), quint8(value), quint8(address));
+}
+
+QList<QByteArray> Reads()
+{
+    QList<QByteArray> frames;
+    for (int a = 16; a <= 31; ++a)
+        frames << Read(a);
+    return frames;
+}
+
 QList<QByteArray> WithoutReadBacks(const QList<QByteArray> &frames)
 {
     const QList<QByteArray> folded = Folded(frames);
-    QList<QByteArray> reads;
-    for (int a = 16; a <= 31; ++a)
-        reads << Command('R', quint8(a));
+    const QList<QByteArray> reads = Reads();
     QList<QByteArray> out;
     for (qsizetype i = 0; i < folded.size();) {
         const QByteArray last = out.isEmpty() ? QByteArray() : out.last();

@@ -99,6 +99,10 @@ QList<QByteArray> Folded(const QList<QByteArray> &frames);
 QList<QByteArray> WithoutReadBacks(const QList<QByteArray> &frames);
 
 QByteArray Command(char letter, quint8 p1 = '0', quint8 p2 = '0', quint8 p3 = '0');
+// The configuration's frames: a read, a write, and the sixteen reads of a pass.
+QByteArray Read(int address);
+QByteArray Write(int address, int value);
+QList<QByteArray> Reads();
 
 // 22050 Hz 8-bit mono with the usual 44-byte header; the "t" of "data" is
 // the file's 39th byte.

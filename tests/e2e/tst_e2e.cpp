@@ -31,9 +31,6 @@ const QStringList ModuleConfig{
 
 const QByteArray Finish("@X0000*");
 
-QByteArray Read(int address) { return Command('R', quint8(address)); }
-QByteArray Write(int address, int value) { return Command('W', quint8(address), quint8(value), quint8(address)); }
-
 void checkBox(const SeenBox &box, const QString &title, const QString &text, QMessageBox::Icon icon)
 {
     QCOMPARE(box.title, title);

@@ -33,16 +33,6 @@ const QString ModuleInit = QStringLiteral(
 const QByteArray Version("@G0000*");
 const QByteArray Finish("@X0000*");
 
-QByteArray Read(int address) { return Command('R', quint8(address)); }
-
-QList<QByteArray> Reads()
-{
-    QList<QByteArray> frames;
-    for (int a = 16; a <= 31; ++a)
-        frames << Read(a);
-    return frames;
-}
-
 // The module's bytes after ModuleInit with byte 18 set, as W frames.
 QList<QByteArray> Writes(int predzvaneni)
 {
