@@ -24,6 +24,11 @@ extern "C" void onStopSignal(int sig) { stopReason = sig; }
 // --hangup-after: from the last reply going out to the line closing.
 constexpr std::uint64_t HangupGraceNs = 200 * NsPerMs;
 
+// With no client on the pty (or the device gone), how long the line is left
+// alone before it is looked at again: short next to a 70 ms poll, long
+// enough not to spin.
+constexpr std::uint64_t NoClientRetryNs = 20 * NsPerMs;
+
 } // namespace
 
 void Simulator::setUp()
@@ -36,8 +41,8 @@ void Simulator::setUp()
     // 10 bit times (start, 8 data, stop), rounded up so that modelled
     // bytes are never faster than real ones.
     if (m_options.baud)
-        m_byteNs = (10 * 1000000000ull + m_options.baud - 1) / m_options.baud;
-    m_usbNs = std::uint64_t(m_options.usbLatencyMs) * NsPerMs;
+        m_wire.byteNs = (10 * 1000000000ull + m_options.baud - 1) / m_options.baud;
+    m_wire.usbNs = std::uint64_t(m_options.usbLatencyMs) * NsPerMs;
     m_module.sound.fill(m_options.soundInit);
     if (!m_options.configFile.empty()) {
         const Bytes c = readFile(m_options.configFile);
@@ -52,8 +57,8 @@ void Simulator::setUp()
         std::copy_n(s.begin(), std::min(s.size(), m_module.sound.size()), m_module.sound.begin());
     }
     if (!m_options.replay.empty()) {
-        m_replaying = true;
-        m_replay = ReplayScript::read(m_options.replay);
+        m_replay.on = true;
+        m_replay.script = ReplayScript::read(m_options.replay);
     }
     if (!m_options.log.empty()) {
         m_log = m_options.log == "-" ? stderr : std::fopen(m_options.log.c_str(), "w");
@@ -62,23 +67,23 @@ void Simulator::setUp()
     }
 
     if (!m_options.device.empty()) {
-        m_line = openDevice(m_options.device);
-        m_linePath = m_options.device;
-        std::printf("DEVICE %s\n", m_linePath.c_str());
+        m_line.fd = openDevice(m_options.device);
+        m_line.path = m_options.device;
+        std::printf("DEVICE %s\n", m_line.path.c_str());
     } else {
         const Pty pty = openPty();
-        m_line = pty.master;
-        m_slaveHold = pty.slaveHold;
-        m_linePath = pty.slavePath;
-        std::printf("PTY %s\n", m_linePath.c_str());
+        m_line.fd = pty.master;
+        m_line.slaveHold = pty.slaveHold;
+        m_line.path = pty.slavePath;
+        std::printf("PTY %s\n", m_line.path.c_str());
     }
     std::fflush(stdout);
     if (m_log) {
-        std::fprintf(m_log, "# kv8-sim on %s, version byte 0x%02X, reply delay %u ms", m_linePath.c_str(),
+        std::fprintf(m_log, "# kv8-sim on %s, version byte 0x%02X, reply delay %u ms", m_line.path.c_str(),
                      m_options.versionByte, m_options.replyDelayMs);
         if (m_options.baud)
             std::fprintf(m_log, ", wire %u Bd (%.3f ms a byte)", m_options.baud,
-                         double(m_byteNs) / NsPerMs);
+                         double(m_wire.byteNs) / NsPerMs);
         if (m_options.eraseMs || m_options.blockMs)
             std::fprintf(m_log, ", erase %u ms, block %u ms", m_options.eraseMs, m_options.blockMs);
         if (m_options.jitter)
@@ -86,13 +91,13 @@ void Simulator::setUp()
                          m_options.seed);
         if (m_options.usbLatencyMs)
             std::fprintf(m_log, ", handed over every %u ms", m_options.usbLatencyMs);
-        if (m_replaying)
-            std::fprintf(m_log, ", replaying %s (%zu frames)", m_options.replay.c_str(), m_replay.frameCount());
+        if (m_replay.on)
+            std::fprintf(m_log, ", replaying %s (%zu frames)", m_options.replay.c_str(), m_replay.script.frameCount());
         std::fputc('\n', m_log);
         std::fflush(m_log);
     }
     const std::uint64_t t = nowNs();
-    for (const ReplayScript::Piece &piece : m_replay.beforeFirstFrame())
+    for (const ReplayScript::Piece &piece : m_replay.script.beforeFirstFrame())
         schedule(t + piece.us * 1000, piece.bytes, 0, "replayed, before the first frame", false);
 }
 
@@ -101,9 +106,9 @@ void Simulator::setUp()
 void Simulator::replayFrame(unsigned n, const Piece &p)
 {
     std::size_t recorded = 0;
-    const ReplayScript::Frame *frame = m_replay.match(p.bytes, &recorded);
+    const ReplayScript::Frame *frame = m_replay.script.match(p.bytes, &recorded);
     if (!frame) {
-        if (const ReplayScript::Frame *again = m_replay.repeated(p.bytes, &recorded))
+        if (const ReplayScript::Frame *again = m_replay.script.repeated(p.bytes, &recorded))
             replayRepeat(n, p, *again, recorded);
         else
             logLine("RX", n, p.bytes, Module::describe(p) + "; REPLAY: no recorded frame left like it, not answered");
@@ -165,15 +170,15 @@ void Simulator::schedule(std::uint64_t due, Bytes bytes, unsigned frame, std::st
     // Replies leave in the order their frames came, whatever the delays; a
     // repeat is the module's own doing and just takes its turn by time.
     if (inOrder) {
-        due = std::max(due, m_lastInOrderDue);
-        m_lastInOrderDue = due;
+        due = std::max(due, m_wire.lastInOrderDue);
+        m_wire.lastInOrderDue = due;
     }
-    auto at = m_out.begin();
-    if (at != m_out.end() && at->started)
+    auto at = m_wire.out.begin();
+    if (at != m_wire.out.end() && at->started)
         ++at;
-    while (at != m_out.end() && at->due <= due)
+    while (at != m_wire.out.end() && at->due <= due)
         ++at;
-    m_out.insert(at, Chunk{due, std::move(bytes), frame, std::move(note), std::move(again)});
+    m_wire.out.insert(at, Chunk{due, std::move(bytes), frame, std::move(note), std::move(again)});
 }
 
 void Simulator::scheduleReply(std::uint64_t due, const Bytes &reply, unsigned frame, const std::string &note,
@@ -198,11 +203,11 @@ void Simulator::onPiece(const Piece &p)
         return;
     }
     const unsigned n = ++m_frames;
-    if (m_hangupPending || m_lineGone) {
+    if (m_faults.hangupPending || m_line.gone) {
         logLine("RX", n, p.bytes, Module::describe(p) + "; line closing, ignored");
         return;
     }
-    if (m_replaying) {
+    if (m_replay.on) {
         replayFrame(n, p);
         return;
     }
@@ -220,7 +225,7 @@ void Simulator::onPiece(const Piece &p)
     std::uint64_t delayMs = m_options.replyDelayMs;
     if (o.hasReply && m_options.jitter) {
         std::uniform_int_distribution<unsigned> draw(m_options.jitterMinMs, m_options.jitterMaxMs);
-        delayMs = draw(m_random);
+        delayMs = draw(m_faults.random);
         meaning += "; reply after " + std::to_string(delayMs) + " ms";
     }
     if (o.hasReply) {
@@ -258,31 +263,31 @@ void Simulator::onPiece(const Piece &p)
         }
     }
     if (m_options.hangupAfter && n == m_options.hangupAfter)
-        m_hangupPending = true;
+        m_faults.hangupPending = true;
 }
 
 void Simulator::receive(const std::uint8_t *data, std::size_t n)
 {
-    m_rxBytes += n;
+    m_line.rxBytes += n;
     const std::uint64_t t = nowNs();
-    if (!m_byteNs) {
+    if (!m_wire.byteNs) {
         m_parser.feed(data, n, t / NsPerMs);
         return;
     }
     // The pty hands over a whole write at once; on a wire each byte needs
     // its 10 bit times after the one before it.
     for (std::size_t i = 0; i < n; ++i) {
-        m_rxLineFree = std::max(t, m_rxLineFree) + m_byteNs;
-        m_inFlight.push_back(InFlight{m_rxLineFree, data[i]});
+        m_wire.rxFree = std::max(t, m_wire.rxFree) + m_wire.byteNs;
+        m_wire.inFlight.push_back(InFlight{m_wire.rxFree, data[i]});
     }
 }
 
 void Simulator::feedArrived()
 {
     const std::uint64_t t = nowNs();
-    while (!m_inFlight.empty() && m_inFlight.front().arrival <= t) {
-        const InFlight b = m_inFlight.front();
-        m_inFlight.pop_front();
+    while (!m_wire.inFlight.empty() && m_wire.inFlight.front().arrival <= t) {
+        const InFlight b = m_wire.inFlight.front();
+        m_wire.inFlight.pop_front();
         m_parser.feed(&b.byte, 1, b.arrival / NsPerMs);
     }
 }
@@ -291,87 +296,87 @@ void Simulator::feedArrived()
 // hand-over when it has a latency timer.
 std::uint64_t Simulator::nextWrite() const
 {
-    const Chunk &c = m_out.front();
-    std::uint64_t at = c.started ? c.start + (c.sent + 1) * m_byteNs : c.due;
-    if (m_usbNs)
-        at = (at + m_usbNs - 1) / m_usbNs * m_usbNs;
-    return std::max(at, m_writeBlockedUntil);
+    const Chunk &c = m_wire.out.front();
+    std::uint64_t at = c.started ? c.start + (c.sent + 1) * m_wire.byteNs : c.due;
+    if (m_wire.usbNs)
+        at = (at + m_wire.usbNs - 1) / m_wire.usbNs * m_wire.usbNs;
+    return std::max(at, m_wire.writeBlockedUntil);
 }
 
 // What has reached the program by t: with a latency timer, what had reached
 // the adapter at its last hand-over.
 std::uint64_t Simulator::handedOver(std::uint64_t t) const
 {
-    return m_usbNs ? t / m_usbNs * m_usbNs : t;
+    return m_wire.usbNs ? t / m_wire.usbNs * m_wire.usbNs : t;
 }
 
 void Simulator::flushDue()
 {
     const std::uint64_t t = nowNs();
     const std::uint64_t h = handedOver(t);
-    while (!m_out.empty() && m_line >= 0 && t >= m_writeBlockedUntil) {
-        Chunk &c = m_out.front();
+    while (!m_wire.out.empty() && m_line.fd >= 0 && t >= m_wire.writeBlockedUntil) {
+        Chunk &c = m_wire.out.front();
         if (!c.started) {
             if (c.due > h)
                 break;
             c.started = true;
-            c.start = std::max(c.due, m_txLineFree);
+            c.start = std::max(c.due, m_wire.txFree);
         }
         // On a wire the program's UART has a byte only when its stop bit
         // is over, so byte i is written at start + (i + 1) byte times.
         std::size_t ready = c.bytes.size();
-        if (m_byteNs)
-            ready = std::min<std::uint64_t>(ready, h > c.start ? (h - c.start) / m_byteNs : 0);
+        if (m_wire.byteNs)
+            ready = std::min<std::uint64_t>(ready, h > c.start ? (h - c.start) / m_wire.byteNs : 0);
         if (ready > c.sent) {
-            const ssize_t w = write(m_line, c.bytes.data() + c.sent, ready - c.sent);
+            const ssize_t w = write(m_line.fd, c.bytes.data() + c.sent, ready - c.sent);
             if (w < 0) {
                 if (errno == EAGAIN || errno == EINTR) {
-                    m_writeBlockedUntil = t + NsPerMs;
+                    m_wire.writeBlockedUntil = t + NsPerMs;
                     break;
                 }
                 logLine("ERR", c.frame, c.bytes, std::string("write failed: ") + std::strerror(errno));
-                m_txLineFree = t;
-                m_out.pop_front();
+                m_wire.txFree = t;
+                m_wire.out.pop_front();
                 continue;
             }
-            m_txBytes += std::uint64_t(w);
+            m_line.txBytes += std::uint64_t(w);
             c.sent += std::size_t(w);
         }
         if (c.sent < c.bytes.size())
             break;
         logLine("TX", c.frame, c.bytes, c.note);
-        if (m_byteNs)
-            m_txLineFree = c.start + c.bytes.size() * m_byteNs;
+        if (m_wire.byteNs)
+            m_wire.txFree = c.start + c.bytes.size() * m_wire.byteNs;
         const unsigned frame = c.frame;
         const Bytes again = std::move(c.again);
-        m_out.pop_front();
+        m_wire.out.pop_front();
         if (!again.empty())
             scheduleReply(t + m_options.repeatAfterMs * NsPerMs, again, frame, "REPEAT of the reply", false,
                           false);
     }
-    if (m_out.empty() && m_hangupPending) {
+    if (m_wire.out.empty() && m_faults.hangupPending) {
         // A pty flushes the client's unread input when the master closes;
         // waiting a few 70 ms polls lets the last reply reach the client.
-        if (m_hangupAt == 0)
-            m_hangupAt = t + HangupGraceNs;
-        else if (t >= m_hangupAt)
+        if (m_faults.hangupAt == 0)
+            m_faults.hangupAt = t + HangupGraceNs;
+        else if (t >= m_faults.hangupAt)
             closeLine();
     }
 }
 
 void Simulator::closeLine()
 {
-    m_hangupPending = false;
-    m_lineGone = true;
+    m_faults.hangupPending = false;
+    m_line.gone = true;
     // Closing both ends makes the client's next read fail as with an
     // unplugged USB adapter; the pty device node disappears with the master.
-    if (m_slaveHold >= 0)
-        close(m_slaveHold);
-    if (m_line >= 0)
-        close(m_line);
-    m_slaveHold = m_line = -1;
-    m_out.clear();
-    m_inFlight.clear();
+    if (m_line.slaveHold >= 0)
+        close(m_line.slaveHold);
+    if (m_line.fd >= 0)
+        close(m_line.fd);
+    m_line.slaveHold = m_line.fd = -1;
+    m_wire.out.clear();
+    m_wire.inFlight.clear();
     logLine("HUP", m_frames, {}, "line closed");
     if (m_options.exitOnHangup)
         stopReason = -1;
@@ -418,19 +423,19 @@ int Simulator::run()
             if (wait < 0 || d < wait)
                 wait = d;
         };
-        if (!m_out.empty() && m_line >= 0)
+        if (!m_wire.out.empty() && m_line.fd >= 0)
             until(nextWrite());
-        if (!m_inFlight.empty())
-            until(m_inFlight.front().arrival);
+        if (!m_wire.inFlight.empty())
+            until(m_wire.inFlight.front().arrival);
         if (const std::uint64_t stale = m_parser.staleAt())
             until(stale * NsPerMs);
-        if (m_hangupAt && !m_lineGone)
-            until(m_hangupAt);
-        const bool listen = m_line >= 0 && t >= m_quietUntil;
-        if (m_line >= 0 && !listen)
-            until(m_quietUntil);
+        if (m_faults.hangupAt && !m_line.gone)
+            until(m_faults.hangupAt);
+        const bool listen = m_line.fd >= 0 && t >= m_line.quietUntil;
+        if (m_line.fd >= 0 && !listen)
+            until(m_line.quietUntil);
 
-        pollfd p{m_line, POLLIN, 0};
+        pollfd p{m_line.fd, POLLIN, 0};
         timespec ts{}, *tsp = nullptr;
         if (wait >= 0) {
             ts.tv_sec = wait / 1000000000;
@@ -443,18 +448,17 @@ int Simulator::run()
 
         if (r > 0 && listen) {
             std::uint8_t buf[512];
-            const ssize_t n = (p.revents & POLLIN) ? read(m_line, buf, sizeof buf) : -1;
+            const ssize_t n = (p.revents & POLLIN) ? read(m_line.fd, buf, sizeof buf) : -1;
             if (n > 0) {
                 receive(buf, std::size_t(n));
             } else if (p.revents & (POLLHUP | POLLERR) || (n < 0 && errno == EIO)) {
-                // No client holds the other end (or the device dropped out):
-                // look again a little later instead of spinning.
-                m_quietUntil = nowNs() + 20 * NsPerMs;
+                // No client holds the other end (or the device dropped out).
+                m_line.quietUntil = nowNs() + NoClientRetryNs;
             }
         }
         feedArrived();
         // Bytes still crossing the line keep a partial frame alive.
-        if (m_inFlight.empty())
+        if (m_wire.inFlight.empty())
             m_parser.expire(nowMs());
         Piece piece;
         while (m_parser.next(piece))
@@ -465,8 +469,8 @@ int Simulator::run()
         std::fprintf(m_log, "%8llu ms END  %s, %u frame(s)\n", static_cast<unsigned long long>(nowMs()),
                      stopReason > 0 ? strsignal(stopReason) : "hangup", m_frames);
     if (m_log)
-        std::fprintf(m_log, "# bytes rx %llu tx %llu\n", static_cast<unsigned long long>(m_rxBytes),
-                     static_cast<unsigned long long>(m_txBytes));
+        std::fprintf(m_log, "# bytes rx %llu tx %llu\n", static_cast<unsigned long long>(m_line.rxBytes),
+                     static_cast<unsigned long long>(m_line.txBytes));
     dumpAll();
     if (m_log && m_log != stderr)
         std::fclose(m_log);

@@ -19,7 +19,7 @@ namespace kv8sim {
 class Simulator
 {
 public:
-    explicit Simulator(const Options &o) : m_options(o), m_parser(o.frameGapMs), m_random(o.seed) {}
+    explicit Simulator(const Options &o) : m_options(o), m_parser(o.frameGapMs), m_faults(o.seed) {}
 
     // Applies the start values and opens the line and the log; prints the
     // "PTY" or "DEVICE" line. Anything unusable ends the run (fail()).
@@ -67,31 +67,57 @@ private:
     void closeLine();
     void dumpAll();
 
+    // The device or pseudo-terminal the program talks to.
+    struct LineState
+    {
+        int fd = -1;
+        std::string path;              // the device, or the pty's slave end
+        int slaveHold = -1;            // the pty's slave end, held open by the simulator
+        std::uint64_t quietUntil = 0;  // no client on it: not listened to before this (ns)
+        bool gone = false;             // closed by --hangup-after
+        std::uint64_t rxBytes = 0;
+        std::uint64_t txBytes = 0;
+    };
+
+    // The modelled wire and adapter, and the bytes on their way over them.
+    struct WireState
+    {
+        std::uint64_t byteNs = 0;             // 0: no wire model
+        std::uint64_t usbNs = 0;              // 0: bytes reach the program at once
+        std::uint64_t rxFree = 0;             // the wire to the module is free from (ns)
+        std::uint64_t txFree = 0;             // the wire to the program is free from (ns)
+        std::uint64_t writeBlockedUntil = 0;  // the pty took no more; tried again from (ns)
+        std::deque<InFlight> inFlight;        // to the module, in order of arrival
+        std::deque<Chunk> out;                // to the program, in order of due time
+        std::uint64_t lastInOrderDue = 0;     // of the latest reply, which none may pass
+    };
+
+    // The faults that are no single frame's: the jittered delays' draws and
+    // the hangup.
+    struct FaultState
+    {
+        explicit FaultState(unsigned seed) : random(seed) {}
+        std::mt19937 random;
+        bool hangupPending = false;     // the line closes once the replies due are out
+        std::uint64_t hangupAt = 0;     // and the grace after them is over (ns)
+    };
+
+    // A recorded trace played back in place of the module.
+    struct ReplayState
+    {
+        bool on = false;
+        ReplayScript script;
+    };
+
     const Options &m_options;
     Module m_module;
     FrameParser m_parser;
-    std::FILE *m_log = nullptr;
-    int m_line = -1;
-    std::string m_linePath;  // the device, or the pty's slave end
-    int m_slaveHold = -1;
-    unsigned m_frames = 0;
-    bool m_hangupPending = false;
-    std::uint64_t m_hangupAt = 0;
-    bool m_lineGone = false;
-    std::uint64_t m_quietUntil = 0;
-    std::deque<Chunk> m_out;
-    std::uint64_t m_lastInOrderDue = 0;
-    std::uint64_t m_byteNs = 0;  // 0: no wire model
-    std::uint64_t m_usbNs = 0;   // 0: bytes reach the program at once
-    std::mt19937 m_random;
-    std::uint64_t m_rxLineFree = 0;
-    std::uint64_t m_txLineFree = 0;
-    std::uint64_t m_writeBlockedUntil = 0;
-    std::deque<InFlight> m_inFlight;
-    std::uint64_t m_rxBytes = 0;
-    std::uint64_t m_txBytes = 0;
-    bool m_replaying = false;
-    ReplayScript m_replay;
+    unsigned m_frames = 0;       // frames received whole, numbered from 1 in the log
+    std::FILE *m_log = nullptr;  // the traffic log, if any
+    LineState m_line;
+    WireState m_wire;
+    FaultState m_faults;
+    ReplayState m_replay;
 };
 
 } // namespace kv8sim
