@@ -879,7 +879,7 @@ void MainWindow::operationEnded(TransferOutcome outcome)
     m_lostAtCommand = false;
     if (text.isEmpty() || m_closing)
         return;
-    if (Texts::outcomeIsWarning(outcome) || !recorded)
+    if (isFailure(outcome) || !recorded)
         MessageBoxes::showWarning(text);
     else
         MessageBoxes::showInformation(text);

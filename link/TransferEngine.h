@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ReplyTiming.h"
+#include "TransferOperation.h"
 #include "TransferOutcome.h"
 
 #include <QByteArray>
@@ -30,7 +31,7 @@ public:
     // Items that needed a repeat before a fast operation falls back to ticks.
     static constexpr int RetriedItemsBeforeTicks = 3;
 
-    enum class Operation { None, VersionQuery, ConfigRead, ConfigWrite, SoundUpload };
+    using Operation = TransferOperation;
     // What is being exchanged now; a sound upload alternates erases and blocks.
     enum class Item { None, Version, ConfigByte, Erase, Block };
     // Send the item's frame; wait for its reply; wait for a quiet line before

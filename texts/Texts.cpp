@@ -1,6 +1,7 @@
 #include "Texts.h"
 
 #include "ConfigFile.h"
+#include "NumberFormat.h"
 #include "SoundImport.h"
 #include "SystemReason.h"
 
@@ -22,39 +23,6 @@ struct T {
 // The caption divides by 22010, not by the sample rate, as the module's tool
 // always has; users compare it with what they know.
 constexpr double CaptionRate = 22010.0;
-
-// q in the general format with up to 15 significant digits, but always
-// written out in positional form, with '.' as the separator.
-QString generalFormat(double q)
-{
-    const QString e = QString::number(q, 'e', 14);  // d.dddddddddddddde±XX
-    const qsizetype ePos = e.indexOf(QLatin1Char('e'));
-    const bool negative = e.startsWith(QLatin1Char('-'));
-    QString digits = e.left(ePos);
-    digits.remove(QLatin1Char('-'));
-    digits.remove(QLatin1Char('.'));
-    const int exponent = e.mid(ePos + 1).toInt();
-
-    QString intPart;
-    QString fraction;
-    if (exponent >= 0) {
-        while (digits.size() < exponent + 1)
-            digits += QLatin1Char('0');
-        intPart = digits.left(exponent + 1);
-        fraction = digits.mid(exponent + 1);
-    } else {
-        intPart = QStringLiteral("0");
-        fraction = QString(-exponent - 1, QLatin1Char('0')) + digits;
-    }
-    while (fraction.endsWith(QLatin1Char('0')))
-        fraction.chop(1);
-
-    QString text = negative ? QStringLiteral("-") : QString();
-    text += intPart;
-    if (!fraction.isEmpty())
-        text += QLatin1Char('.') + fraction;
-    return text;
-}
 
 } // namespace
 
@@ -108,11 +76,6 @@ QString outcomeText(TransferOutcome outcome)
     return QString();
 }
 
-bool outcomeIsWarning(TransferOutcome outcome)
-{
-    return isFailure(outcome);
-}
-
 QString portHolder(const PortDiagnosis &diagnosis)
 {
     if (!diagnosis.holderName.isEmpty())
@@ -120,11 +83,6 @@ QString portHolder(const PortDiagnosis &diagnosis)
     if (diagnosis.holderPid > 0)
         return T::tr("jiný program (PID %1)").arg(diagnosis.holderPid);
     return T::tr("jiný program");
-}
-
-QString portOpenFailed(int portNumber)
-{
-    return T::tr("Chyba otevření  COM%1  ").arg(portNumber);
 }
 
 QString portOpenFailed(const QString &portName, const PortDiagnosis &diagnosis)
@@ -256,9 +214,9 @@ QString cancelButton()
     return T::tr("Přerušit");
 }
 
-QString moduleStateAfter(TransferEngine::Operation operation)
+QString moduleStateAfter(TransferOperation operation)
 {
-    using Op = TransferEngine::Operation;
+    using Op = TransferOperation;
     switch (operation) {
     case Op::None:
     case Op::VersionQuery:
@@ -388,9 +346,7 @@ namespace {
 // four characters, as the caption always had.
 QString secondsCaption(double seconds, const QLocale &locale)
 {
-    QString number = generalFormat(seconds);
-    number.replace(QLatin1Char('.'), locale.decimalPoint());
-    return T::tr("délka WAV: %1 s").arg(number.left(4));
+    return T::tr("délka WAV: %1 s").arg(NumberFormat::general(seconds, locale).left(4));
 }
 
 } // namespace

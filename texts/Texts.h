@@ -3,7 +3,7 @@
 #include "ConfigField.h"
 #include "PortCatalog.h"
 #include "PortDiagnosis.h"
-#include "TransferEngine.h"
+#include "TransferOperation.h"
 #include "TransferOutcome.h"
 
 #include <QString>
@@ -30,15 +30,13 @@ QString warningTitle();         // "Warning"
 QString informationTitle();     // "Information"
 QString confirmationTitle();    // "Confirm"
 
-// The box shown when an operation ends; empty when none is shown.
+// The box shown when an operation ends (a warning for a failure, see
+// isFailure); empty when none is shown.
 QString outcomeText(TransferOutcome outcome);
-// The warning kind of box for failures, the information kind for success.
-bool outcomeIsWarning(TransferOutcome outcome);
 
-// "Chyba otevření  COM" + n + two blanks: the warning when COMn cannot be opened.
-QString portOpenFailed(int portNumber);
-// The same first line with portName ("COM3", or the device chosen by path),
-// then the cause and its remedy.
+// The warning when a port cannot be opened: "Chyba otevření  " + portName
+// ("COM3", or the device chosen by path) + two blanks, then the cause and
+// its remedy.
 QString portOpenFailed(const QString &portName, const PortDiagnosis &diagnosis);
 // Added to the failure of the first command after the adapter was pulled out.
 QString portLost(const QString &portName, const QString &device);
@@ -66,7 +64,7 @@ QString confirmCloseDuringTransfer();
 // Stopping a transfer: the button, and what the module holds after an
 // operation that was stopped or failed part-way.
 QString cancelButton();                         // "Přerušit"
-QString moduleStateAfter(TransferEngine::Operation operation);
+QString moduleStateAfter(TransferOperation operation);
 
 // The progress beside the bar: "7 %", and once known "7 %  zbývá 2:54".
 QString progressCaption(int percent, int secondsLeft);

@@ -37,7 +37,7 @@ void RecordingView::operationEnded(TransferOutcome outcome)
     const QString text = Texts::outcomeText(outcome);
     if (text.isEmpty())
         return;
-    const QString kind = Texts::outcomeIsWarning(outcome) ? QStringLiteral("warning") : QStringLiteral("information");
+    const QString kind = isFailure(outcome) ? QStringLiteral("warning") : QStringLiteral("information");
     boxes.append({kind, text, currentMs(), engineIdle(), barVisible});
     m_events << kind + QStringLiteral(": ") + text;
     if (whileBoxOpen)

@@ -1,3 +1,4 @@
+#include "NumberFormat.h"
 #include "SystemReason.h"
 #include "Texts.h"
 
@@ -15,7 +16,8 @@ private slots:
     void versionCaption();
     void outcomes_data();
     void outcomes();
-    void portOpenFailed();
+    void generalNumbers_data();
+    void generalNumbers();
     void systemReasons_data();
     void systemReasons();
 };
@@ -42,7 +44,7 @@ void TestTexts::outcomes_data()
 {
     QTest::addColumn<TransferOutcome>("outcome");
     QTest::addColumn<QString>("text");
-    QTest::addColumn<bool>("warning");
+    QTest::addColumn<bool>("warning");  // a failure: its box is a warning
 
     QTest::newRow("version unanswered: silent") << TransferOutcome::VersionUnanswered << QString() << true;
     QTest::newRow("read") << TransferOutcome::ConfigRead << QStringLiteral("Data načteny ") << false;
@@ -62,13 +64,32 @@ void TestTexts::outcomes()
     QFETCH(QString, text);
     QFETCH(bool, warning);
     QCOMPARE(Texts::outcomeText(outcome), text);
-    QCOMPARE(Texts::outcomeIsWarning(outcome), warning);
+    QCOMPARE(isFailure(outcome), warning);
 }
 
-void TestTexts::portOpenFailed()
+// The sound's length caption cuts this form to four characters; the rows
+// are the forms its exponents and signs take.
+void TestTexts::generalNumbers_data()
 {
-    QCOMPARE(Texts::portOpenFailed(3), QStringLiteral("Chyba otevření  COM3  "));
-    QCOMPARE(Texts::portOpenFailed(-2), QStringLiteral("Chyba otevření  COM-2  "));
+    QTest::addColumn<double>("number");
+    QTest::addColumn<QString>("localeName");
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("whole") << 1.0 << "C" << "1";
+    QTest::newRow("zero") << 0.0 << "C" << "0";
+    QTest::newRow("fraction, Czech separator") << 1.4948 << "cs_CZ" << "1,4948";
+    QTest::newRow("small, never an exponent") << 0.0000454 << "C" << "0.0000454";
+    QTest::newRow("large, zeros written out") << 1.5e16 << "C" << "15000000000000000";
+    QTest::newRow("15 significant digits") << 2.0 / 3.0 << "C" << "0.666666666666667";
+    QTest::newRow("negative") << -12.25 << "cs_CZ" << "-12,25";
+}
+
+void TestTexts::generalNumbers()
+{
+    QFETCH(double, number);
+    QFETCH(QString, localeName);
+    QFETCH(QString, text);
+    QCOMPARE(NumberFormat::general(number, QLocale(localeName)), text);
 }
 
 void TestTexts::systemReasons_data()

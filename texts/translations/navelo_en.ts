@@ -612,10 +612,6 @@ Exit codes:
         <translation>another program</translation>
     </message>
     <message>
-        <source>Chyba otevření  COM%1  </source>
-        <translation>Error opening  COM%1  </translation>
-    </message>
-    <message>
         <source>zvolte port znovu v nabídce Přenos → Nastavení RS232.</source>
         <translation>choose the port again in the menu Transfer → RS232 settings.</translation>
     </message>
