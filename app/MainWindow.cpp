@@ -847,9 +847,8 @@ void MainWindow::versionReceived(std::uint8_t version)
     m_record.setFirmware(Texts::versionCaption(version));
     m_firmwareStatus->setText(Texts::firmwareStatus(Texts::versionCaption(version)));
     showResult(Texts::versionSummary());
-    // An answered query reports no outcome: it ends here.
+    // An answered query reports no outcome: it and its line end here.
     setBusy(false);
-    // An answered query reports no outcome: its line ends here.
     if (m_record.pending())
         endRecord(QStringLiteral("done"));
 }
