@@ -3,9 +3,12 @@
 // module's memory afterwards; and for a sound file, the window's own import
 // of it to compare with.
 
+#include "Child.h"
 #include "CliRunner.h"
-#include "E2eSupport.h"
+#include "Kv8Sim.h"
 #include "MainWindow.h"
+#include "ModalWatcher.h"
+#include "ModuleFrames.h"
 #include "PortCatalog.h"
 #include "Program.h"
 #include "PseudoTerminal.h"
@@ -13,7 +16,9 @@
 #include "SoundFixtures.h"
 #include "SoundImage.h"
 #include "SoundImport.h"
+#include "StartImage.h"
 #include "Texts.h"
+#include "WaitFor.h"
 
 #include <QAction>
 #include <QCryptographicHash>
@@ -29,34 +34,10 @@
 #include <algorithm>
 #include <csignal>
 
-using namespace e2e;
-
 namespace {
 
-// Both options on (bits 1 and 2 clear, the other six at 1), times 12, 7 and
-// 150 s, and in the held bytes values that look like frame bytes.
-const QString ModuleInit = QStringLiteral(
-    "16=0xF9,17=0x5A,18=12,19=7,20=150,21=0x2A,22=0x40,23=0x24,24=0x59,"
-    "25=0xFF,26=0x30,27=0x01,28=0x80,29=0x7F,30=0xA5,31=0x0D");
-
-const QByteArray Version("@G0000*");
-const QByteArray Finish("@X0000*");
-const QByteArray SoundTest("@T0000*");
 // navelo-cli's headline when the module holds other values than were written.
 const QString VerifyHeadline = QStringLiteral("Kontrola: modul na %1 drží jiné hodnoty, než byly zapsány");
-
-// The module's bytes 16..31 after ModuleInit with `changes`, as W frames.
-QList<QByteArray> Writes(const QMap<int, int> &changes)
-{
-    const QStringList pairs = ModuleInit.split(QLatin1Char(','));
-    QList<QByteArray> frames;
-    for (const QString &pair : pairs) {
-        const int address = pair.section(QLatin1Char('='), 0, 0).toInt();
-        const int value = pair.section(QLatin1Char('='), 1).toInt(nullptr, 0);
-        frames << Write(address, changes.value(address, value));
-    }
-    return frames;
-}
 
 QStringList Substituted(QStringList list, const QString &from, const QString &to)
 {
@@ -65,12 +46,12 @@ QStringList Substituted(QStringList list, const QString &from, const QString &to
     return list;
 }
 
-// A module started from ModuleInit (plus `options`), with a settings
+// A module started from the start image (plus `options`), with a settings
 // directory of its own so that no real port is ever the default.
 struct Rig
 {
     explicit Rig(const QStringList &options = {})
-        : sim(QStringList{QStringLiteral("--config-init"), ModuleInit} + options)
+        : sim(QStringList{QStringLiteral("--config-init"), StartInit()} + options)
     {
     }
     QString start()
@@ -109,8 +90,8 @@ QByteArray ConfigText(int predzvaneni, int pokles, int reset, bool mechanika, bo
         .toUtf8();
 }
 
-// ModuleInit's sixteen bytes as the record writes them.
-const QString ModuleBytes = QStringLiteral("f9 5a 0c 07 96 2a 40 24 59 ff 30 01 80 7f a5 0d");
+// The start image's sixteen bytes as the record writes them.
+const QString ModuleBytes = QString::fromLatin1(StartMemory().mid(16, 16).toHex(' '));
 
 QByteArray FileBytes(const QString &path)
 {
@@ -1047,7 +1028,7 @@ void TestCli::records_data()
     QTest::addColumn<QByteArray>("settings");     // [Options] of brodelCFG.ini
     QTest::addColumn<int>("exitCode");
     // The new line without its time; %PTY, %SOUND, %SHA (the sound file's
-    // SHA-256), %BYTES (ModuleInit's sixteen bytes). Empty: no line at all.
+    // SHA-256), %BYTES (the start image's sixteen bytes). Empty: no line at all.
     QTest::addColumn<QByteArray>("line");
 
     const QStringList none;

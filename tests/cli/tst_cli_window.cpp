@@ -2,8 +2,9 @@
 // two items save from the controls and load back into them and nothing
 // else; and the record of operations ([Options] LogFile=).
 
+#include "Child.h"
 #include "ConfigFile.h"
-#include "E2eSupport.h"
+#include "Kv8Sim.h"
 #include "MainWindow.h"
 #include "ModalWatcher.h"
 #include "Program.h"
@@ -11,7 +12,9 @@
 #include "SettingsDir.h"
 #include "SettingsFile.h"
 #include "SpinEdit.h"
+#include "StartImage.h"
 #include "TraceFormat.h"
+#include "WaitFor.h"
 
 #include <QAction>
 #include <QApplication>
@@ -23,7 +26,6 @@
 #include <QPushButton>
 #include <QSet>
 #include <QTemporaryDir>
-#include "Child.h"
 
 #include <QtTest>
 
@@ -177,10 +179,7 @@ QJsonObject Fields(QJsonObject line)
 // sound file of an upload.
 void TestCliWindow::recordsItsOperations()
 {
-    using namespace e2e;
-    Kv8Sim sim({QStringLiteral("--reply-delay-ms"), QStringLiteral("0"), QStringLiteral("--config-init"),
-                QStringLiteral("16=0xF9,17=0x5A,18=12,19=7,20=150,21=0x2A,22=0x40,23=0x24,24=0x59,"
-                               "25=0xFF,26=0x30,27=0x01,28=0x80,29=0x7F,30=0xA5,31=0x0D")});
+    Kv8Sim sim({QStringLiteral("--reply-delay-ms"), QStringLiteral("0"), QStringLiteral("--config-init"), StartInit()});
     const QString error = sim.start();
     QVERIFY2(error.isEmpty(), qPrintable(error));
     QTemporaryDir dir;
@@ -233,9 +232,12 @@ void TestCliWindow::recordsItsOperations()
     for (const QJsonObject &line : lines)
         QVERIFY(QDateTime::fromString(line.value("time").toString(), Qt::ISODate).isValid());
     const QString pty = sim.ptyPath();
-    const QString module = QStringLiteral("f9 5a 0c 07 96 2a 40 24 59 ff 30 01 80 7f a5 0d");
+    // The module's sixteen bytes, and those the write left: reset 60 s.
+    const QByteArray before = StartMemory().mid(16, 16).toHex(' ');
+    const QByteArray after = StartMemory({{20, 60}}).mid(16, 16).toHex(' ');
     auto line = [&](const QByteArray &json) {
-        return QJsonDocument::fromJson(QByteArray(json).replace("%PTY", pty.toUtf8()).replace("%MODULE", module.toUtf8()))
+        return QJsonDocument::fromJson(
+                   QByteArray(json).replace("%PTY", pty.toUtf8()).replace("%MODULE", before).replace("%AFTER", after))
             .object();
     };
     QCOMPARE(Fields(lines[0]), line(R"({"port": "COM1", "device": "%PTY", "operation": "version",
@@ -244,7 +246,7 @@ void TestCliWindow::recordsItsOperations()
                                         "firmware": "KV 1.10", "config_before": "%MODULE", "outcome": "done"})"));
     QCOMPARE(Fields(lines[2]), line(R"({"port": "COM1", "device": "%PTY", "operation": "write",
                                         "firmware": "KV 1.10", "config_before": "%MODULE",
-                                        "config_after": "f9 5a 0c 07 3c 2a 40 24 59 ff 30 01 80 7f a5 0d",
+                                        "config_after": "%AFTER",
                                         "outcome": "done"})"));
     QFile file(sound);
     QVERIFY(file.open(QIODevice::ReadOnly));
@@ -285,7 +287,6 @@ void TestCliWindow::recordThatCannotBeWritten()
 // item shows it, turns it off, and on again with a file chosen.
 void TestCliWindow::tracesTheLine()
 {
-    using namespace e2e;
     Kv8Sim sim({QStringLiteral("--reply-delay-ms"), QStringLiteral("0")});
     const QString error = sim.start();
     QVERIFY2(error.isEmpty(), qPrintable(error));
@@ -346,7 +347,6 @@ void TestCliWindow::tracesTheLine()
 // Told once, in a box; the read still goes on to its own box.
 void TestCliWindow::traceThatCannotBeWritten()
 {
-    using namespace e2e;
     Kv8Sim sim({QStringLiteral("--reply-delay-ms"), QStringLiteral("0")});
     const QString error = sim.start();
     QVERIFY2(error.isEmpty(), qPrintable(error));

@@ -4,7 +4,9 @@
 // end, and trace-info's figures for a trace whose every figure is known.
 
 #include "CliRunner.h"
-#include "E2eSupport.h"
+#include "Kv8Sim.h"
+#include "ModuleFrames.h"
+#include "StartImage.h"
 #include "TraceFormat.h"
 #include "TraceSummary.h"
 
@@ -18,15 +20,9 @@
 #include <algorithm>
 #include <optional>
 
-using namespace e2e;
 using TraceEvent = TraceFormat::Event;
 
 namespace {
-
-// Times of 12, 7 and 150 s, both options on.
-const QString ModuleInit = QStringLiteral(
-    "16=0xF9,17=0x5A,18=12,19=7,20=150,21=0x2A,22=0x40,23=0x24,24=0x59,"
-    "25=0xFF,26=0x30,27=0x01,28=0x80,29=0x7F,30=0xA5,31=0x0D");
 
 std::optional<TraceFormat::Trace> ReadTrace(const QString &path)
 {
@@ -110,7 +106,7 @@ private slots:
 // simulator's own log (whole milliseconds, its own clock).
 void TestTrace::recordsWhatTheModuleSaw()
 {
-    Kv8Sim sim({QStringLiteral("--config-init"), ModuleInit, QStringLiteral("--reply-delay-ms"), QStringLiteral("20")});
+    Kv8Sim sim({QStringLiteral("--config-init"), StartInit(), QStringLiteral("--reply-delay-ms"), QStringLiteral("20")});
     const QString error = Started(sim);
     QVERIFY2(error.isEmpty(), qPrintable(error));
     QTemporaryDir dir;
@@ -197,7 +193,7 @@ void TestTrace::recordingKeepsTheFramesTiming()
     QTemporaryDir dir;
     QList<double> medians;
     for (const bool traced : {false, true}) {
-        Kv8Sim sim({QStringLiteral("--config-init"), ModuleInit, QStringLiteral("--reply-delay-ms"), QStringLiteral("5")});
+        Kv8Sim sim({QStringLiteral("--config-init"), StartInit(), QStringLiteral("--reply-delay-ms"), QStringLiteral("5")});
         const QString error = Started(sim);
         QVERIFY2(error.isEmpty(), qPrintable(error));
         QStringList arguments = {QStringLiteral("--port"), sim.ptyPath(), QStringLiteral("--fast")};
@@ -276,7 +272,7 @@ void TestTrace::replayRoundTrip()
     };
     const QString recorded = dir.filePath(QStringLiteral("zaznam.trace"));
     Pass original;
-    pass(QStringList{QStringLiteral("--config-init"), ModuleInit} + faults, recorded, &original);
+    pass(QStringList{QStringLiteral("--config-init"), StartInit()} + faults, recorded, &original);
     if (QTest::currentTestFailed())
         return;
     Pass replayed;
@@ -425,7 +421,7 @@ void TestTrace::traceInfoOfAKnownTrace()
 // Said once on stderr; the read goes on and reports as without a trace.
 void TestTrace::traceThatCannotBeWritten()
 {
-    Kv8Sim sim({QStringLiteral("--config-init"), ModuleInit});
+    Kv8Sim sim({QStringLiteral("--config-init"), StartInit()});
     const QString error = Started(sim);
     QVERIFY2(error.isEmpty(), qPrintable(error));
     QTemporaryDir dir;

@@ -7,6 +7,7 @@
 #include "MainWindow.h"
 #include "Program.h"
 #include "SpinEdit.h"
+#include "StartImage.h"
 
 #include <QAction>
 #include <QApplication>
@@ -21,15 +22,9 @@ using namespace e2e;
 
 namespace {
 
-// Module memory at the start of the configuration tests: both options on
-// (bits 1 and 2 clear), times 12, 7 and 150 s, and in the held bytes values
-// that look like frame bytes ('*', '@', '$', 'Y', '0') or the edges of a byte.
-const QStringList ModuleConfig{
-    QStringLiteral("--config-init"),
-    QStringLiteral("15=0x99,16=0x00,17=0x5A,18=12,19=7,20=150,21=0x2A,22=0x40,23=0x24,24=0x59,"
-                   "25=0xFF,26=0x30,27=0x01,28=0x80,29=0x7F,30=0xA5,31=0x0D,32=0x77")};
-
-const QByteArray Finish("@X0000*");
+// The start image with byte 16's six unused bits clear, which a write sets,
+// and values beside the configuration that nothing may touch.
+const QStringList ModuleConfig{QStringLiteral("--config-init"), StartInit({{15, 0x99}, {16, 0x00}, {32, 0x77}})};
 
 void checkBox(const SeenBox &box, const QString &title, const QString &text, QMessageBox::Icon icon)
 {
@@ -86,7 +81,7 @@ void TestE2e::versionQuery()
     QVERIFY(WaitFor([&] { return rig.engine().isIdle() && probe.ticks >= 4; }, 5000));
     QCOMPARE(child<QLabel>(*rig.form, "LBverze1")->text(), caption);
     // Asked once, never repeated, and silent either way.
-    QCOMPARE(rig.sim.received(), QList<QByteArray>{QByteArray("@G0000*")});
+    QCOMPARE(rig.sim.received(), QList<QByteArray>{Version});
     QCOMPARE(rig.watcher.boxes.size(), 0);
     QCOMPARE(rig.watcher.unexpected, 0);
 }
@@ -478,7 +473,7 @@ void TestE2e::deviceTypedByPath()
 
     child<QPushButton>(*program, "BTtest1")->click();
     QVERIFY(WaitFor([&] { return child<QLabel>(*program, "LBverze1")->text() == QLatin1String("KV 1.10"); }, 5000));
-    QCOMPARE(sim.received(), QList<QByteArray>{QByteArray("@G0000*")});
+    QCOMPARE(sim.received(), QList<QByteArray>{Version});
     QCOMPARE(watcher.unexpected, 0);
     program.reset();
 }

@@ -25,9 +25,6 @@ using namespace e2e;
 
 namespace {
 
-const QByteArray Finish("@X0000*");
-const QByteArray VersionQuery("@G0000*");
-
 const QString Unchanged = QStringLiteral("V modulu se nic nezměnilo.");
 const QString PartOfConfiguration =
     QStringLiteral("Modul může držet část nové konfigurace; načtěte ji z modulu, abyste viděli, co drží.");
@@ -151,7 +148,7 @@ void TestE2eStop::stop()
     child<QPushButton>(form, "BTtest1")->click();
     QVERIFY(WaitFor([&] { return label(form, "LBverze1") == QLatin1String("KV 1.10"); }, 3000));
     QCOMPARE(rig.sim.received().size(), sentBeforeStop + 1);
-    QCOMPARE(rig.sim.received().last(), VersionQuery);
+    QCOMPARE(rig.sim.received().last(), Version);
     QCOMPARE(rig.watcher.unexpected, 0);
 }
 

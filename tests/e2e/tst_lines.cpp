@@ -10,10 +10,10 @@
 
 #include "CliRunner.h"
 #include "E2eSupport.h"
-
 #include "MainWindow.h"
 #include "Program.h"
 #include "SpinEdit.h"
+#include "StartImage.h"
 
 #include <QAction>
 #include <QApplication>
@@ -24,35 +24,6 @@
 using namespace e2e;
 
 namespace {
-
-// Both options on, times 12, 7 and 150 s, and frame bytes among the held ones.
-const QString ModuleInit = QStringLiteral(
-    "16=0xF9,17=0x5A,18=12,19=7,20=150,21=0x2A,22=0x40,23=0x24,24=0x59,"
-    "25=0xFF,26=0x30,27=0x01,28=0x80,29=0x7F,30=0xA5,31=0x0D");
-
-const QByteArray Version("@G0000*");
-const QByteArray Finish("@X0000*");
-
-// The module's bytes after ModuleInit with byte 18 set, as W frames.
-QList<QByteArray> Writes(int predzvaneni)
-{
-    QList<QByteArray> frames;
-    for (const QString &pair : ModuleInit.split(QLatin1Char(','))) {
-        const int address = pair.section(QLatin1Char('='), 0, 0).toInt();
-        const int value = address == 18 ? predzvaneni : pair.section(QLatin1Char('='), 1).toInt(nullptr, 0);
-        frames << Command('W', quint8(address), quint8(value), quint8(address));
-    }
-    return frames;
-}
-
-QByteArray Memory(int predzvaneni)
-{
-    QByteArray m(256, '\0');
-    for (const QString &pair : ModuleInit.split(QLatin1Char(',')))
-        m[pair.section(QLatin1Char('='), 0, 0).toInt()] = char(pair.section(QLatin1Char('='), 1).toInt(nullptr, 0));
-    m[18] = char(predzvaneni);
-    return m;
-}
 
 // The frames of a sequence of passes; after a configuration pass the
 // sixteen reads of a careful read-back may follow, and again after a
@@ -118,7 +89,7 @@ void addLines(const char *what)
     for (int fast = 0; fast < 2; ++fast)
         for (const auto &line : lines)
             QTest::addRow("%s, %s, %s", what, fast ? "fast" : "ticks", qPrintable(line.first))
-                << QStringList{"--config-init", ModuleInit} + line.second << bool(fast);
+                << QStringList{"--config-init", StartInit()} + line.second << bool(fast);
 }
 
 } // namespace
@@ -185,9 +156,9 @@ void TestLines::window()
     QVERIFY(WaitFor([&] { return sim.received().endsWith(Finish); }, 3000));
     qInfo("read %lld ms, write %lld ms (to their boxes), %lld frames", readMs, writeMs,
           qint64(sim.received().size()));
-    QVERIFY(sentPasses(sim.received(), {{Reads(), true}, {Writes(20), true}, {{Finish}}}));
+    QVERIFY(sentPasses(sim.received(), {{Reads(), true}, {Writes({{18, 20}}), true}, {{Finish}}}));
     QVERIFY(sim.stop());
-    QCOMPARE(sim.configDump().toHex(' '), Memory(20).toHex(' '));
+    QCOMPARE(sim.configDump().toHex(' '), StartMemory({{18, 20}}).toHex(' '));
     QCOMPARE(watcher.unexpected, 0);
 }
 
@@ -223,10 +194,10 @@ void TestLines::cli()
     QCOMPARE(write.exitCode, 0);
     QCOMPARE(QString::fromUtf8(write.out),
              QStringLiteral("Konfigurace zapsána do modulu\nKontrola: modul drží zapsané hodnoty\n"));
-    QVERIFY(sentPasses(sim.received(), {{{Version}}, {Reads(), true}, {Reads(), true}, {Writes(20), true},
+    QVERIFY(sentPasses(sim.received(), {{{Version}}, {Reads(), true}, {Reads(), true}, {Writes({{18, 20}}), true},
                                         {{Finish}}, {Reads(), true}}));
     QVERIFY(sim.stop());
-    QCOMPARE(sim.configDump().toHex(' '), Memory(20).toHex(' '));
+    QCOMPARE(sim.configDump().toHex(' '), StartMemory({{18, 20}}).toHex(' '));
 }
 
 void TestLines::repliesAfterTheWait_data()
@@ -242,7 +213,7 @@ void TestLines::repliesAfterTheWait()
 {
     QFETCH(bool, fast);
 
-    Kv8Sim sim({"--baud", "9600", "--reply-delay-ms", "250", "--config-init", ModuleInit});
+    Kv8Sim sim({"--baud", "9600", "--reply-delay-ms", "250", "--config-init", StartInit()});
     const QString error = sim.start();
     QVERIFY2(error.isEmpty(), qPrintable(error));
     SettingsDir settings(fast ? QByteArray("[Options]\nFastTransfer=1\n") : QByteArray(), {{1, sim.ptyPath()}});
@@ -256,7 +227,7 @@ void TestLines::repliesAfterTheWait()
     if (watcher.boxes[0].text == QStringLiteral("Chyba čtení dat !"))
         return;
     QCOMPARE(watcher.boxes[0].text, QStringLiteral("Data načteny "));
-    const QByteArray memory = Memory(12);
+    const QByteArray memory = StartMemory();
     for (int a = 16; a <= 31; ++a)
         QCOMPARE(program->configuration()[a], quint8(memory[a]));
 }

@@ -2,7 +2,9 @@
 // with hand-written frames, the way the configurator will.
 
 #include "Bytes.h"
-#include "Kv8SimLauncher.h"
+#include "Kv8Sim.h"
+#include "ModuleFrames.h"
+#include "PseudoTerminal.h"
 
 #include <QFile>
 #include <QProcess>
@@ -11,7 +13,6 @@
 #include <QThread>
 #include <QtTest>
 
-#include <cerrno>
 #include <fcntl.h>
 #include <poll.h>
 #include <termios.h>
@@ -32,7 +33,6 @@ QByteArray soundBlock(quint16 address, char sample)
     return b;
 }
 
-const QByteArray kVersion("@G0000*");
 const QByteArray kErase = bytes({'@', 'E', 0x00, 0x10, 0x00, '0', '*'});
 
 // Time on the line for this many bytes at this rate, in ms (10 bits a byte).
@@ -44,17 +44,23 @@ struct Timed {
     int pieces = 0;  // reads it took
 };
 
+QByteArray readAll(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// kv8-sim, with this test's own end of its pseudo-terminal.
 class Sim {
 public:
-    explicit Sim(const QStringList &args)
+    explicit Sim(const QStringList &args) : sim_(args)
     {
-        QString error;
-        const QString pty = startKv8Sim(proc_, QStringLiteral(KV8_SIM_PATH), args, 3000, &error);
-        if (pty.isEmpty()) {
+        const QString error = sim_.start();
+        if (!error.isEmpty()) {
             qWarning("%s", qPrintable(error));
             return;
         }
-        fd_ = ::open(QFile::encodeName(pty).constData(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+        fd_ = ::open(QFile::encodeName(sim_.ptyPath()).constData(), O_RDWR | O_NOCTTY | O_NONBLOCK);
         if (fd_ < 0)
             return;
         termios t{};
@@ -66,32 +72,13 @@ public:
     {
         if (fd_ >= 0)
             ::close(fd_);
-        if (proc_.state() != QProcess::NotRunning) {
-            proc_.kill();
-            proc_.waitForFinished(3000);
-        }
     }
     bool ok() const { return fd_ >= 0; }
 
     void send(const QByteArray &b) { QCOMPARE(::write(fd_, b.constData(), size_t(b.size())), ssize_t(b.size())); }
 
     // Collects what arrives until `want` bytes are in or `ms` have passed.
-    QByteArray receive(int want, int ms = 500)
-    {
-        QByteArray got;
-        QElapsedTimer clock;
-        clock.start();
-        while (got.size() < want && clock.elapsed() < ms) {
-            pollfd p{fd_, POLLIN, 0};
-            if (::poll(&p, 1, int(ms - clock.elapsed())) <= 0)
-                continue;
-            char buf[256];
-            const ssize_t n = ::read(fd_, buf, sizeof buf);
-            if (n > 0)
-                got.append(buf, int(n));
-        }
-        return got;
-    }
+    QByteArray receive(int want, int ms = 500) { return receiveFrom(fd_, want, ms); }
 
     // One read of what has come within waitMs; empty when nothing has.
     QByteArray readOnce(int waitMs)
@@ -145,41 +132,27 @@ public:
         return r;
     }
 
-    bool terminate()
+    // Ends the simulator, which then writes its dumps; true when it ended well.
+    bool terminate() { return sim_.stop(); }
+    QByteArray configDump() const { return sim_.configDump(); }
+    QByteArray soundDump() const { return sim_.soundDump(); }
+    QString logPath() const { return sim_.logPath(); }
+    QByteArray log() const { return readAll(sim_.logPath()); }
+    // The traffic log's lines of one frame.
+    QList<LogEntry> frameLog(int frame) const
     {
-        proc_.terminate();
-        return proc_.waitForFinished(3000) && proc_.exitStatus() == QProcess::NormalExit && proc_.exitCode() == 0;
+        QList<LogEntry> out;
+        for (const LogEntry &e : sim_.log()) {
+            if (e.frame == frame)
+                out.append(e);
+        }
+        return out;
     }
 
 private:
-    QProcess proc_;
+    Kv8Sim sim_;
     int fd_ = -1;
 };
-
-QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-struct LogLine {
-    int ms;
-    QString direction;
-    QString rest;
-};
-
-// The traffic log lines of one frame.
-QList<LogLine> framesLog(const QString &path, int frame)
-{
-    static const QRegularExpression re(QStringLiteral(R"(^\s*(\d+) ms (\S+)\s+#(\d+)\s+(.*)$)"));
-    QList<LogLine> out;
-    for (const QByteArray &raw : readAll(path).split('\n')) {
-        const QRegularExpressionMatch m = re.match(QString::fromLatin1(raw));
-        if (m.hasMatch() && m.captured(3).toInt() == frame)
-            out.append(LogLine{m.captured(1).toInt(), m.captured(2), m.captured(4)});
-    }
-    return out;
-}
 
 }
 
@@ -219,7 +192,7 @@ void TestKv8Sim::versionReply()
     QFETCH(char, version);
     Sim sim(args);
     QVERIFY(sim.ok());
-    const QByteArray r = sim.ask("@G0000*", 4);
+    const QByteArray r = sim.ask(Version, 4);
     QCOMPARE(r.size(), 4);
     QCOMPARE(r.at(2), version);
     QCOMPARE(r.at(3), '*');
@@ -227,9 +200,7 @@ void TestKv8Sim::versionReply()
 
 void TestKv8Sim::configWriteReadAndDump()
 {
-    QTemporaryDir dir;
-    const QString dump = dir.filePath("config.bin");
-    Sim sim({"--config-init", "16=0x00,18=12", "--dump-config", dump});
+    Sim sim({"--config-init", "16=0x00,18=12"});
     QVERIFY(sim.ok());
 
     QCOMPARE(sim.ask(bytes({'@', 'R', 18, '0', '0', '0', '*'}), 2), bytes({12, '*'}));
@@ -242,11 +213,11 @@ void TestKv8Sim::configWriteReadAndDump()
     QCOMPARE(sim.ask(bytes({'@', 'W', 17, 0x44, 18, '0', '*'}), 2), QByteArray());
     QCOMPARE(sim.ask(bytes({'@', 'R', 17, '0', '0', '0', '*'}), 2), bytes({0x00, '*'}));
     // T and X are silent.
-    QCOMPARE(sim.ask("@T0000*", 1), QByteArray());
-    QCOMPARE(sim.ask("@X0000*", 1), QByteArray());
+    QCOMPARE(sim.ask(SoundTest, 1), QByteArray());
+    QCOMPARE(sim.ask(Finish, 1), QByteArray());
 
     QVERIFY(sim.terminate());
-    const QByteArray cfg = readAll(dump);
+    const QByteArray cfg = sim.configDump();
     QCOMPARE(cfg.size(), 256);
     QCOMPARE(quint8(cfg.at(16)), quint8(0x2A));
     QCOMPARE(quint8(cfg.at(17)), quint8(0x00));
@@ -258,9 +229,8 @@ void TestKv8Sim::configWriteReadAndDump()
 void TestKv8Sim::eraseBlocksAndWav()
 {
     QTemporaryDir dir;
-    const QString raw = dir.filePath("sound.bin");
     const QString wav = dir.filePath("sound.wav");
-    Sim sim({"--sound-init", "0x11", "--dump-sound", raw, "--dump-wav", wav});
+    Sim sim({"--sound-init", "0x11", "--dump-wav", wav});
     QVERIFY(sim.ok());
 
     QCOMPARE(sim.ask(bytes({'@', 'E', 0x00, 0x10, 0x00, '0', '*'}), 2), QByteArray("Y*"));
@@ -288,7 +258,7 @@ void TestKv8Sim::eraseBlocksAndWav()
     QCOMPARE(sim.ask(block, 2), QByteArray());
 
     QVERIFY(sim.terminate());
-    const QByteArray mem = readAll(raw);
+    const QByteArray mem = sim.soundDump();
     QCOMPARE(mem.size(), 0x7000);
     QCOMPARE(mem.left(32), QByteArray(32, char(0x80)));
     for (int i = 0; i < 32; ++i)
@@ -312,15 +282,15 @@ void TestKv8Sim::dropAndResync()
 {
     Sim sim({"--drop", "2", "--drop-every", "5", "--frame-gap-ms", "60"});
     QVERIFY(sim.ok());
-    QCOMPARE(sim.ask("@G0000*", 4).size(), 4);  // 1
-    QCOMPARE(sim.ask("@G0000*", 4), QByteArray());  // 2 dropped
-    QCOMPARE(sim.ask("@G0000*", 4).size(), 4);  // 3
+    QCOMPARE(sim.ask(Version, 4).size(), 4);  // 1
+    QCOMPARE(sim.ask(Version, 4), QByteArray());  // 2 dropped
+    QCOMPARE(sim.ask(Version, 4).size(), 4);  // 3
     // Garbage in front of a frame is skipped.
-    QCOMPARE(sim.ask(bytes({0x00, '*', 'Y', 0xFF}) + "@G0000*", 4).size(), 4);  // 4
-    QCOMPARE(sim.ask("@G0000*", 4), QByteArray());  // 5 dropped (every 5th)
+    QCOMPARE(sim.ask(bytes({0x00, '*', 'Y', 0xFF}) + Version, 4).size(), 4);  // 4
+    QCOMPARE(sim.ask(Version, 4), QByteArray());  // 5 dropped (every 5th)
     // A frame cut short is forgotten after the gap, and the next one answered.
     QCOMPARE(sim.ask(bytes({'@', 'R', 16}), 2), QByteArray());
-    QCOMPARE(sim.ask("@G0000*", 4).size(), 4);  // 6
+    QCOMPARE(sim.ask(Version, 4).size(), 4);  // 6
     // A lost end byte costs that frame only.
     QCOMPARE(sim.ask(bytes({'@', 'R', 16, '0', '0', '0', '@', 'G', '0', '0', '0', '0', '*'}), 4).size(), 4);  // 7
 }
@@ -333,7 +303,7 @@ void TestKv8Sim::replyTiming_data()
     QTest::addColumn<double>("minMs");
     QTest::addColumn<int>("maxMs");  // generous: the machine may be busy
 
-    const QByteArrayList version{kVersion};
+    const QByteArrayList version{Version};
     const QByteArrayList erase{kErase};
     const QByteArrayList readCfg{bytes({'@', 'R', 16, '0', '0', '0', '*'})};
     const QByteArrayList block{soundBlock(0x1000, char(0x80))};
@@ -365,7 +335,7 @@ void TestKv8Sim::replyTiming_data()
     // Written while the first is still on the line, the second frame
     // follows it there: it is in at 14 byte times, not 3 ms + 7.
     QTest::newRow("9600 Bd, second write behind the first")
-        << wire << QByteArrayList{kVersion, kVersion} << versionReply + versionReply << wireMs(14 + 4, 9600)
+        << wire << QByteArrayList{Version, Version} << versionReply + versionReply << wireMs(14 + 4, 9600)
         << 1500;
     // The reply waits for the burst to leave the line.
     QTest::newRow("9600 Bd, reply after a flood")
@@ -397,7 +367,7 @@ void TestKv8Sim::slowWireDeliversReplyInPieces()
     // which a reader polling every few ms sees as several reads.
     Sim sim({"--baud", "110", "--reply-delay-ms", "0"});
     QVERIFY(sim.ok());
-    const Timed r = sim.timedAsk(kVersion, 4, 5000);
+    const Timed r = sim.timedAsk(Version, 4, 5000);
     QCOMPARE(r.bytes, QByteArray("VK\x1A*"));
     QVERIFY2(r.ms >= wireMs(7 + 4, 110), qPrintable(QString::number(r.ms)));
     QVERIFY2(r.pieces >= 2, qPrintable(QString::number(r.pieces)));
@@ -417,10 +387,7 @@ void TestKv8Sim::lostOrDropped()
     QFETCH(QStringList, args);
     QFETCH(QString, marker);
     QFETCH(int, stored);
-    QTemporaryDir dir;
-    const QString dump = dir.filePath("config.bin");
-    const QString log = dir.filePath("traffic.log");
-    Sim sim(args + QStringList{"--dump-config", dump, "--log", log});
+    Sim sim(args);
     QVERIFY(sim.ok());
     QCOMPARE(sim.ask(bytes({'@', 'W', 16, 0x05, 16, '0', '*'}), 2), QByteArray("Y*"));
     QCOMPARE(sim.ask(bytes({'@', 'W', 17, 0x06, 17, '0', '*'}), 2), QByteArray());
@@ -428,22 +395,19 @@ void TestKv8Sim::lostOrDropped()
     QCOMPARE(sim.ask(bytes({'@', 'R', 17, '0', '0', '0', '*'}), 2), bytes({quint8(stored), '*'}));
     QVERIFY(sim.terminate());
 
-    const QByteArray cfg = readAll(dump);
+    const QByteArray cfg = sim.configDump();
     QCOMPARE(cfg.size(), 256);
     QCOMPARE(int(quint8(cfg.at(16))), 0x05);
     QCOMPARE(int(quint8(cfg.at(17))), stored);
-    const QList<LogLine> second = framesLog(log, 2);
+    const QList<LogEntry> second = sim.frameLog(2);
     QVERIFY(!second.isEmpty());
-    QVERIFY(std::any_of(second.begin(), second.end(), [&](const LogLine &l) { return l.direction == marker; }));
-    QVERIFY(std::none_of(second.begin(), second.end(), [](const LogLine &l) { return l.direction == "TX"; }));
+    QVERIFY(std::any_of(second.begin(), second.end(), [&](const LogEntry &l) { return l.direction == marker; }));
+    QVERIFY(std::none_of(second.begin(), second.end(), [](const LogEntry &l) { return l.direction == "TX"; }));
 }
 
 void TestKv8Sim::corruptConfig()
 {
-    QTemporaryDir dir;
-    const QString dump = dir.filePath("config.bin");
-    const QString log = dir.filePath("traffic.log");
-    Sim sim({"--corrupt-config", "20=0x33", "--corrupt-config", "21=0x44", "--dump-config", dump, "--log", log});
+    Sim sim({"--corrupt-config", "20=0x33", "--corrupt-config", "21=0x44"});
     QVERIFY(sim.ok());
     QCOMPARE(sim.ask(bytes({'@', 'W', 20, 0x07, 20, '0', '*'}), 2), QByteArray("Y*"));
     QCOMPARE(sim.ask(bytes({'@', 'R', 20, '0', '0', '0', '*'}), 2), bytes({0x33, '*'}));
@@ -451,24 +415,22 @@ void TestKv8Sim::corruptConfig()
     QCOMPARE(sim.ask(bytes({'@', 'R', 22, '0', '0', '0', '*'}), 2), bytes({0x07, '*'}));
     QVERIFY(sim.terminate());
 
-    const QByteArray cfg = readAll(dump);
+    const QByteArray cfg = sim.configDump();
     QCOMPARE(cfg.size(), 256);
     QCOMPARE(int(quint8(cfg.at(20))), 0x33);
     QCOMPARE(int(quint8(cfg.at(21))), 0x00);  // only a W meets the other value
     QCOMPARE(int(quint8(cfg.at(22))), 0x07);
-    QVERIFY(framesLog(log, 1).value(0).rest.contains("CORRUPT"));
-    QVERIFY(!framesLog(log, 3).value(0).rest.contains("CORRUPT"));
+    QVERIFY(sim.frameLog(1).value(0).meaning.contains("CORRUPT"));
+    QVERIFY(!sim.frameLog(3).value(0).meaning.contains("CORRUPT"));
 }
 
 void TestKv8Sim::repeatedReply()
 {
-    QTemporaryDir dir;
-    const QString log = dir.filePath("traffic.log");
-    Sim sim({"--repeat-reply", "2", "--repeat-after-ms", "400", "--log", log});
+    Sim sim({"--repeat-reply", "2", "--repeat-after-ms", "400"});
     QVERIFY(sim.ok());
     const QByteArray version("VK\x1A*");
 
-    QCOMPARE(sim.timedAsk(kVersion, 4, 1000).bytes, version);
+    QCOMPARE(sim.timedAsk(Version, 4, 1000).bytes, version);
     QCOMPARE(sim.receive(64, 700), QByteArray());
 
     const Timed twice = sim.timedAsk(bytes({'@', 'R', 16, '0', '0', '0', '*'}), 4, 3000);
@@ -476,17 +438,17 @@ void TestKv8Sim::repeatedReply()
     QVERIFY2(twice.ms >= 400, qPrintable(QString::number(twice.ms)));
     QCOMPARE(sim.receive(64, 700), QByteArray());
 
-    QCOMPARE(sim.timedAsk(kVersion, 4, 1000).bytes, version);
+    QCOMPARE(sim.timedAsk(Version, 4, 1000).bytes, version);
     QCOMPARE(sim.receive(64, 700), QByteArray());
     QVERIFY(sim.terminate());
 
     // The module's own clock: the copy leaves 400 ms after the reply.
-    QList<LogLine> sent;
-    for (const LogLine &l : framesLog(log, 2))
+    QList<LogEntry> sent;
+    for (const LogEntry &l : sim.frameLog(2))
         if (l.direction == "TX")
             sent.append(l);
     QCOMPARE(sent.size(), 2);
-    QVERIFY(sent.at(1).rest.contains("REPEAT"));
+    QVERIFY(sent.at(1).meaning.contains("REPEAT"));
     QVERIFY2(sent.at(1).ms - sent.at(0).ms >= 400, qPrintable(QString::number(sent.at(1).ms - sent.at(0).ms)));
 }
 
@@ -494,14 +456,12 @@ void TestKv8Sim::repeatedReply()
 // same delays.
 void TestKv8Sim::jitteredReplies()
 {
-    QTemporaryDir dir;
     QList<QList<int>> drawn;
     for (const char *seed : {"3", "3", "4"}) {
-        const QString log = dir.filePath(QStringLiteral("traffic-%1.log").arg(drawn.size()));
-        Sim sim({"--reply-jitter-ms", "20-80", "--seed", seed, "--log", log});
+        Sim sim({"--reply-jitter-ms", "20-80", "--seed", seed});
         QVERIFY(sim.ok());
         for (int i = 0; i < 12; ++i) {
-            const Timed r = sim.timedAsk(kVersion, 4, 1000);
+            const Timed r = sim.timedAsk(Version, 4, 1000);
             QCOMPARE(r.bytes, QByteArray("VK\x1A*"));
             QVERIFY2(r.ms >= 20 && r.ms < 600, qPrintable(QString::number(r.ms)));
         }
@@ -509,9 +469,9 @@ void TestKv8Sim::jitteredReplies()
         static const QRegularExpression delay(QStringLiteral("reply after (\\d+) ms"));
         QList<int> delays;
         for (int frame = 1; frame <= 12; ++frame)
-            for (const LogLine &l : framesLog(log, frame))
+            for (const LogEntry &l : sim.frameLog(frame))
                 if (l.direction == "RX")
-                    delays << delay.match(l.rest).captured(1).toInt();
+                    delays << delay.match(l.meaning).captured(1).toInt();
         QCOMPARE(delays.size(), 12);
         for (int d : delays)
             QVERIFY(d >= 20 && d <= 80);
@@ -561,7 +521,7 @@ void TestKv8Sim::latencyTimerBunchesReplies()
             }
         };
         for (int i = 0; i < 5; ++i) {
-            sim.send(kVersion);
+            sim.send(Version);
             readUntil(clock.elapsed() + 30);
         }
         readUntil(clock.elapsed() + 300);
@@ -584,16 +544,14 @@ void TestKv8Sim::latencyTimerBunchesReplies()
 
 void TestKv8Sim::byteCountsAtExit()
 {
-    QTemporaryDir dir;
-    const QString log = dir.filePath("traffic.log");
-    Sim sim({"--drop", "2", "--flood-at", "3", "--flood-size", "10", "--log", log});
+    Sim sim({"--drop", "2", "--flood-at", "3", "--flood-size", "10"});
     QVERIFY(sim.ok());
-    QCOMPARE(sim.ask(bytes({0x00, 0x01, 0x02}) + kVersion, 4).size(), 4);
+    QCOMPARE(sim.ask(bytes({0x00, 0x01, 0x02}) + Version, 4).size(), 4);
     QCOMPARE(sim.ask(bytes({'@', 'R', 16, '0', '0', '0', '*'}), 2), QByteArray());
     QCOMPARE(sim.ask(soundBlock(0x1000, 0x11), 12).size(), 12);
     QVERIFY(sim.terminate());
 
-    const QList<QByteArray> lines = readAll(log).split('\n');
+    const QList<QByteArray> lines = sim.log().split('\n');
     // upload-bench reads the frame count from the END line.
     static const QRegularExpression end(QStringLiteral(R"(END .*, (\d+) frame\(s\))"));
     int at = -1;
@@ -630,10 +588,9 @@ void TestKv8Sim::replaysATrace()
                 "420500 rx 2a\n"
                 "720000 rx 05 2a\n");
     }
-    const QString log = dir.filePath("traffic.log");
-    Sim sim({"--replay", trace, "--log", log});
+    Sim sim({"--replay", trace});
     QVERIFY(sim.ok());
-    const Timed version = sim.timedAsk(kVersion, 4, 1000);
+    const Timed version = sim.timedAsk(Version, 4, 1000);
     QCOMPARE(version.bytes, QByteArray("VK\x1A*"));
     QVERIFY2(version.ms >= 100, qPrintable(QString::number(version.ms)));
     const QByteArray read = bytes({'@', 'R', 16, '0', '0', '0', '*'});
@@ -644,13 +601,13 @@ void TestKv8Sim::replaysATrace()
     QCOMPARE(sim.ask(read, 2), bytes({0x05, '*'}));
     QCOMPARE(sim.ask(bytes({'@', 'R', 17, '0', '0', '0', '*'}), 2), QByteArray());
     QVERIFY(sim.terminate());
-    QVERIFY(framesLog(log, 2).value(0).rest.contains("REPLAY of recorded frame 2"));
-    QVERIFY(framesLog(log, 4).value(0).rest.contains("REPLAY: again, answered with recorded frame 3's reply"));
-    QVERIFY(framesLog(log, 5).value(0).rest.contains("REPLAY: no recorded frame left like it"));
+    QVERIFY(sim.frameLog(2).value(0).meaning.contains("REPLAY of recorded frame 2"));
+    QVERIFY(sim.frameLog(4).value(0).meaning.contains("REPLAY: again, answered with recorded frame 3's reply"));
+    QVERIFY(sim.frameLog(5).value(0).meaning.contains("REPLAY: no recorded frame left like it"));
 
     // A file that is no trace ends the run at once.
     QProcess other;
-    other.start(QStringLiteral(KV8_SIM_PATH), {"--replay", log});
+    other.start(QStringLiteral(KV8_SIM_PATH), {"--replay", sim.logPath()});
     QVERIFY(other.waitForFinished(5000));
     QCOMPARE(other.exitCode(), 2);
     QVERIFY(other.readAllStandardError().contains("is no line trace"));

@@ -9,6 +9,25 @@
 #include <pty.h>
 #include <unistd.h>
 
+// Whatever arrives on a non-blocking descriptor within the time given, up to
+// the count asked for (or a little more, as it came).
+inline QByteArray receiveFrom(int fd, int count, int timeoutMs)
+{
+    QByteArray got;
+    QElapsedTimer timer;
+    timer.start();
+    while (got.size() < count && timer.elapsed() < timeoutMs) {
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, 10) <= 0)
+            continue;
+        char chunk[512];
+        const ssize_t n = ::read(fd, chunk, sizeof chunk);
+        if (n > 0)
+            got.append(chunk, int(n));
+    }
+    return got;
+}
+
 // The far end of the module's line: a pseudo-terminal whose slave the program
 // opens as its port. Only the master is kept, so the master reports a hang-up
 // whenever nobody holds the slave.
@@ -66,22 +85,7 @@ public:
     }
 
     // Whatever arrives within the time given, up to the count asked for.
-    QByteArray receive(int count, int timeoutMs)
-    {
-        QByteArray got;
-        QElapsedTimer timer;
-        timer.start();
-        while (got.size() < count && timer.elapsed() < timeoutMs) {
-            pollfd p{m_master, POLLIN, 0};
-            if (::poll(&p, 1, 10) <= 0)
-                continue;
-            char chunk[512];
-            const ssize_t n = ::read(m_master, chunk, sizeof chunk);
-            if (n > 0)
-                got.append(chunk, int(n));
-        }
-        return got;
-    }
+    QByteArray receive(int count, int timeoutMs) { return receiveFrom(m_master, count, timeoutMs); }
 
 private:
     int m_master = -1;

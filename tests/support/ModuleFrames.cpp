@@ -1,0 +1,57 @@
+#include "ModuleFrames.h"
+
+QByteArray Command(char letter, quint8 p1, quint8 p2, quint8 p3)
+{
+    QByteArray frame("@");
+    frame += letter;
+    frame += char(p1);
+    frame += char(p2);
+    frame += char(p3);
+    frame += "0*";
+    return frame;
+}
+
+QByteArray Read(int address)
+{
+    return Command('R', quint8(address));
+}
+
+QByteArray Write(int address, int value)
+{
+    return Command('W', quint8(address), quint8(value), quint8(address));
+}
+
+QList<QByteArray> Reads()
+{
+    QList<QByteArray> frames;
+    for (int a = 16; a <= 31; ++a)
+        frames << Read(a);
+    return frames;
+}
+
+QList<QByteArray> Folded(const QList<QByteArray> &frames)
+{
+    QList<QByteArray> out;
+    for (const QByteArray &f : frames) {
+        if (out.isEmpty() || out.last() != f)
+            out.append(f);
+    }
+    return out;
+}
+
+QList<QByteArray> WithoutReadBacks(const QList<QByteArray> &frames)
+{
+    const QList<QByteArray> folded = Folded(frames);
+    const QList<QByteArray> reads = Reads();
+    QList<QByteArray> out;
+    for (qsizetype i = 0; i < folded.size();) {
+        const QByteArray last = out.isEmpty() ? QByteArray() : out.last();
+        const bool afterPass = last == reads.last() || (last.startsWith("@W") && quint8(last.at(2)) == 31);
+        if (afterPass && folded.mid(i, reads.size()) == reads) {
+            i += reads.size();
+            continue;
+        }
+        out << folded.at(i++);
+    }
+    return out;
+}
