@@ -388,6 +388,9 @@ void TestCli::badInputSendsNothing_data()
     QTest::newRow("--set, a bad one after a good one in the same --set")
         << QStringList{"write", "--set", "reset=20", "predzvaneni=2", "--verify"} << QByteArray() << 1
         << QStringList{"\"predzvaneni\"", "3 až 40"};
+    QTest::newRow("--set=, a bad one after a good one in the same --set")
+        << QStringList{"write", "--set=reset=20", "predzvaneni=2"} << QByteArray() << 1
+        << QStringList{"\"predzvaneni\"", "3 až 40"};
     QTest::newRow("sound of unknown format") << QStringList{"upload", "%FILE"} << QByteArray(200, 'x') << 5
                                              << QStringList{"%FILE", "neznámý formát"};
     QTest::newRow("sound file too short") << QStringList{"upload", "%FILE"} << QByteArray("just text\n") << 5

@@ -99,6 +99,8 @@ private slots:
     void replayRoundTrip_data();
     void replayRoundTrip();
     void traceInfoOfAKnownTrace();
+    void notATrace_data();
+    void notATrace();
     void traceThatCannotBeWritten();
 };
 
@@ -406,16 +408,34 @@ void TestTrace::traceInfoOfAKnownTrace()
     QCOMPARE(o.value("retries").toInt(), 2);
     QCOMPARE(o.value("bursts").toObject(),
              QJsonObject({{"count", 10}, {"largest_bytes", 4}, {"median_gap_ms", 101.4}}));
+}
 
-    // A file that is no trace names the line where it stops being one.
+void TestTrace::notATrace_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<int>("line");      // where it stops being a trace
+
+    QTest::newRow("an unknown event") << QByteArray("# navelo-trace 1\n12 tx 40 47\n13 sem nepatri\n") << 3;
+    QTest::newRow("a field without a key") << QByteArray("# navelo-trace 1\n123 eng taken =1\n") << 2;
+    QTest::newRow("a field without '='") << QByteArray("# navelo-trace 1\n123 eng taken op\n") << 2;
+}
+
+// A file that is no trace names the line where it stops being one.
+void TestTrace::notATrace()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(int, line);
+
+    QTemporaryDir dir;
     QFile other(dir.filePath(QStringLiteral("jine.txt")));
     QVERIFY(other.open(QIODevice::WriteOnly));
-    other.write("# navelo-trace 1\n12 tx 40 47\n13 sem nepatri\n");
+    other.write(text);
     other.close();
     const CliRun bad = RunCli({QStringLiteral("trace-info"), other.fileName()});
     QCOMPARE(bad.exitCode, 1);
-    QCOMPARE(QString::fromUtf8(bad.err),
-             QStringLiteral("Soubor %1 není záznam komunikace (řádek 3)\n").arg(QDir::toNativeSeparators(other.fileName())));
+    QCOMPARE(QString::fromUtf8(bad.err), QStringLiteral("Soubor %1 není záznam komunikace (řádek %2)\n")
+                                             .arg(QDir::toNativeSeparators(other.fileName()))
+                                             .arg(line));
 }
 
 // Said once on stderr; the read goes on and reports as without a trace.

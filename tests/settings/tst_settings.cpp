@@ -11,14 +11,11 @@
 #include <climits>
 
 #ifdef Q_OS_UNIX
-#include <cerrno>
-#include <cstring>
-#include <grp.h>
-#include <sys/resource.h>
+#include "ChildCase.h"
+
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #endif
 
@@ -76,8 +73,6 @@ const QByteArray NewLine("\n");
 // What stands at the settings path in a case of the situations table.
 enum class Place { File, ReadOnlyFile, Nothing, Fifo, Socket, DeviceLink };
 
-constexpr uid_t Nobody = 65534;
-
 QString kindAt(const QString &path)
 {
     struct stat status;
@@ -104,75 +99,6 @@ QByteArray runCase(const QString &path, int port)
     out += QByteArray::number(settings.readPortNumber()) + '\n';
     out += errorOf([&] { settings.writePortNumber(port); }).toUtf8() + '\n';
     return out;
-}
-
-// Runs the case in a child process: as nobody where we are root (root writes
-// into read-only folders), under the file size limit, and with an alarm, so
-// that an open that blocks fails the case rather than hanging the suite and
-// a SIGXFSZ kills only the child. The child's lines come back through a pipe;
-// a first line "skip ..." says why the case could not run.
-struct ChildResult
-{
-    QList<QByteArray> lines;
-    QString died;
-};
-
-ChildResult runInChild(const QString &path, int port, rlim_t sizeLimit, bool needsUnprivileged)
-{
-    ChildResult result;
-    int fds[2];
-    if (::pipe(fds) != 0) {
-        result.died = QStringLiteral("pipe failed");
-        return result;
-    }
-    const pid_t pid = ::fork();
-    if (pid < 0) {
-        ::close(fds[0]);
-        ::close(fds[1]);
-        result.died = QStringLiteral("fork failed: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
-        return result;
-    }
-    if (pid == 0) {
-        ::close(fds[0]);
-        QByteArray out;
-        ::alarm(20);
-        if (::geteuid() == 0
-            && (::setgroups(0, nullptr) != 0 || ::setgid(Nobody) != 0 || ::setuid(Nobody) != 0)
-            && needsUnprivileged) {
-            out = QByteArray("skip cannot become nobody (uid 65534) to give up root's rights: ") + std::strerror(errno) + '\n';
-        } else {
-            if (sizeLimit != 0) {
-                struct rlimit limit;
-                ::getrlimit(RLIMIT_FSIZE, &limit);
-                limit.rlim_cur = sizeLimit;
-                ::setrlimit(RLIMIT_FSIZE, &limit);
-            }
-            out = runCase(path, port);
-        }
-        qint64 done = 0;
-        while (done < out.size()) {
-            const ssize_t n = ::write(fds[1], out.constData() + done, static_cast<size_t>(out.size() - done));
-            if (n <= 0)
-                break;
-            done += n;
-        }
-        ::_exit(0);
-    }
-    ::close(fds[1]);
-    QByteArray all;
-    char buffer[4096];
-    ssize_t n;
-    while ((n = ::read(fds[0], buffer, sizeof buffer)) > 0)
-        all.append(buffer, n);
-    ::close(fds[0]);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    if (WIFSIGNALED(status))
-        result.died = QStringLiteral("the case died of signal %1 (%2)").arg(WTERMSIG(status)).arg(QString::fromLocal8Bit(strsignal(WTERMSIG(status))));
-    else if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        result.died = QStringLiteral("the case exited with status %1").arg(WEXITSTATUS(status));
-    result.lines = all.split('\n');
-    return result;
 }
 #endif
 
@@ -780,7 +706,7 @@ void TestSettings::situations()
 
     // As root a wrong write could replace /dev/null: the device case runs as nobody or not at all.
     const bool needsUnprivileged = readOnlyFolder || Place(place) == Place::ReadOnlyFile || Place(place) == Place::DeviceLink;
-    const ChildResult child = runInChild(path, port, rlim_t(sizeLimit), needsUnprivileged);
+    const ChildResult child = runInChild([&] { return runCase(path, port); }, rlim_t(sizeLimit), needsUnprivileged);
     QVERIFY2(child.died.isEmpty(), qPrintable(child.died));
     if (child.lines.value(0).startsWith("skip "))
         QSKIP(child.lines.value(0).mid(5).constData());
