@@ -3,8 +3,7 @@
 #include "ConfigFile.h"
 #include "ConfigMapping.h"
 #include "ConfigPanel.h"
-#include "FastPacer.h"
-#include "Frames.h"
+#include "EngineDriver.h"
 #include "HandlerGuard.h"
 #include "MessageBoxes.h"
 #include "PortCatalog.h"
@@ -37,7 +36,6 @@
 #include <QSignalBlocker>
 #include <QStatusBar>
 #include <QTime>
-#include <QTimer>
 #include <QVBoxLayout>
 #include <QWindow>
 
@@ -103,20 +101,14 @@ MainWindow::MainWindow(QWidget *parent, std::shared_ptr<const PortProvider> port
     m_soundLoader = std::make_unique<SoundLoader>(this);
     m_preview = new SoundPreview(this);
 
-    m_timer = new QTimer(this);
-    m_timer->setObjectName(QStringLiteral("Timer1"));
-    m_timer->setInterval(TransferEngine::TickIntervalMs);
-    m_timer->setTimerType(Qt::PreciseTimer);
-    // The tick runs from the event queue, not inside the timer's own event:
-    // Qt never delivers a timer's event again while it is still being
-    // handled, and the message boxes shown from a tick need ticks to go on
-    // running underneath them.
-    connect(m_timer, &QTimer::timeout, this, [this] {
-        QMetaObject::invokeMethod(
-            this, [this] { runGuarded([this] { tick(); }); }, Qt::QueuedConnection);
-    });
-    m_timer->start();
-    m_fastPacer = new FastPacer(m_port.channel(), m_engine, this);
+    // Ticking from now on, also while idle, and under the boxes of the
+    // start-up steps.
+    m_driver = new EngineDriver(m_port.channel(), m_engine, EngineDriver::Ticking::Always, this);
+    m_driver->timer()->setObjectName(QStringLiteral("Timer1"));
+    m_driver->setStepRunner([](const std::function<void()> &step) { runGuarded(step); });
+    // The label "přenos dat" follows the bar, one tick late at most.
+    connect(m_driver, &EngineDriver::tickStarting, this,
+            [this] { m_barLabel->setVisible(!m_progressBar->isHidden()); });
 
     runGuarded([this] { startUp(); });
 
@@ -128,7 +120,7 @@ MainWindow::MainWindow(QWidget *parent, std::shared_ptr<const PortProvider> port
 
 MainWindow::~MainWindow()
 {
-    m_timer->stop();
+    m_driver->timer()->stop();
     stopTrace();
 }
 
@@ -431,7 +423,7 @@ void MainWindow::cancelTransfer()
 {
     if (m_engine.isIdle())
         return;
-    m_engine.cancel();
+    m_driver->cancel();
 }
 
 QString MainWindow::portLabel() const
@@ -500,13 +492,13 @@ void MainWindow::closeEvent(QCloseEvent *event)
             return;
         }
         m_closing = true;
-        m_engine.cancel();
+        m_driver->cancel();
     }
     // A settings file that cannot be written is reported, and the program
     // still ends: the user asked to close, and the port is closed by then.
     runGuarded([this] { closePortAndSaveSettings(); });
     // No transfer goes on, and no box of one opens, once the window is gone.
-    m_timer->stop();
+    m_driver->timer()->stop();
     event->accept();
 }
 
@@ -533,14 +525,6 @@ void MainWindow::fitOuterSize()
     m_outerSizeFitted = true;
     resize(designOuterSize().shrunkBy(frame));
     placeOnScreen();
-}
-
-void MainWindow::tick()
-{
-    // The label "přenos dat" follows the bar, one tick late at most.
-    m_barLabel->setVisible(!m_progressBar->isHidden());
-    m_engine.tick();
-    m_fastPacer->rearm();
 }
 
 void MainWindow::loadSound()
@@ -651,7 +635,7 @@ void MainWindow::readConfiguration()
     if (!startRecord(QStringLiteral("read")))
         return;
     const bool idle = m_engine.isIdle();
-    m_engine.startConfigRead();
+    m_driver->start([this] { m_engine.startConfigRead(); });
     operationStarted(idle);
 }
 
@@ -666,7 +650,7 @@ void MainWindow::writeConfiguration()
         return;
     if (OperationRecord *line = idle ? m_record.pending() : nullptr)
         line->configBefore = m_record.moduleConfiguration();
-    m_engine.startConfigWrite();
+    m_driver->start([this] { m_engine.startConfigWrite(); });
     operationStarted(idle);
 }
 
@@ -694,7 +678,7 @@ void MainWindow::uploadSound()
     }
     if (idle)
         m_uploadSound = m_sound;
-    m_engine.startSoundUpload();
+    m_driver->start([this] { m_engine.startSoundUpload(); });
     operationStarted(idle);
 }
 
@@ -703,7 +687,7 @@ void MainWindow::testSound()
     const bool idle = m_engine.isIdle();
     if (!startRecord(QStringLiteral("test-sound")))
         return;
-    m_engine.testSound();
+    m_driver->start([this] { m_engine.testSound(); });
     // Nothing is awaited, so nothing else would tell that the frame went nowhere.
     const bool lost = m_port.wasLost();
     if (idle)
@@ -727,7 +711,7 @@ void MainWindow::queryVersion()
     if (!startRecord(QStringLiteral("version")))
         return;
     const bool idle = m_engine.isIdle();
-    m_engine.startVersionQuery();
+    m_driver->start([this] { m_engine.startVersionQuery(); });
     operationStarted(idle);
 }
 
@@ -816,9 +800,7 @@ void MainWindow::setProgress(int percent)
     const double share = m_engine.answeredShare();
     // The pace is known once a few items are done.
     constexpr double FewItems = 3;
-    const int items = m_operation == TransferEngine::Operation::SoundUpload
-                          ? SoundImage::UploadedSamples / Frames::SoundBlockSamples
-                          : ConfigImage::LastExchanged - ConfigImage::FirstExchanged + 1;
+    const int items = TransferEngine::plannedItems(m_operation);
     int secondsLeft = -1;
     if (share * items >= FewItems - 0.5)
         secondsLeft = int(std::lround(m_operationClock.elapsed() / 1000.0 * (1 - share) / share));

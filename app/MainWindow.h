@@ -14,7 +14,7 @@
 #include <optional>
 
 class ConfigPanel;
-class FastPacer;
+class EngineDriver;
 class PortDialog;
 class PortProvider;
 class QAction;
@@ -22,7 +22,6 @@ class QShortcut;
 class QLabel;
 class QProgressBar;
 class QPushButton;
-class QTimer;
 class SoundLoader;
 class SoundPreview;
 class TraceRecorder;
@@ -30,7 +29,7 @@ class TraceRecorder;
 // The main window: the configuration panel, the progress of a transfer, the
 // module's version and the loaded sound's length, and the menu of commands.
 // It owns the program's state: the two images, the port in use and the
-// transfer engine that its 70 ms timer drives.
+// transfer engine that its EngineDriver ticks every 70 ms.
 class MainWindow : public QMainWindow, private EngineView
 {
     Q_OBJECT
@@ -93,7 +92,6 @@ private:
     // False when the line could not be written; boxText then tells it.
     bool endRecord(const QString &outcome, QString *boxText = nullptr);
     bool recordOutcome(TransferOutcome outcome, QString *boxText);
-    void tick();
 
     void loadSound();
     void playSound();
@@ -147,7 +145,7 @@ private:
     TransferEngine::Operation m_operation = TransferEngine::Operation::None;
     QElapsedTimer m_operationClock;
     bool m_closing = false;
-    QTimer *m_timer = nullptr;
+    EngineDriver *m_driver = nullptr;
     std::unique_ptr<SoundLoader> m_soundLoader;
     SoundPreview *m_preview = nullptr;
     PortDialog *m_portDialog = nullptr;
@@ -157,7 +155,6 @@ private:
     WindowRecord m_record{QString()};
     bool m_outerSizeFitted = false;
     QAction *m_fastAction = nullptr;
-    FastPacer *m_fastPacer = nullptr;
     bool m_fastKeyPresent = false;
     bool m_fastChanged = false;
     QAction *m_traceAction = nullptr;

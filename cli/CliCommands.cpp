@@ -2,18 +2,17 @@
 
 #include "CliJson.h"
 #include "CliTexts.h"
-#include "ConfigDifference.h"
-#include "ConfigMapping.h"
 #include "ExitCode.h"
-#include "OutcomeExit.h"
+#include "JobVerdict.h"
 #include "PortCatalog.h"
 #include "PortDiagnosis.h"
 #include "StopSignals.h"
 #include "Texts.h"
 
-#include <QFile>
 #include <QDateTime>
 #include <QDir>
+#include <QEventLoop>
+#include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QLocale>
@@ -24,13 +23,35 @@ using namespace Cli;
 
 namespace {
 
-// Frames of each operation, to share one bar among a job's operations.
-constexpr int ConfigFrames = 16;
-constexpr int UploadFrames = 1322;
-
 QString nativePath(const QString &path)
 {
     return QDir::toNativeSeparators(path);
+}
+
+// The bar's label for each operation of a command that shows one bar per operation.
+QString operationLabel(JobStep step, TransferEngine::Operation operation)
+{
+    if (step == JobStep::Verify)
+        return CliTexts::progressVerifying();
+    switch (operation) {
+    case TransferEngine::Operation::ConfigWrite:
+        return CliTexts::progressWriting();
+    case TransferEngine::Operation::SoundUpload:
+        return CliTexts::progressUploading();
+    case TransferEngine::Operation::ConfigRead:
+    case TransferEngine::Operation::VersionQuery:
+    case TransferEngine::Operation::None:
+        break;
+    }
+    return CliTexts::progressReading();
+}
+
+QStringList stepCaptions(const QList<JobStep> &steps)
+{
+    QStringList captions;
+    for (const JobStep step : steps)
+        captions << CliTexts::stepCaption(JobSteps::name(step));
+    return captions;
 }
 
 } // namespace
@@ -38,15 +59,21 @@ QString nativePath(const QString &path)
 CliCommands::CliCommands(const CliRequest &request, const QString &logPath, CliOutput &out)
     : m_request(request), m_out(out), m_progress(CliOutput::stderrIsTerminal() && !request.quiet)
 {
-    m_out.object().insert(QStringLiteral("command"), request.command);
-    m_session.setProgressHandler([this](double done) { m_progress.update(done); });
-    m_session.setStopRequest([] { return StopSignals::caught() != 0; });
-    m_session.setFastMode(request.fast);
+    m_out.object().insert(QStringLiteral("command"), CliRequest::commandName(request.command));
     if (!logPath.isEmpty())
         m_log.emplace(logPath);
     m_record.program = OperationRecord::thisProgram();
-    m_record.operation = request.command;
+    m_record.operation = CliRequest::commandName(request.command);
     m_record.label = request.label;
+
+    ModuleJob &job = m_line.job();
+    job.setStopRequest([] { return StopSignals::caught() != 0; });
+    QObject::connect(&job, &ModuleJob::operationStarted, &job,
+                     [this](JobStep step, TransferEngine::Operation operation) { operationStarted(step, operation); });
+    QObject::connect(&job, &ModuleJob::progressed, &job, [this](JobStep, double operationShare, double jobShare) {
+        m_progress.update(isProgram() ? jobShare : operationShare);
+    });
+    QObject::connect(&job, &ModuleJob::stepDone, &job, [this](JobStep step) { stepDone(step); });
 }
 
 int CliCommands::run()
@@ -54,24 +81,25 @@ int CliCommands::run()
     return conclude(dispatch());
 }
 
+// The preamble every command on the module shares: its files, the record,
+// the port; then its job.
 int CliCommands::dispatch()
 {
-    const QString &c = m_request.command;
-    if (c == QLatin1String("ports"))
+    switch (m_request.command) {
+    case CliRequest::Command::Ports:
         return ports();
-    if (c == QLatin1String("version"))
-        return version();
-    if (c == QLatin1String("read"))
-        return read();
-    if (c == QLatin1String("write"))
-        return write();
-    if (c == QLatin1String("upload"))
-        return upload();
-    if (c == QLatin1String("program"))
-        return program();
-    if (c == QLatin1String("trace-info"))
+    case CliRequest::Command::TraceInfo:
         return traceInfo();
-    return testSound();
+    default:
+        break;
+    }
+    if (const int code = takeInput())
+        return code;
+    if (const int code = checkLog())
+        return code;
+    if (const int code = openPort())
+        return code;
+    return runJob();
 }
 
 int CliCommands::ports()
@@ -85,160 +113,6 @@ int CliCommands::ports()
     if (entries.isEmpty())
         m_out.note(CliTexts::noPorts());
     m_out.object().insert(QStringLiteral("ports"), list);
-    return Done;
-}
-
-int CliCommands::version()
-{
-    if (const int code = checkLog())
-        return code;
-    if (const int code = openPort())
-        return code;
-    const std::optional<std::uint8_t> version = queryVersion();
-    if (!version)
-        return operationFailed(m_session.wasStopped() ? TransferOutcome::Cancelled
-                                                      : TransferOutcome::VersionUnanswered);
-    m_out.result(CliTexts::versionLine(m_versionCaption));
-    m_out.object().insert(QStringLiteral("version"), m_versionCaption);
-    m_out.object().insert(QStringLiteral("version_byte"), int(*version));
-    return Done;
-}
-
-int CliCommands::read()
-{
-    if (const int code = checkLog())
-        return code;
-    if (const int code = openPort())
-        return code;
-    // The version goes into the file when the module tells it.
-    if (!queryVersion() && m_session.wasStopped())
-        return interrupted();
-    if (const int code = readModule(CliTexts::progressReading()))
-        return code;
-    const ConfigFile::Values values = ConfigFile::Values::fromImage(m_session.configuration());
-    m_record.configBefore = OperationRecord::exchangedBytes(m_session.configuration());
-
-    if (m_request.hasOutput) {
-        const QString path = nativePath(m_request.output);
-        const ConfigFile::Error e = ConfigFile::save(m_request.output, values, m_versionCaption);
-        if (!e.ok())
-            return configFailed(path, e);
-        m_out.note(CliTexts::configurationSaved(path));
-        m_out.object().insert(QStringLiteral("saved"), path);
-        if (!m_versionCaption.isEmpty())
-            m_out.object().insert(QStringLiteral("version"), m_versionCaption);
-        m_out.object().insert(QStringLiteral("configuration"), CliJson::values(values));
-        return Done;
-    }
-    if (!m_versionCaption.isEmpty())
-        m_out.result(CliTexts::versionLine(m_versionCaption));
-    for (const QString &line : CliTexts::configurationLines(values))
-        m_out.result(line);
-    m_out.setDocument(ConfigFile::toText(values, m_versionCaption));
-    return Done;
-}
-
-int CliCommands::write()
-{
-    if (const int code = takeConfiguration(m_request.arguments.value(0)))
-        return code;
-    if (const int code = checkLog())
-        return code;
-    if (const int code = openPort())
-        return code;
-    if (const int code = writeConfiguration())
-        return code;
-    return m_request.verify ? verifyConfiguration() : int(Done);
-}
-
-int CliCommands::upload()
-{
-    if (const int code = takeSound(m_request.arguments.first()))
-        return code;
-    if (const int code = checkLog())
-        return code;
-    if (const int code = openPort())
-        return code;
-    return uploadSound();
-}
-
-int CliCommands::program()
-{
-    const bool config = !m_request.config.isEmpty();
-    const bool sound = !m_request.sound.isEmpty();
-    if (config) {
-        if (const int code = takeConfiguration(m_request.config))
-            return code;
-    }
-    if (sound) {
-        if (const int code = takeSound(m_request.sound))
-            return code;
-    }
-    if (const int code = checkLog())
-        return code;
-    if (const int code = openPort())
-        return code;
-    // For the record and the output; a module that does not tell is no failure here.
-    if (!queryVersion() && m_session.wasStopped())
-        return interrupted();
-    if (!m_versionCaption.isEmpty()) {
-        m_out.result(CliTexts::versionLine(m_versionCaption));
-        m_out.object().insert(QStringLiteral("version"), m_versionCaption);
-    }
-
-    QStringList steps;
-    if (config)
-        steps << QStringLiteral("config");
-    if (config && m_request.verify)
-        steps << QStringLiteral("verify");
-    if (sound)
-        steps << QStringLiteral("sound");
-    m_jobFrames = (config ? 2 * ConfigFrames : 0) + (config && m_request.verify ? ConfigFrames : 0)
-                  + (sound ? UploadFrames : 0);
-    m_progress.begin(CliTexts::progressProgramming());
-
-    QStringList done;
-    QStringList doneCaptions;
-    for (const QString &step : steps) {
-        int code = Done;
-        if (step == QLatin1String("config"))
-            code = writeConfiguration();
-        else if (step == QLatin1String("verify"))
-            code = verifyConfiguration();
-        else
-            code = uploadSound();
-        if (code != Done) {
-            m_progress.end();
-            m_record.stepsDone = done;
-            m_record.failedStep = step;
-            m_out.object().insert(QStringLiteral("steps_done"), QJsonArray::fromStringList(done));
-            m_out.object().insert(QStringLiteral("failed_step"), step);
-            // A stop is no failed step: its own line says what the module holds.
-            if (m_errorKind != QLatin1String("interrupted"))
-                CliOutput::printLine(stderr, CliTexts::programStepFailed(CliTexts::stepCaption(step), doneCaptions));
-            return code;
-        }
-        done << step;
-        doneCaptions << CliTexts::stepCaption(step);
-    }
-    m_progress.end();
-    m_record.stepsDone = done;
-    m_out.object().insert(QStringLiteral("steps_done"), QJsonArray::fromStringList(done));
-    m_out.note(CliTexts::programDone(doneCaptions));
-    return Done;
-}
-
-int CliCommands::testSound()
-{
-    if (const int code = checkLog())
-        return code;
-    if (const int code = openPort())
-        return code;
-    // The module gives no answer to this frame.
-    if (!m_session.testSound())
-        return interrupted();
-    m_out.note(CliTexts::soundTestSent());
-    m_out.object().insert(QStringLiteral("sent"), true);
     return Done;
 }
 
@@ -264,22 +138,42 @@ int CliCommands::traceInfo()
     return Done;
 }
 
+int CliCommands::takeInput()
+{
+    switch (m_request.command) {
+    case CliRequest::Command::Write:
+        return takeConfiguration(m_request.arguments.value(0));
+    case CliRequest::Command::Upload:
+        return takeSound(m_request.arguments.first());
+    case CliRequest::Command::Program:
+        if (!m_request.config.isEmpty()) {
+            if (const int code = takeConfiguration(m_request.config))
+                return code;
+        }
+        return m_request.sound.isEmpty() ? int(Done) : takeSound(m_request.sound);
+    default:
+        break;
+    }
+    return Done;
+}
+
 int CliCommands::takeConfiguration(const QString &path)
 {
     if (!m_request.sets.isEmpty()) {
         // Checked now against defaults; applied to the module's own values once read.
-        m_fromSets = true;
+        ConfigFile::Values values;
         for (const QString &assignment : m_request.sets) {
-            const ConfigFile::Error e = ConfigFile::assign(m_values, assignment);
+            const ConfigFile::Error e = ConfigFile::assign(values, assignment);
             if (!e.ok())
                 return configFailed(QStringLiteral("--set"), e);
         }
+        m_change = ConfigChange::assignments(m_request.sets);
         return Done;
     }
     const ConfigFile::Parsed parsed = ConfigFile::load(path);
     if (!parsed.error.ok())
         return configFailed(nativePath(path), parsed.error);
-    m_values = parsed.values;
+    m_change = ConfigChange::allValues(parsed.values);
     return Done;
 }
 
@@ -287,7 +181,7 @@ int CliCommands::takeSound(const QString &path)
 {
     m_soundPath = nativePath(QFileInfo(path).absoluteFilePath());
     // The window's own import: the same bytes for the module, the same caption.
-    m_sound = importSoundFile(path, m_session.sound(), [](int) { return StopSignals::caught() == 0; });
+    m_sound = importSoundFile(path, m_soundImage, [](int) { return StopSignals::caught() == 0; });
     QString reason;
     QString kind = QStringLiteral("file");
     switch (m_sound.status) {
@@ -298,7 +192,7 @@ int CliCommands::takeSound(const QString &path)
         m_record.soundSeconds = m_sound.uploadedSeconds;
         return Done;
     case SoundImportResult::Cancelled:
-        return interrupted();
+        return interruptedBeforePort();
     case SoundImportResult::OpenFailed:
     case SoundImportResult::ReadFailed:
         reason = m_sound.reason.isNone() ? m_sound.errorMessage : Texts::systemReason(m_sound.reason);
@@ -334,7 +228,7 @@ int CliCommands::openPort()
 {
     // Nothing has gone out when a stop came before.
     if (StopSignals::caught())
-        return interrupted();
+        return interruptedBeforePort();
     m_port = PortChoice::choose(m_request.port);
     m_portTried = true;
     m_out.object().insert(QStringLiteral("port"), m_port.shownName());
@@ -350,163 +244,182 @@ int CliCommands::openPort()
         m_trace->failed = [path = nativePath(m_request.trace)](const SystemReason &reason) {
             CliOutput::printLine(stderr, Texts::lineTraceFailed(path, Texts::systemReason(reason)));
         };
-        m_session.setTrace(&*m_trace);
+        m_line.setTrace(&*m_trace);
     }
-    if (m_session.open(m_port.device))
+    if (m_line.channel().open(m_port.device))
         return Done;
-    const PortDiagnosis diagnosis = diagnosePortFailure(m_session.lastFailure());
+    const PortDiagnosis diagnosis = diagnosePortFailure(m_line.channel().lastFailure());
     return fail(PortFailed, QStringLiteral("port"), CliTexts::portOpenFailed(m_port.caption(), diagnosis),
                 {{QStringLiteral("cause"), CliJson::causeName(diagnosis.cause)},
                  {QStringLiteral("reason"), CliTexts::portReason(diagnosis)}});
 }
 
-std::optional<std::uint8_t> CliCommands::queryVersion()
+JobPlan CliCommands::plan() const
 {
-    const std::optional<std::uint8_t> version = m_session.queryVersion();
-    if (version) {
-        m_versionCaption = Texts::versionCaption(*version);
-        m_record.firmware = m_versionCaption;
+    using C = CliRequest::Command;
+    const C c = m_request.command;
+    JobPlan plan;
+    plan.fast = m_request.fast;
+    // The version, also for the output and the record.
+    plan.version = c == C::Version || c == C::Read || c == C::Program;
+    plan.versionRequired = c == C::Version;
+    plan.read = c == C::Read;
+    if (c == C::Write || c == C::Program)
+        plan.config = m_change;
+    plan.verify = m_request.verify;
+    if ((c == C::Upload || c == C::Program) && !m_soundPath.isEmpty()) {
+        plan.sound = m_soundImage;
+        plan.soundSha256 = m_sound.sha256;
     }
-    return version;
+    plan.soundTest = c == C::TestSound;
+    return plan;
 }
 
-int CliCommands::readModule(const QString &label)
+int CliCommands::runJob()
 {
-    beginOperation(label, ConfigFrames);
-    const TransferOutcome outcome = m_session.readConfiguration();
-    endOperation();
-    return outcome == TransferOutcome::ConfigRead ? int(Done) : operationFailed(outcome);
+    ModuleJob &job = m_line.job();
+    QEventLoop loop;
+    QObject::connect(&job, &ModuleJob::finished, &loop, &QEventLoop::quit);
+    job.start(plan());
+    if (job.isRunning())
+        loop.exec();
+    return jobEnded(job.result());
 }
 
-int CliCommands::writeConfiguration()
+// One bar per operation, or with program one for the whole job.
+void CliCommands::operationStarted(JobStep step, TransferEngine::Operation operation)
 {
-    // The module's own bytes around the five values go back as they were.
-    if (const int code = readModule(CliTexts::progressReading()))
-        return code;
-    ConfigImage &image = m_session.configuration();
-    m_record.configBefore = OperationRecord::exchangedBytes(image);
-    if (m_fromSets) {
-        m_values = ConfigFile::Values::fromImage(image);
-        for (const QString &assignment : m_request.sets)
-            ConfigFile::assign(m_values, assignment);
-    }
-    controlsToConfig(m_values, image);
-    m_written = image;
-
-    // A stop that came between two operations leaves this one unsent.
-    if (StopSignals::caught())
-        return interrupted();
-    m_configChange = Change::Partial;
-    beginOperation(CliTexts::progressWriting(), ConfigFrames);
-    const TransferOutcome outcome = m_session.writeConfiguration();
-    endOperation();
-    if (outcome != TransferOutcome::ConfigWritten)
-        return operationFailed(outcome);
-    m_configChange = Change::Complete;
-    m_record.configAfter = OperationRecord::exchangedBytes(m_written);
-    m_out.note(CliTexts::configurationWritten());
-    m_out.object().insert(QStringLiteral("written"), true);
-    m_out.object().insert(QStringLiteral("configuration"), CliJson::values(m_values));
-    return Done;
-}
-
-int CliCommands::verifyConfiguration()
-{
-    m_verifying = true;
-    const int code = readModule(CliTexts::progressVerifying());
-    if (code)
-        return code;
-    m_verifying = false;
-    const ConfigImage &read = m_session.configuration();
-    const QList<ConfigDifference> found = ConfigDifference::between(m_written, read);
-    m_record.verified = found.isEmpty();
-    m_out.object().insert(QStringLiteral("verified"), found.isEmpty());
-    if (found.isEmpty()) {
-        m_out.note(CliTexts::verified());
-        return Done;
-    }
-    m_record.configReadBack = OperationRecord::exchangedBytes(read);
-    QString message = CliTexts::verifyFailed(m_port.caption());
-    for (const ConfigDifference &d : found) {
-        message += QLatin1Char('\n')
-                   + CliTexts::verifyDifference(CliJson::differenceKey(d), CliJson::shown(CliJson::differenceValue(d, d.written)),
-                                                CliJson::shown(CliJson::differenceValue(d, d.read)));
-    }
-    m_out.object().insert(QStringLiteral("differences"), CliJson::differences(found));
-    return fail(VerifyFailed, QStringLiteral("verify"), message);
-}
-
-int CliCommands::uploadSound()
-{
-    // A stop that came between two operations leaves this one unsent.
-    if (StopSignals::caught())
-        return interrupted();
-    m_soundChange = Change::Partial;
-    beginOperation(CliTexts::progressUploading(), UploadFrames);
-    const TransferOutcome outcome = m_session.uploadSound();
-    endOperation();
-    if (outcome != TransferOutcome::SoundUploaded)
-        return operationFailed(outcome);
-    m_soundChange = Change::Complete;
-    // The caption's second line, when the sound was cut, goes on the same line.
-    const QString caption = Texts::soundLengthCaption(m_sound, QLocale()).replace(QLatin1Char('\n'), QLatin1Char(' '));
-    m_out.note(CliTexts::soundUploaded(m_soundPath, caption));
-    m_out.object().insert(QStringLiteral("file"), m_soundPath);
-    m_out.object().insert(QStringLiteral("length"), caption);
-    m_out.object().insert(QStringLiteral("uploaded_samples"), m_sound.uploadedSamples);
-    m_out.object().insert(QStringLiteral("sha256"), QString::fromLatin1(m_sound.sha256.toHex()));
-    return Done;
-}
-
-void CliCommands::beginOperation(const QString &label, int frames)
-{
-    if (m_jobFrames == 0) {
-        m_progress.begin(label);
+    if (operation == TransferEngine::Operation::VersionQuery)
+        return;
+    if (!isProgram()) {
+        m_progress.begin(operationLabel(step, operation));
         return;
     }
-    m_progress.setSpan(double(m_jobFramesDone) / m_jobFrames, double(m_jobFramesDone + frames) / m_jobFrames);
-    m_jobFramesDone += frames;
+    if (!m_barBegun)
+        m_progress.begin(CliTexts::progressProgramming());
+    m_barBegun = true;
 }
 
-void CliCommands::endOperation()
+void CliCommands::stepDone(JobStep step)
 {
-    if (m_jobFrames == 0)
+    if (!isProgram())
         m_progress.end();
+    const JobResult &result = m_line.job().result();
+    switch (step) {
+    case JobStep::Version:
+        if (isProgram() && result.firmware) {
+            const QString caption = Texts::versionCaption(*result.firmware);
+            m_out.result(CliTexts::versionLine(caption));
+            m_out.object().insert(QStringLiteral("version"), caption);
+        }
+        break;
+    case JobStep::Config:
+        m_out.note(CliTexts::configurationWritten());
+        m_out.object().insert(QStringLiteral("written"), true);
+        m_out.object().insert(QStringLiteral("configuration"), CliJson::values(result.values));
+        break;
+    case JobStep::Verify:
+        m_out.note(CliTexts::verified());
+        m_out.object().insert(QStringLiteral("verified"), true);
+        break;
+    case JobStep::Sound: {
+        // The caption's second line, when the sound was cut, goes on the same line.
+        const QString caption =
+            Texts::soundLengthCaption(m_sound, QLocale()).replace(QLatin1Char('\n'), QLatin1Char(' '));
+        m_out.note(CliTexts::soundUploaded(m_soundPath, caption));
+        m_out.object().insert(QStringLiteral("file"), m_soundPath);
+        m_out.object().insert(QStringLiteral("length"), caption);
+        m_out.object().insert(QStringLiteral("uploaded_samples"), m_sound.uploadedSamples);
+        m_out.object().insert(QStringLiteral("sha256"), QString::fromLatin1(m_sound.sha256.toHex()));
+        break;
+    }
+    case JobStep::Read:
+    case JobStep::SoundTest:
+        break;
+    }
 }
 
-int CliCommands::operationFailed(TransferOutcome outcome)
+int CliCommands::jobEnded(const JobResult &result)
 {
     m_progress.end();
-    if (outcome == TransferOutcome::Cancelled)
-        return interrupted();
-    if (m_session.portLost())
-        return fail(PortFailed, QStringLiteral("port_lost"), CliTexts::portLost(m_port.caption()));
-    const OutcomeExit meaning = OutcomeExit::of(outcome);
-    return fail(meaning.code, meaning.kind, CliTexts::operationFailed(outcome, m_port.caption()));
+    result.addTo(m_record, isProgram());
+    // Stopped during the version query, program has begun none of its steps.
+    const bool stepsBegun = isProgram() && result.failedStep != JobStep::Version;
+    if (stepsBegun)
+        m_out.object().insert(QStringLiteral("steps_done"), QJsonArray::fromStringList(JobSteps::names(result.stepsDone)));
+    if (result.passed())
+        return succeeded(result);
+
+    if (result.end == JobResult::End::Mismatch) {
+        m_out.object().insert(QStringLiteral("verified"), false);
+        m_out.object().insert(QStringLiteral("differences"), CliJson::differences(result.differences));
+    }
+    const JobVerdict verdict = JobVerdict::of(result, m_port, StopSignals::caught());
+    const int code = fail(verdict.code, verdict.kind, verdict.message, verdict.details);
+    if (stepsBegun && result.failedStep) {
+        const QString step = JobSteps::name(*result.failedStep);
+        m_out.object().insert(QStringLiteral("failed_step"), step);
+        // A stop is no failed step: its own line says what the module holds.
+        if (result.end != JobResult::End::Stopped)
+            CliOutput::printLine(stderr, CliTexts::programStepFailed(CliTexts::stepCaption(step),
+                                                                     stepCaptions(result.stepsDone)));
+    }
+    return code;
 }
 
-int CliCommands::interrupted()
+int CliCommands::succeeded(const JobResult &result)
 {
-    m_progress.end();
-    const int signal = StopSignals::caught();
-    const QString name = StopSignals::name(signal);
-    return fail(Interrupted + signal, QStringLiteral("interrupted"), CliTexts::interrupted(name, moduleState()),
-                {{QStringLiteral("signal"), name}});
+    const QString version = result.firmware ? Texts::versionCaption(*result.firmware) : QString();
+    switch (m_request.command) {
+    case CliRequest::Command::Version:
+        m_out.result(CliTexts::versionLine(version));
+        m_out.object().insert(QStringLiteral("version"), version);
+        m_out.object().insert(QStringLiteral("version_byte"), int(*result.firmware));
+        break;
+    case CliRequest::Command::Read:
+        return read(result);
+    case CliRequest::Command::Program:
+        m_out.note(CliTexts::programDone(stepCaptions(result.stepsDone)));
+        break;
+    case CliRequest::Command::TestSound:
+        m_out.note(CliTexts::soundTestSent());
+        m_out.object().insert(QStringLiteral("sent"), true);
+        break;
+    default:
+        break;
+    }
+    return Done;
 }
 
-// What the module holds after a stop, from how far this run got.
-QString CliCommands::moduleState() const
+int CliCommands::read(const JobResult &result)
 {
-    const QString port = m_port.caption();
-    if (!m_portTried)
-        return CliTexts::nothingSent();
-    if (m_soundChange == Change::Partial)
-        return CliTexts::soundIncomplete(port, m_configChange == Change::Complete);
-    if (m_configChange == Change::Partial)
-        return CliTexts::configurationPartial(port);
-    if (m_configChange == Change::Complete)
-        return m_verifying ? CliTexts::configurationNotChecked(port) : CliTexts::configurationOnly(port);
-    return CliTexts::moduleUnchanged(port);
+    const QString version = result.firmware ? Texts::versionCaption(*result.firmware) : QString();
+    const ConfigFile::Values values = ConfigFile::Values::fromImage(*result.held);
+    if (m_request.hasOutput) {
+        const QString path = nativePath(m_request.output);
+        const ConfigFile::Error e = ConfigFile::save(m_request.output, values, version);
+        if (!e.ok())
+            return configFailed(path, e);
+        m_out.note(CliTexts::configurationSaved(path));
+        m_out.object().insert(QStringLiteral("saved"), path);
+        if (!version.isEmpty())
+            m_out.object().insert(QStringLiteral("version"), version);
+        m_out.object().insert(QStringLiteral("configuration"), CliJson::values(values));
+        return Done;
+    }
+    if (!version.isEmpty())
+        m_out.result(CliTexts::versionLine(version));
+    for (const QString &line : CliTexts::configurationLines(values))
+        m_out.result(line);
+    m_out.setDocument(ConfigFile::toText(values, version));
+    return Done;
+}
+
+int CliCommands::interruptedBeforePort()
+{
+    const QString name = StopSignals::name(StopSignals::caught());
+    return fail(Interrupted + StopSignals::caught(), QStringLiteral("interrupted"),
+                CliTexts::interrupted(name, CliTexts::nothingSent()), {{QStringLiteral("signal"), name}});
 }
 
 int CliCommands::configFailed(const QString &source, const ConfigFile::Error &error)

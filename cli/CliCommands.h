@@ -3,8 +3,8 @@
 #include "CliOutput.h"
 #include "CliRequest.h"
 #include "ConfigFile.h"
-#include "ConfigImage.h"
-#include "ModuleSession.h"
+#include "JobPlan.h"
+#include "ModuleLine.h"
 #include "OperationLog.h"
 #include "OperationRecord.h"
 #include "PortChoice.h"
@@ -15,9 +15,10 @@
 #include <optional>
 
 // navelo-cli's commands. Every check of the input runs before the port is
-// opened, so bad input sends nothing; each command then runs its operations
-// through a ModuleSession, and with a record (--log, LogFile=) appends one
-// line about what it did once the port was tried.
+// opened, so bad input sends nothing; a command that talks to the module
+// then runs one job on its port (ModuleJob), printing as the job's steps end,
+// and with a record (--log, LogFile=) appends one line about what it did
+// once the port was tried.
 class CliCommands
 {
 public:
@@ -28,67 +29,48 @@ public:
     int run();
 
 private:
-    // How far this run has changed the module's configuration or sound.
-    enum class Change { None, Partial, Complete };
-
     int dispatch();
     int ports();
-    int version();
-    int read();
-    int write();
-    int upload();
-    int program();
-    int testSound();
     int traceInfo();
 
-    // Before the port.
+    // Before the port: the command's files, then the record.
+    int takeInput();
     int takeConfiguration(const QString &path);
     int takeSound(const QString &path);
     int checkLog();
     int openPort();
 
-    // The operations, each ending in Done or a reported failure.
-    int readModule(const QString &label);
-    int writeConfiguration();
-    int verifyConfiguration();
-    int uploadSound();
-    // The version, also for the output and the record; nothing when the
-    // module did not tell or a stop came (m_session.wasStopped()).
-    std::optional<std::uint8_t> queryVersion();
+    // The command's job, what it prints as it goes and at its end.
+    JobPlan plan() const;
+    int runJob();
+    void operationStarted(JobStep step, TransferEngine::Operation operation);
+    void stepDone(JobStep step);
+    int jobEnded(const JobResult &result);
+    int succeeded(const JobResult &result);
+    int read(const JobResult &result);
 
-    // One bar per operation, or with a job (program) one for all.
-    void beginOperation(const QString &label, int frames);
-    void endOperation();
-
-    int operationFailed(TransferOutcome outcome);
-    int interrupted();
+    int interruptedBeforePort();
     int configFailed(const QString &source, const ConfigFile::Error &error);
     int fail(int code, const QString &kind, const QString &message, QJsonObject details = {});
-    QString moduleState() const;
     int conclude(int code);
+
+    bool isProgram() const { return m_request.command == CliRequest::Command::Program; }
 
     const CliRequest &m_request;
     CliOutput &m_out;
     ProgressLine m_progress;
-    // Before the session: the port's closing still goes into the trace.
+    bool m_barBegun = false;
+    // Before the line: the port's closing still goes into the trace.
     std::optional<TraceRecorder> m_trace;
-    ModuleSession m_session;
+    ModuleLine m_line;
     PortChoice m_port;
     bool m_portTried = false;
     std::optional<OperationLog> m_log;
     OperationRecord m_record;
     QString m_errorKind;
 
-    ConfigFile::Values m_values;      // what a write sends, or (with --set) what it changes
-    bool m_fromSets = false;
-    ConfigImage m_written;
-    QString m_soundPath;              // absolute, native
+    std::optional<ConfigChange> m_change;  // what a write sends over the module's values
+    QString m_soundPath;                   // absolute, native
     SoundImportResult m_sound;
-    QString m_versionCaption;
-
-    Change m_configChange = Change::None;
-    bool m_verifying = false;
-    Change m_soundChange = Change::None;
-    int m_jobFrames = 0;              // program: the frames of the whole job, else 0
-    int m_jobFramesDone = 0;
+    SoundImage m_soundImage;
 };

@@ -5,6 +5,9 @@
 #include <QCommandLineParser>
 #include <QRegularExpression>
 
+#include <algorithm>
+#include <iterator>
+
 namespace {
 
 // `--set a=1 b=2` as the README's synopsis writes it: every KEY=VALUE right
@@ -37,7 +40,36 @@ QStringList setsExpanded(const QStringList &arguments)
     return out;
 }
 
+constexpr CliRequest::Command Commands[] = {
+    CliRequest::Command::Ports,   CliRequest::Command::Version, CliRequest::Command::Read,
+    CliRequest::Command::Write,   CliRequest::Command::Upload,  CliRequest::Command::Program,
+    CliRequest::Command::TestSound, CliRequest::Command::TraceInfo,
+};
+
 } // namespace
+
+QString CliRequest::commandName(Command command)
+{
+    switch (command) {
+    case Command::Ports:
+        return QStringLiteral("ports");
+    case Command::Version:
+        return QStringLiteral("version");
+    case Command::Read:
+        return QStringLiteral("read");
+    case Command::Write:
+        return QStringLiteral("write");
+    case Command::Upload:
+        return QStringLiteral("upload");
+    case Command::Program:
+        return QStringLiteral("program");
+    case Command::TestSound:
+        return QStringLiteral("test-sound");
+    case Command::TraceInfo:
+        return QStringLiteral("trace-info");
+    }
+    return QString();
+}
 
 void CliRequest::refuse(const QString &message)
 {
@@ -93,7 +125,7 @@ CliRequest CliRequest::parse(const QStringList &arguments)
             CliTexts::missingArgument(QStringLiteral("navelo-cli"), QStringLiteral("PŘÍKAZ"))));
         return r;
     }
-    r.command = positional.takeFirst();
+    const QString name = positional.takeFirst();
     r.arguments = positional;
     r.port = parser.value(portOption);
     r.json = parser.isSet(jsonOption);
@@ -110,24 +142,23 @@ CliRequest CliRequest::parse(const QStringList &arguments)
     r.label = parser.value(labelOption);
     r.trace = parser.value(traceOption);
 
-    static const QStringList commands = {QStringLiteral("ports"),  QStringLiteral("version"),
-                                         QStringLiteral("read"),   QStringLiteral("write"),
-                                         QStringLiteral("upload"), QStringLiteral("program"),
-                                         QStringLiteral("test-sound"), QStringLiteral("trace-info")};
-    const QString &c = r.command;
-    if (!commands.contains(c)) {
-        r.refuse(CliTexts::unknownCommand(c));
+    const auto *known = std::find_if(std::begin(Commands), std::end(Commands),
+                                     [&](Command c) { return commandName(c) == name; });
+    if (known == std::end(Commands)) {
+        r.refuse(CliTexts::unknownCommand(name));
         return r;
     }
-    const bool isWrite = c == QLatin1String("write");
-    const bool isProgram = c == QLatin1String("program");
+    r.command = *known;
+    const Command c = r.command;
+    const bool isWrite = c == Command::Write;
+    const bool isProgram = c == Command::Program;
     auto onlyWith = [&](bool given, const char *option, bool allowed, const char *commandsAllowed) {
         if (given && !allowed && r.action == Action::Run)
             r.refuse(CliTexts::optionNeedsCommand(QLatin1String(option), QLatin1String(commandsAllowed)));
     };
     onlyWith(r.verify, "--verify", isWrite || isProgram, "write, program");
     onlyWith(!r.sets.isEmpty(), "--set", isWrite, "write");
-    onlyWith(r.hasOutput, "-o", c == QLatin1String("read"), "read");
+    onlyWith(r.hasOutput, "-o", c == Command::Read, "read");
     onlyWith(parser.isSet(configOption), "--config", isProgram, "program");
     onlyWith(parser.isSet(soundOption), "--sound", isProgram, "program");
     if (r.action != Action::Run)
@@ -135,7 +166,7 @@ CliRequest CliRequest::parse(const QStringList &arguments)
     if (!r.isModuleCommand()) {
         for (const QCommandLineOption *o : {&logOption, &labelOption, &traceOption}) {
             if (parser.isSet(*o)) {
-                r.refuse(CliTexts::optionNotForCommand(QStringLiteral("--") + o->names().first(), c));
+                r.refuse(CliTexts::optionNotForCommand(QStringLiteral("--") + o->names().first(), name));
                 return r;
             }
         }
@@ -148,15 +179,15 @@ CliRequest CliRequest::parse(const QStringList &arguments)
             return r;
         }
         wanted = r.sets.isEmpty() ? 1 : 0;
-    } else if (c == QLatin1String("upload")) {
+    } else if (c == Command::Upload) {
         if (r.arguments.isEmpty()) {
-            r.refuse(CliTexts::missingArgument(c, QStringLiteral("ZVUK")));
+            r.refuse(CliTexts::missingArgument(name, QStringLiteral("ZVUK")));
             return r;
         }
         wanted = 1;
-    } else if (c == QLatin1String("trace-info")) {
+    } else if (c == Command::TraceInfo) {
         if (r.arguments.isEmpty()) {
-            r.refuse(CliTexts::missingArgument(c, QStringLiteral("SOUBOR")));
+            r.refuse(CliTexts::missingArgument(name, QStringLiteral("SOUBOR")));
             return r;
         }
         wanted = 1;

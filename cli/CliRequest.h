@@ -8,12 +8,13 @@
 struct CliRequest
 {
     enum class Action { Run, Help, Version, Usage };
+    enum class Command { Ports, Version, Read, Write, Upload, Program, TestSound, TraceInfo };
 
     Action action = Action::Run;
     QString usageError;   // Usage: what is wrong, printed before the usage text
     bool json = false;    // --json, known even when the rest cannot be parsed
 
-    QString command;
+    Command command = Command::Ports;
     QStringList arguments;
     QString port;
     bool quiet = false;
@@ -30,11 +31,10 @@ struct CliRequest
     QString label;
 
     static CliRequest parse(const QStringList &arguments);
+    // As typed: "ports", "version", ..., "test-sound", "trace-info".
+    static QString commandName(Command command);
 
-    bool isModuleCommand() const
-    {
-        return command != QLatin1String("ports") && command != QLatin1String("trace-info");
-    }
+    bool isModuleCommand() const { return command != Command::Ports && command != Command::TraceInfo; }
 
 private:
     void refuse(const QString &message);

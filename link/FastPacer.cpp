@@ -20,6 +20,7 @@ FastPacer::FastPacer(SerialChannel &channel, TransferEngine &engine, QObject *pa
 void FastPacer::look()
 {
     m_lookPosted = false;
+    emit aboutToLook();
     m_engine.lineEvent();
     rearm();
     emit looked();

@@ -19,6 +19,9 @@ public:
     void rearm();
 
 signals:
+    // The engine is about to look at the line between ticks: a stop asked
+    // for is taken now, before the look could send a frame.
+    void aboutToLook();
     // The engine has looked at the line between ticks.
     void looked();
 

@@ -706,6 +706,23 @@ bool TransferEngine::advance(int itemSize)
     return item.address > m_status.operation.endAddress;
 }
 
+int TransferEngine::plannedItems(Operation operation)
+{
+    constexpr int blocks = (SoundImage::LastBlockAddress - SoundImage::BaseAddress) / Frames::SoundBlockSamples + 1;
+    switch (operation) {
+    case Operation::None:
+        return 0;
+    case Operation::VersionQuery:
+        return 1;
+    case Operation::ConfigRead:
+    case Operation::ConfigWrite:
+        return ConfigImage::LastExchanged - ConfigImage::FirstExchanged + 1;
+    case Operation::SoundUpload:
+        return blocks + (blocks + BlocksPerErase - 1) / BlocksPerErase;
+    }
+    return 0;
+}
+
 double TransferEngine::answeredShare() const
 {
     const OperationStatus &op = m_status.operation;

@@ -93,6 +93,9 @@ public:
 
     TransferEngine(LinkChannel &channel, EngineView &view, ConfigImage &config, SoundImage &sound);
 
+    // The items a clean line exchanges for an operation.
+    static int plannedItems(Operation operation);
+
     // Receives, then runs one step.
     void tick();
 

@@ -9,7 +9,7 @@ if ! command -v clang-tidy >/dev/null; then
   exit 0
 fi
 [ -f "$build/compile_commands.json" ] || { echo "no $build/compile_commands.json" >&2; exit 2; }
-findings=$(ls app/*.cpp settings/*.cpp texts/*.cpp link/*.cpp config/*.cpp sound/*.cpp cli/*.cpp system/*.cpp record/*.cpp trace/*.cpp |
+findings=$(ls app/*.cpp settings/*.cpp texts/*.cpp link/*.cpp config/*.cpp sound/*.cpp cli/*.cpp system/*.cpp record/*.cpp trace/*.cpp job/*.cpp |
   xargs -P"$(nproc)" -n4 clang-tidy -p "$build" --quiet 2>/dev/null | grep -E 'warning:|error:' | sort -u || true)
 if [ -n "$findings" ]; then
   echo "$findings"

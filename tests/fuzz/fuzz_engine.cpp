@@ -11,7 +11,7 @@
 // whose own answer is lost looks like that frame's answer. Runs where that
 // happened are not judged.
 #include "ConfigImage.h"
-#include "EngineView.h"
+#include "HeadlessView.h"
 #include "FuzzCheck.h"
 #include "Kv8Line.h"
 #include "SoundImage.h"
@@ -34,19 +34,6 @@ private:
     const std::uint8_t *m_data;
     std::size_t m_size;
     std::size_t m_at = 0;
-};
-
-class Outcomes : public EngineView
-{
-public:
-    void setProgress(int) override {}
-    void setProgressVisible(bool) override {}
-    void versionQueryStarted() override {}
-    void versionReceived(std::uint8_t) override {}
-    void configurationReceived() override {}
-    void operationEnded(TransferOutcome outcome) override { list.push_back(outcome); }
-
-    std::vector<TransferOutcome> list;
 };
 
 constexpr int Frames = 200;
@@ -142,8 +129,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             fate.repeatAfterMs = repeat == 6 ? 50 : 200;
         line.fates[f] = fate;
     }
-    Outcomes outcomes;
-    TransferEngine engine(line, outcomes, image, sound);
+    HeadlessView view;
+    TransferEngine engine(line, view, image, sound);
     engine.setFastMode(fast);
     LineRunner runner(line, engine);
     if (write)
@@ -154,11 +141,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     runner.runUntilIdle(600000);
 
     FUZZ_CHECK(engine.isIdle());
-    FUZZ_CHECK(outcomes.list.size() == 1);
+    FUZZ_CHECK(view.outcomes.size() == 1);
     FUZZ_CHECK(line.errors.isEmpty());
     if (answerStoodIn(line))
         return 0;
-    const TransferOutcome outcome = outcomes.list.front();
+    const TransferOutcome outcome = view.outcomes.front();
     if (outcome == TransferOutcome::ConfigWritten || outcome == TransferOutcome::ConfigRead) {
         for (int a = 16; a <= 31; ++a)
             FUZZ_CHECK(line.config[static_cast<std::size_t>(a)] == image[a]);

@@ -6,7 +6,7 @@
 
 #include "ConfigImage.h"
 #include "EngineRunner.h"
-#include "EngineView.h"
+#include "HeadlessView.h"
 #include "Kv8SimLauncher.h"
 #include "SerialChannel.h"
 #include "SoundImage.h"
@@ -24,19 +24,6 @@
 #include <set>
 
 namespace {
-
-class HeadlessView : public EngineView
-{
-public:
-    void setProgress(int) override {}
-    void setProgressVisible(bool) override {}
-    void versionQueryStarted() override {}
-    void versionReceived(std::uint8_t) override {}
-    void configurationReceived() override {}
-    void operationEnded(TransferOutcome outcome) override { outcomes << outcome; }
-
-    QList<TransferOutcome> outcomes;
-};
 
 // The faults of one cycle, as kv8-sim options, and whether the schedule holds
 // the one case no reply rule can see: a reply repeated while a frame after it
@@ -215,7 +202,8 @@ int main(int argc, char **argv)
         HeadlessView view;
         TransferEngine engine(channel, view, image, sound);
         engine.setFastMode(fast);
-        EngineRunner runner(channel, engine, interval);
+        EngineRunner runner(channel, engine);
+        runner.driver().timer()->setInterval(interval);
         // Generous: a slow transfer takes 64 ticks, a read-back twice that,
         // and every fault some quiet ticks.
         runner.run([&] { write ? engine.startConfigWrite() : engine.startConfigRead(); }, 3000);

@@ -8,7 +8,7 @@
 
 #include "ConfigImage.h"
 #include "EngineRunner.h"
-#include "EngineView.h"
+#include "HeadlessView.h"
 #include "Kv8SimLauncher.h"
 #include "LinkChannel.h"
 #include "SerialChannel.h"
@@ -99,34 +99,6 @@ public:
 private:
     LinkChannel &m_inner;
     QElapsedTimer m_clock;
-};
-
-// The window without a window: outcomes are recorded and return at once.
-class HeadlessView : public EngineView
-{
-public:
-    void setProgress(int percent) override
-    {
-        ++progressSteps;
-        lastProgress = percent;
-    }
-    void setProgressVisible(bool) override {}
-    void versionQueryStarted() override {}
-    void versionReceived(std::uint8_t) override {}
-    void configurationReceived() override {}
-    void operationEnded(TransferOutcome outcome) override
-    {
-        outcomes << outcome;
-        if (ended)
-            ended();
-    }
-
-    // The moment the operation ended, also between ticks.
-    std::function<void()> ended;
-
-    QList<TransferOutcome> outcomes;
-    int progressSteps = 0;
-    int lastProgress = -1;
 };
 
 double ms(qint64 ns) { return ns / 1e6; }
@@ -333,7 +305,9 @@ int main(int argc, char **argv)
     HeadlessView view;
     TransferEngine engine(channel, view, config, sound);
     engine.setFastMode(fast);
-    EngineRunner runner(serial, engine, interval);
+    EngineRunner runner(serial, engine);
+    EngineDriver &driver = runner.driver();
+    driver.timer()->setInterval(interval);
 
     // The protocol's pace: each frame's send tick and the wait ticks until
     // its reply, with the module's processing, is in.
@@ -359,19 +333,21 @@ int main(int argc, char **argv)
     qint64 maxTickNs = 0;
 
     QElapsedTimer wall;
-    view.ended = [&] {
+    // The moment the operation ended, also between ticks.
+    QObject::connect(&driver, &EngineDriver::operationEnded, [&] {
         if (wallNs == 0)
             wallNs = wall.nsecsElapsed();
-    };
-    runner.beforeTick = [&] {
+    });
+    QObject::connect(&driver, &EngineDriver::tickStarting, [&] {
         tickStartNs = wall.nsecsElapsed();
         const qint64 gap = tickStartNs - lastTickNs;
         lastTickNs = tickStartNs;
         minGapNs = minGapNs < 0 ? gap : std::min(minGapNs, gap);
         maxGapNs = std::max(maxGapNs, gap);
         maxLatenessNs = std::max(maxLatenessNs, tickStartNs - qint64(runner.ticks()) * interval * 1000000);
-    };
-    runner.afterTick = [&] { maxTickNs = std::max(maxTickNs, wall.nsecsElapsed() - tickStartNs); };
+    });
+    QObject::connect(&driver, &EngineDriver::tickEnded,
+                     [&] { maxTickNs = std::max(maxTickNs, wall.nsecsElapsed() - tickStartNs); });
     wall.start();
     const bool ended = runner.run(
         [&] {
@@ -444,7 +420,7 @@ int main(int argc, char **argv)
             .arg(fixed(ticks ? ms(channel.pollNs) / ticks : 0, 3))
             .arg(fixed(ms(channel.maxPollNs), 3))
             .arg(fixed(ms(maxTickNs), 3)));
-    say(QStringLiteral("progress bar:  %1 positions, last %2").arg(view.progressSteps).arg(view.lastProgress));
+    say(QStringLiteral("progress bar:  %1 positions, last %2").arg(view.progressSteps).arg(view.lastPercent));
     if (upload) {
         say(QStringLiteral("sound memory:  %1")
                 .arg(mismatch == -1 ? QStringLiteral("module holds the image at indices 0..%1").arg(UploadedSamples - 1)
