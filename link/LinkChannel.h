@@ -34,4 +34,7 @@ public:
     virtual bool hasClock() const { return false; }
     // Milliseconds since the end of the last send; nothing before the first.
     virtual std::optional<int> msSinceSend() const { return std::nullopt; }
+    // The line's clock in milliseconds from any fixed point, by which the
+    // engine sees how late the program runs; nothing where it keeps none.
+    virtual std::optional<qint64> nowMs() const { return std::nullopt; }
 };

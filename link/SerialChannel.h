@@ -55,13 +55,13 @@ public:
     void pollReceive() override;
     void send(const QByteArray &bytes) override;
     QByteArray &rxBuffer() override { return m_rxBuffer; }
-    const QByteArray &received() const { return m_rxBuffer; }
     void discardReceived() override;
     std::optional<int> firstByteDelayMs() const override;
     std::optional<int> lastByteDelayMs() const override;
     int openings() const override { return m_openings; }
     bool hasClock() const override { return true; }
     std::optional<int> msSinceSend() const override;
+    std::optional<qint64> nowMs() const override { return m_clock.elapsed(); }
 
 signals:
     // Bytes have come in since the last look; the fast pacing reacts to it.

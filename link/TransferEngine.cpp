@@ -6,6 +6,7 @@
 #include "Frames.h"
 #include "LinkChannel.h"
 #include "Replies.h"
+#include "ReplyJudge.h"
 #include "SoundImage.h"
 
 #include <QtGlobal>
@@ -21,20 +22,26 @@
 //   sends nothing to undo it.
 // - One frame per tick at most at tick pace. An item's frame goes out in one
 //   tick (the version query and the sound test send from their starter), and
-//   its reply is looked for in the following wait ticks: two for the version
-//   query, three for every other item. Each send first empties the receive
-//   buffer.
+//   its reply is looked for in the following wait ticks: three, for every
+//   item. A try's wait is also at least its time (TryTimeMs, less
+//   TickJitterMs) after its send: a tick that ran late does not shorten it.
+//   Each send first empties the receive buffer.
 // - An item whose waits all run out is sent again, at most twice; the third
 //   run-out ends the operation with its failure outcome. The version query is
 //   never repeated. An answered item starts the next one with a fresh budget,
 //   but an answered erase shares its budget with the block after it.
 // - The module's replies carry no address, so the engine judges a reply by
-//   the line's own timing (ReplyTiming). It learns, for each kind of
-//   exchange, how soon this line answers: the delay from the end of a send to
-//   the reply's first byte, and how far apart its bytes came, from clean
+//   the line's own timing (ReplyJudge, ReplyTiming). It learns, for each kind
+//   of exchange, how soon this line answers: the delay from the end of a send
+//   to the reply's first byte, and how far apart its bytes came, from clean
 //   replies (a first try, nothing else since the send, the reply whole). A
 //   new line is learned anew. Until ReplyTiming::MinSamples replies are
 //   learned, every reply within the wait is on time and whole.
+// - The program's own lateness is not the line's. The engine measures how
+//   late its ticks and its fast deadlines run on the line's clock; since a
+//   try's send, that much of a reply's delay and spread is not held against
+//   the line, and a reply seen while the program ran late teaches nothing.
+//   It never excuses an early reply.
 // - A reply is taken when the receive buffer holds exactly that reply and
 //   nothing else, within the item's wait, unless it is early: bytes that were
 //   already waiting when the frame went out, or a first byte sooner than this
@@ -65,25 +72,37 @@
 //   frame's reply comes behind it. A repeat alone does not make an operation
 //   doubtful; its quiet line keeps the earlier tries' replies away from the
 //   next item.
+// - A reply sent twice while the frame after it is lost stands in for that
+//   frame's answer, and may come when that answer would: no timing shows it.
+//   So a configuration transfer is checked before it reports success. A
+//   write reads its sixteen bytes (Pass::Check, last address first) and
+//   compares them with what it wrote. A read reads again each byte whose
+//   value repeats a reply taken before it in the pass, since only such a
+//   value can be a reply sent twice; the two must agree. The check goes at
+//   the operation's pace. A difference, or anything doubtful, and the
+//   sixteen bytes are read back carefully.
 // - A doubtful configuration read or write reads the sixteen bytes back,
 //   carefully, before it reports success. The read-back goes at tick pace:
 //   each frame after a quiet line, a value only from a clean reply that is
 //   neither early nor late, and confirmed by a quiet line after it; other
 //   bytes in that quiet (not the same answer again) mean the value may be
 //   another frame's, and the same byte is read again (a try of its budget).
-//   A read reports what its read-back found. A write whose read-back finds
-//   another value writes that byte again and reads it back, within the
-//   byte's budget; when the budget runs out the write ends with
-//   ConfigWriteMismatch. Whatever a read reports as read is what the image
-//   holds at the end.
+//   A read reports what its read-back found, once every value that repeats
+//   an earlier one of the read-back was read carefully once more and agreed;
+//   if not, the read fails. A write whose read-back finds another value
+//   writes that byte again and reads it back, within the byte's budget; when
+//   the budget runs out the write ends with ConfigWriteMismatch. Whatever a
+//   read reports as read is what the image holds at the end.
 // - Fast pacing (an option, per operation): the same frames and tries, but
 //   the next frame goes out as soon as the reply is in rather than at the
-//   next tick, a try runs out TryTimeMs after the end of its send, and the
-//   last item of a configuration pass is closed TryTimeMs after its send.
-//   Once RetriedItemsBeforeTicks items of an operation have needed a
-//   repeat, the rest of it goes at tick pace; the next operation starts fast
-//   again. Quiet lines and the read-back always go at tick pace, so a fault
-//   never makes a fast operation slower than the same at tick pace.
+//   next tick, a try runs out TryTimeMs after its send, and the last item
+//   of a configuration pass is closed TryTimeMs after its send. A repeat
+//   leaves when a tick-paced one would, a tick after its try ran out, so that
+//   a reply just too late comes before it rather than into its wait. Once
+//   RetriedItemsBeforeTicks items of an operation have needed a repeat, the
+//   rest of it goes at tick pace; the next operation starts fast again. Quiet
+//   lines and the read-back always go at tick pace, so a fault never makes a
+//   fast operation slower than the same at tick pace.
 // - Idle before any box: the engine is idle, and the progress bar in its
 //   final state for success, before operationEnded() is called. That call may
 //   run ticks nested inside it (a modal box); those ticks find the engine idle
@@ -98,6 +117,11 @@ namespace {
 constexpr int MaxTries = 3;
 // The module erases sound memory in pieces of two blocks.
 constexpr int BlocksPerErase = 2;
+constexpr int SoundBlocks = (SoundImage::LastBlockAddress - SoundImage::BaseAddress) / Frames::SoundBlockSamples + 1;
+constexpr int SoundErases = (SoundBlocks + BlocksPerErase - 1) / BlocksPerErase;
+constexpr int ConfigBytes = ConfigImage::LastExchanged - ConfigImage::FirstExchanged + 1;
+constexpr std::uint16_t AllConfigBytes = 0xFFFF;
+static_assert(ConfigBytes == 16, "a check mask holds one bit per configuration byte");
 // 8N1: ten bits a byte at 9600 baud.
 constexpr double ByteMs = 10.0 * 1000.0 / 9600.0;
 
@@ -114,6 +138,26 @@ ExchangeNote noteOf(const TransferEngine::Status &status, ExchangeNote::Event ev
     return note;
 }
 
+std::size_t indexOf(int address)
+{
+    return static_cast<std::size_t>(address - ConfigImage::FirstExchanged);
+}
+
+std::uint16_t bitOf(int address)
+{
+    return static_cast<std::uint16_t>(1u << indexOf(address));
+}
+
+// The highest configuration address left in a check mask.
+int lastAddressIn(std::uint16_t checks)
+{
+    Q_ASSERT(checks != 0);
+    int address = ConfigImage::LastExchanged;
+    while ((checks & bitOf(address)) == 0)
+        --address;
+    return address;
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -121,7 +165,6 @@ ExchangeNote noteOf(const TransferEngine::Status &status, ExchangeNote::Event ev
 
 struct TransferEngine::ItemRules
 {
-    int waitTicks;
     Replies::Kind reply;
     void (TransferEngine::*answered)(std::uint8_t byte);
     TransferOutcome failure;
@@ -130,32 +173,36 @@ struct TransferEngine::ItemRules
 const TransferEngine::ItemRules &TransferEngine::rules() const
 {
     using K = Replies::Kind;
-    static const ItemRules version = {2, K::Version, &TransferEngine::versionReceived,
-                                      TransferOutcome::VersionUnanswered};
-    static const ItemRules read = {3, K::Value, &TransferEngine::byteRead, TransferOutcome::ConfigReadFailed};
-    static const ItemRules write = {3, K::Acknowledgement, &TransferEngine::byteWritten,
-                                    TransferOutcome::ConfigWriteFailed};
-    static const ItemRules readBackRead = {3, K::Value, &TransferEngine::byteReadBack,
-                                           TransferOutcome::ConfigReadFailed};
-    static const ItemRules readBackWrite = {3, K::Value, &TransferEngine::byteReadBack,
+    static const ItemRules version = {K::Version, &TransferEngine::versionReceived, TransferOutcome::VersionUnanswered};
+    static const ItemRules read = {K::Value, &TransferEngine::byteRead, TransferOutcome::ConfigReadFailed};
+    static const ItemRules write = {K::Acknowledgement, &TransferEngine::byteWritten, TransferOutcome::ConfigWriteFailed};
+    static const ItemRules checkRead = {K::Value, &TransferEngine::byteChecked, TransferOutcome::ConfigReadFailed};
+    static const ItemRules checkWrite = {K::Value, &TransferEngine::byteChecked, TransferOutcome::ConfigWriteFailed};
+    static const ItemRules readBackRead = {K::Value, &TransferEngine::byteReadBack, TransferOutcome::ConfigReadFailed};
+    static const ItemRules readBackWrite = {K::Value, &TransferEngine::byteReadBack,
                                             TransferOutcome::ConfigWriteFailed};
-    static const ItemRules rewrite = {3, K::Acknowledgement, &TransferEngine::byteRewritten,
+    static const ItemRules rewrite = {K::Acknowledgement, &TransferEngine::byteRewritten,
                                       TransferOutcome::ConfigWriteFailed};
-    static const ItemRules erase = {3, K::Acknowledgement, &TransferEngine::eraseAcknowledged,
+    static const ItemRules erase = {K::Acknowledgement, &TransferEngine::eraseAcknowledged,
                                     TransferOutcome::SoundEraseFailed};
-    static const ItemRules block = {3, K::Acknowledgement, &TransferEngine::blockAcknowledged,
+    static const ItemRules block = {K::Acknowledgement, &TransferEngine::blockAcknowledged,
                                     TransferOutcome::SoundBlockFailed};
     const bool reading = m_status.operation.kind == Operation::ConfigRead;
     switch (m_status.item.kind) {
     case Item::Version:
         return version;
     case Item::ConfigByte:
-        if (m_status.operation.pass == Pass::ReadBack) {
+        switch (m_status.operation.pass) {
+        case Pass::Transfer:
+            return reading ? read : write;
+        case Pass::Check:
+            return reading ? checkRead : checkWrite;
+        case Pass::ReadBack:
             if (m_status.item.rewriting)
                 return rewrite;
             return reading ? readBackRead : readBackWrite;
         }
-        return reading ? read : write;
+        break;
     case Item::Erase:
         return erase;
     case Item::Block:
@@ -186,12 +233,37 @@ TransferEngine::TransferEngine(LinkChannel &channel, EngineView &view, ConfigIma
 {
 }
 
+int TransferEngine::plannedItems(Operation operation)
+{
+    switch (operation) {
+    case Operation::VersionQuery:
+        return 1;
+    case Operation::ConfigRead:
+        return ConfigBytes;
+    case Operation::ConfigWrite:
+        return 2 * ConfigBytes;
+    case Operation::SoundUpload:
+        return SoundBlocks + SoundErases;
+    case Operation::None:
+        break;
+    }
+    return 0;
+}
+
 // ---------------------------------------------------------------------------
 // Ticks and fast looks
 
 void TransferEngine::tick()
 {
-    ++m_status.line.tick;
+    LineStatus &line = m_status.line;
+    ++line.tick;
+    // A tick later than its interval after the one before: the program was
+    // held up, and bytes that came meanwhile are seen late.
+    if (const std::optional<qint64> now = m_channel.nowMs()) {
+        if (line.lastTickAtMs)
+            noteLag(static_cast<int>(*now - *line.lastTickAtMs) - TickIntervalMs);
+        line.lastTickAtMs = now;
+    }
     m_channel.pollReceive();
     step(true);
 }
@@ -199,9 +271,6 @@ void TransferEngine::tick()
 void TransferEngine::lineEvent()
 {
     if (isIdle() || !pacedFast())
-        return;
-    const Phase phase = m_status.item.phase;
-    if (phase != Phase::Wait && phase != Phase::Close)
         return;
     m_channel.pollReceive();
     step(false);
@@ -211,15 +280,18 @@ std::optional<int> TransferEngine::msUntilDeadline() const
 {
     if (isIdle() || !pacedFast())
         return std::nullopt;
+    const ItemStatus &item = m_status.item;
     int limit = 0;
-    switch (m_status.item.phase) {
+    switch (item.phase) {
     case Phase::Wait:
-        limit = TryTimeMs;
-        break;
     case Phase::Close:
         limit = TryTimeMs;
         break;
     case Phase::Send:
+        if (item.resendAfterMs == 0)
+            return std::nullopt;
+        limit = item.resendAfterMs;
+        break;
     case Phase::Settle:
     case Phase::Confirm:
         return std::nullopt;
@@ -230,7 +302,7 @@ std::optional<int> TransferEngine::msUntilDeadline() const
 bool TransferEngine::pacedFast() const
 {
     const OperationStatus &op = m_status.operation;
-    return op.fast && !op.fastPaused && m_status.item.kind != Item::Version && op.pass != Pass::ReadBack
+    return op.fast && !op.fastPaused && !op.careful && m_status.item.kind != Item::Version
         && m_channel.hasClock();
 }
 
@@ -263,11 +335,31 @@ void TransferEngine::step(bool fromTick)
     }
 }
 
+// The try's wait is over: at fast pace its time after the send; at tick pace
+// its wait ticks, and no sooner after the send than a tick's jitter allows.
+bool TransferEngine::waitOver(int waitTicks) const
+{
+    const std::optional<int> since = m_channel.msSinceSend();
+    if (pacedFast())
+        return since.value_or(TryTimeMs) >= TryTimeMs;
+    return m_status.item.waitTicks >= waitTicks
+        && (!since || *since >= waitTicks * TickIntervalMs - TickJitterMs);
+}
+
+void TransferEngine::noteLag(int lateMs)
+{
+    ItemStatus &item = m_status.item;
+    item.lagMs = qMax(item.lagMs, lateMs);
+}
+
 // ---------------------------------------------------------------------------
 // Send, wait, run out
 
 void TransferEngine::sendStep()
 {
+    ItemStatus &item = m_status.item;
+    if (item.resendAfterMs > 0 && m_channel.msSinceSend().value_or(item.resendAfterMs) < item.resendAfterMs)
+        return;
     // Bytes that came after the last reply was taken answer nothing asked
     // for: a repeated or late reply. What follows them may be more of it.
     if (m_status.line.replyTaken && !m_channel.rxBuffer().isEmpty()) {
@@ -281,7 +373,6 @@ void TransferEngine::sendStep()
                    "one frame per tick at tick pace");
         m_status.line.lastFrameTick = m_status.line.tick;
     }
-    ItemStatus &item = m_status.item;
     item.msBeforeLastSend = item.tries == 0 ? 0 : item.msBeforeLastSend + m_channel.msSinceSend().value_or(0);
     ExchangeNote frame = noteOf(m_status, ExchangeNote::Event::Frame);
     ++frame.attempt;
@@ -291,6 +382,8 @@ void TransferEngine::sendStep()
     Q_ASSERT_X(item.tries <= MaxTries, "TransferEngine", "a try within the item's budget");
     item.phase = Phase::Wait;
     item.waitTicks = 0;
+    item.lagMs = 0;
+    item.resendAfterMs = 0;
     item.spoiled = false;
     item.earlyReply = false;
 }
@@ -300,28 +393,47 @@ void TransferEngine::waitStep(bool fromTick)
     ItemStatus &item = m_status.item;
     if (fromTick)
         ++item.waitTicks;
+    // A fast look after the try's deadline: the program ran that much late.
+    if (pacedFast())
+        noteLag(m_channel.msSinceSend().value_or(0) - (TryTimeMs + 1));
     const ItemRules &rules = this->rules();
     const Replies::Result reply = Replies::match(rules.reply, m_channel.rxBuffer());
     if (reply.match == Replies::Match::Complete) {
-        const std::optional<int> delay = m_channel.firstByteDelayMs();
-        const ReplyTiming::Kind kind = timingKind();
-        const bool careful = m_status.operation.pass == Pass::ReadBack;
-        if (delay && m_timing.isEarly(kind, *delay)) {
+        const ReplyJudge::Times times{m_channel.firstByteDelayMs(), m_channel.lastByteDelayMs()};
+        const ReplyJudge::Try attempt{item.tries, item.spoiled, m_status.operation.careful, item.lagMs};
+        const ReplyJudge judge(m_timing, timingKind());
+        const int wireMs = static_cast<int>(std::ceil((Replies::size(rules.reply) - 1) * ByteMs));
+        using V = ReplyJudge::Verdict;
+        const V verdict = judge.judge(times, wireMs, attempt);
+        if (verdict == V::Early) {
             // Sooner than this line answers: another frame's reply, or one
             // sent twice. This frame's own may still come.
             tell(noteOf(m_status, ExchangeNote::Event::Early));
             noteStray();
             item.spoiled = true;
-            item.earlyReply = item.earlyReply || *delay >= 0;
+            item.earlyReply = item.earlyReply || *times.firstMs >= 0;
             m_channel.discardReceived();
-        } else if (careful && (item.spoiled || !replyWhole(rules) || (delay && m_timing.isLate(kind, *delay)))) {
+        } else if (verdict == V::Refused) {
             // Not taken: the try runs out and the byte is read again.
             tell(noteOf(m_status, ExchangeNote::Event::Refused));
             item.doubtful = true;
             item.spoiled = true;
             m_channel.discardReceived();
         } else {
-            replyTaken(rules, reply.byte, delay);
+            using E = ExchangeNote::Event;
+            tell(noteOf(m_status, verdict == V::Late ? E::Late : verdict == V::Clean ? E::Taken : E::Doubtful));
+            // A reply far later than this line answers may be another
+            // frame's, standing in for one lost on the line; a reply in
+            // pieces far apart may be stray bytes that happen to look like one.
+            if (verdict == V::Late || verdict == V::Broken)
+                noteStray();
+            if (verdict == V::Repeated)
+                item.doubtful = true;
+            // A line that has become slower is learned too: its next replies
+            // are then on time again.
+            if (judge.teaches(times, wireMs, attempt))
+                m_timing.learn(timingKind(), *times.firstMs, qMax(0, times.lastMs.value_or(*times.firstMs) - *times.firstMs));
+            replyTaken(rules, reply.byte);
             return;
         }
     } else if (reply.match == Replies::Match::Garbage && !item.spoiled) {
@@ -329,48 +441,12 @@ void TransferEngine::waitStep(bool fromTick)
         noteStray();
         item.spoiled = true;
     }
-    const bool ranOut = pacedFast() ? m_channel.msSinceSend().value_or(0) >= TryTimeMs
-                                    : item.waitTicks >= rules.waitTicks;
-    if (ranOut)
+    if (waitOver(WaitTicks))
         timeoutStep();
 }
 
-// Whole: the reply's bytes came no further apart than their wire time, or
-// than this line's replies come, with its allowance.
-bool TransferEngine::replyWhole(const ItemRules &item) const
+void TransferEngine::replyTaken(const ItemRules &rules, std::uint8_t byte)
 {
-    const std::optional<int> first = m_channel.firstByteDelayMs();
-    const std::optional<int> last = m_channel.lastByteDelayMs();
-    if (!first || !last)
-        return true;
-    const int wireMs = static_cast<int>(std::ceil((Replies::size(item.reply) - 1) * ByteMs));
-    return m_timing.isWhole(timingKind(), qMax(0, *last - *first), wireMs);
-}
-
-void TransferEngine::replyTaken(const ItemRules &rules, std::uint8_t byte, std::optional<int> delayMs)
-{
-    ItemStatus &item = m_status.item;
-    const bool whole = replyWhole(rules);
-    const bool late = delayMs && m_timing.isLate(timingKind(), *delayMs);
-    if (m_watcher) {
-        using E = ExchangeNote::Event;
-        tell(noteOf(m_status, late                                     ? E::Late
-                              : !whole || item.tries > 1 || item.spoiled ? E::Doubtful
-                                                                         : E::Taken));
-    }
-    // A reply far later than this line answers may be another frame's,
-    // standing in for one lost on the line; a reply in pieces far apart may
-    // be stray bytes that happen to look like one.
-    if (!whole || late)
-        noteStray();
-    if (item.tries > 1 || item.spoiled)
-        item.doubtful = true;
-    // A line that has become slower is learned too: its next replies are
-    // then on time again.
-    if (delayMs && whole && item.tries == 1 && !item.spoiled) {
-        const int span = qMax(0, m_channel.lastByteDelayMs().value_or(*delayMs) - *delayMs);
-        m_timing.learn(timingKind(), *delayMs, span);
-    }
     // The reply leaves the buffer as it is taken, so that anything found
     // there at the next send came after it.
     m_channel.rxBuffer().clear();
@@ -389,6 +465,8 @@ void TransferEngine::timeoutStep()
 {
     tell(noteOf(m_status, ExchangeNote::Event::RanOut));
     ItemStatus &item = m_status.item;
+    if (item.spoiled || !m_channel.rxBuffer().isEmpty())
+        ++item.heardTries;
     // A reply dropped as early, and none after it: the line may now answer
     // sooner than it did (a faster link, or first exchanges slowed by a busy
     // computer), and what was learned would drop its every reply.
@@ -407,6 +485,9 @@ void TransferEngine::timeoutStep()
     if (item.retries < MaxTries) {
         item.phase = Phase::Send;
         m_status.line.replyTaken = false;
+        // A reply just too late for its wait then comes before the repeat,
+        // which empties the buffer, rather than into the repeat's own wait.
+        item.resendAfterMs = pacedFast() ? TryTimeMs + TickIntervalMs : 0;
         sendIfFast();
         return;
     }
@@ -449,23 +530,30 @@ void TransferEngine::settleStep()
     sendStep();
 }
 
+// A fresh item at item.address: a fresh try budget.
+void TransferEngine::startItem()
+{
+    ItemStatus &item = m_status.item;
+    item.tries = 0;
+    item.heardTries = 0;
+    item.doubtful = false;
+    item.spoiled = false;
+    item.waitTicks = 0;
+    item.phase = Phase::Send;
+}
+
 // After an item that was not answered cleanly, replies to its earlier tries
 // may still be on their way: wait for a quiet line, and at least as long
 // after the last try as the answer took after the first.
 void TransferEngine::nextItem()
 {
-    ItemStatus &item = m_status.item;
-    const bool quietFirst = item.doubtful;
+    const bool quietFirst = m_status.item.doubtful;
     const int untilMs = earlierTriesSettledMs();
-    item.tries = 0;
-    item.doubtful = false;
-    item.spoiled = false;
-    item.waitTicks = 0;
+    startItem();
     if (quietFirst) {
         settle(untilMs);
         return;
     }
-    item.phase = Phase::Send;
     sendIfFast();
 }
 
@@ -498,16 +586,13 @@ void TransferEngine::closeStep(bool fromTick)
         configurationDone();
         return;
     }
-    // At fast pace the frame went out between ticks: only the clock counts.
-    const bool over = pacedFast() ? m_channel.msSinceSend().value_or(TryTimeMs) >= TryTimeMs
-                                  : item.waitTicks >= rules().waitTicks;
-    if (over)
+    if (waitOver(WaitTicks))
         configurationDone();
 }
 
 void TransferEngine::passDone()
 {
-    if (m_status.operation.pass == Pass::Transfer) {
+    if (!m_status.operation.careful) {
         m_status.item.phase = Phase::Close;
         closeStep(false);
         return;
@@ -515,31 +600,44 @@ void TransferEngine::passDone()
     configurationDone();
 }
 
+// A pass is over: the next one, or the end.
 void TransferEngine::configurationDone()
 {
-    if (m_status.operation.doubtful && m_status.operation.pass == Pass::Transfer) {
-        // Replies to the last item's earlier tries may still be on their way.
-        ItemStatus &item = m_status.item;
-        const int untilMs = item.doubtful ? earlierTriesSettledMs() : 0;
-        m_status.operation.pass = Pass::ReadBack;
-        item.address = ConfigImage::FirstExchanged;
-        item.retries = 0;
-        item.tries = 0;
-        item.doubtful = false;
-        item.spoiled = false;
-        item.waitTicks = 0;
-        // Whatever is still on its way belongs to the pass before.
-        settle(untilMs);
-        return;
+    OperationStatus &op = m_status.operation;
+    const bool reading = op.kind == Operation::ConfigRead;
+    switch (op.pass) {
+    case Pass::Transfer:
+        if (op.doubtful) {
+            beginPass(Pass::ReadBack);
+            return;
+        }
+        if (!reading)
+            op.checks = AllConfigBytes;
+        if (op.checks != 0) {
+            beginPass(Pass::Check);
+            return;
+        }
+        break;
+    case Pass::Check:
+        // A careful check ends only in agreement; a difference failed it.
+        if (op.doubtful && !op.careful) {
+            beginPass(Pass::ReadBack);
+            return;
+        }
+        break;
+    case Pass::ReadBack:
+        if (reading && op.checks != 0) {
+            beginPass(Pass::Check);
+            return;
+        }
+        break;
     }
-    const bool reading = m_status.operation.kind == Operation::ConfigRead;
-    becomeIdle();
     m_view.setProgressVisible(false);
     if (reading) {
         // The window shows what the module holds, whatever was copied into
         // the image while the read ran.
         for (int a = ConfigImage::FirstExchanged; a <= ConfigImage::LastExchanged; ++a)
-            m_config[a] = m_readValues[static_cast<std::size_t>(a - ConfigImage::FirstExchanged)];
+            m_config[a] = m_readValues[indexOf(a)];
         m_view.configurationReceived();
         finish(TransferOutcome::ConfigRead);
         return;
@@ -553,8 +651,90 @@ void TransferEngine::configurationDone()
     m_channel.send(Frames::finish());
 }
 
+// The read-back reads every byte from the first; a check reads its bytes
+// from the last. Whatever is still on its way belongs to the pass before:
+// replies to the last item's earlier tries too.
+void TransferEngine::beginPass(Pass pass)
+{
+    OperationStatus &op = m_status.operation;
+    ItemStatus &item = m_status.item;
+    const bool quietFirst = item.doubtful;
+    const int untilMs = quietFirst ? earlierTriesSettledMs() : 0;
+    op.pass = pass;
+    if (pass == Pass::ReadBack) {
+        op.careful = true;
+        op.checks = 0;
+        item.address = ConfigImage::FirstExchanged;
+    } else {
+        item.address = lastAddressIn(op.checks);
+    }
+    item.retries = 0;
+    startItem();
+    if (op.careful || quietFirst) {
+        settle(untilMs);
+        return;
+    }
+    sendIfFast();
+}
+
 // ---------------------------------------------------------------------------
-// The read-back
+// The check and the read-back
+
+// A value equal to one taken before it in this pass may be that reply again:
+// its byte is read once more.
+void TransferEngine::noteRepeatedValue(std::uint8_t value)
+{
+    const int address = m_status.item.address;
+    for (int a = ConfigImage::FirstExchanged; a < address; ++a) {
+        if (m_readValues[indexOf(a)] == value) {
+            m_status.operation.checks |= bitOf(address);
+            return;
+        }
+    }
+}
+
+void TransferEngine::byteChecked(std::uint8_t value)
+{
+    if (m_status.operation.careful) {
+        byteReadBack(value);
+        return;
+    }
+    ++m_status.operation.answered;
+    m_view.setProgress(100);
+    if (!checkAgrees(value)) {
+        // The careful read-back reads every byte anyway.
+        m_status.operation.doubtful = true;
+        passDone();
+        return;
+    }
+    nextCheck();
+}
+
+// The module holds what a write wrote, or gives what a read took before.
+bool TransferEngine::checkAgrees(std::uint8_t value)
+{
+    const int address = m_status.item.address;
+    const std::uint8_t expected = m_status.operation.kind == Operation::ConfigRead ? m_readValues[indexOf(address)]
+                                                                                    : m_config[address];
+    return value == expected;
+}
+
+void TransferEngine::nextCheck()
+{
+    OperationStatus &op = m_status.operation;
+    op.checks &= static_cast<std::uint16_t>(~bitOf(m_status.item.address));
+    m_status.item.retries = 0;
+    if (op.checks == 0) {
+        passDone();
+        return;
+    }
+    m_status.item.address = lastAddressIn(op.checks);
+    if (op.careful) {
+        startItem();
+        return;
+    }
+    nextItem();
+}
 
 void TransferEngine::byteReadBack(std::uint8_t value)
 {
@@ -580,7 +760,7 @@ void TransferEngine::confirmStep()
         if (same)
             return;
         if (++item.retries >= MaxTries) {
-            fail();
+            fail(rules().failure, Failure::Cause::RepliesSpoiled);
             return;
         }
         item.phase = Phase::Settle;
@@ -599,13 +779,22 @@ void TransferEngine::confirmStep()
 void TransferEngine::valueConfirmed()
 {
     ItemStatus &item = m_status.item;
-    const auto index = static_cast<std::size_t>(item.address - ConfigImage::FirstExchanged);
-    if (m_status.operation.kind == Operation::ConfigRead) {
-        m_readValues[index] = item.pendingValue;
+    const OperationStatus &op = m_status.operation;
+    if (op.pass == Pass::Check) {
+        if (!checkAgrees(item.pendingValue)) {
+            fail(rules().failure, Failure::Cause::RepliesDisagree);
+            return;
+        }
+        nextCheck();
+        return;
+    }
+    if (op.kind == Operation::ConfigRead) {
+        noteRepeatedValue(item.pendingValue);
+        m_readValues[indexOf(item.address)] = item.pendingValue;
     } else if (item.pendingValue != m_config[item.address]) {
         // The module holds another value: the write did not reach it.
         if (++item.retries >= MaxTries) {
-            fail(TransferOutcome::ConfigWriteMismatch);
+            fail(TransferOutcome::ConfigWriteMismatch, Failure::Cause::ValueNotHeld);
             return;
         }
         item.rewriting = true;
@@ -614,16 +803,12 @@ void TransferEngine::valueConfirmed()
         return;
     }
     item.retries = 0;
-    item.tries = 0;
-    item.doubtful = false;
-    item.spoiled = false;
-    item.waitTicks = 0;
     ++item.address;
-    if (item.address > m_status.operation.endAddress) {
+    if (item.address > op.endAddress) {
         configurationDone();
         return;
     }
-    item.phase = Phase::Send;
+    startItem();
 }
 
 // The byte written again is read back like the others, after a quiet line.
@@ -654,8 +839,9 @@ void TransferEngine::versionReceived(std::uint8_t version)
 void TransferEngine::byteRead(std::uint8_t value)
 {
     const int address = m_status.item.address;
+    noteRepeatedValue(value);
     m_config[address] = value;
-    m_readValues[static_cast<std::size_t>(address - ConfigImage::FirstExchanged)] = value;
+    m_readValues[indexOf(address)] = value;
     if (advance(1))
         passDone();
     else
@@ -673,6 +859,7 @@ void TransferEngine::byteWritten(std::uint8_t)
 void TransferEngine::eraseAcknowledged(std::uint8_t)
 {
     // The erase shares its retry budget with the block after it.
+    ++m_status.operation.answered;
     m_status.operation.blocksUntilErase = BlocksPerErase;
     m_status.item.kind = Item::Block;
     nextItem();
@@ -688,7 +875,6 @@ void TransferEngine::blockAcknowledged(std::uint8_t)
         nextItem();
         return;
     }
-    becomeIdle();
     m_view.setProgressVisible(false);
     finish(TransferOutcome::SoundUploaded);
 }
@@ -699,6 +885,7 @@ void TransferEngine::blockAcknowledged(std::uint8_t)
 bool TransferEngine::advance(int itemSize)
 {
     ItemStatus &item = m_status.item;
+    ++m_status.operation.answered;
     m_view.setProgress(
         static_cast<int>(std::nearbyint(double(item.address) / m_status.operation.endAddress * 100)));
     item.retries = 0;
@@ -706,33 +893,12 @@ bool TransferEngine::advance(int itemSize)
     return item.address > m_status.operation.endAddress;
 }
 
-int TransferEngine::plannedItems(Operation operation)
-{
-    constexpr int blocks = (SoundImage::LastBlockAddress - SoundImage::BaseAddress) / Frames::SoundBlockSamples + 1;
-    switch (operation) {
-    case Operation::None:
-        return 0;
-    case Operation::VersionQuery:
-        return 1;
-    case Operation::ConfigRead:
-    case Operation::ConfigWrite:
-        return ConfigImage::LastExchanged - ConfigImage::FirstExchanged + 1;
-    case Operation::SoundUpload:
-        return blocks + (blocks + BlocksPerErase - 1) / BlocksPerErase;
-    }
-    return 0;
-}
-
 double TransferEngine::answeredShare() const
 {
-    const OperationStatus &op = m_status.operation;
-    const bool sound = op.kind == Operation::SoundUpload;
-    const int itemSize = sound ? Frames::SoundBlockSamples : 1;
-    const int first = sound ? SoundImage::BaseAddress : ConfigImage::FirstExchanged;
-    const double total = op.endAddress + itemSize - first;
-    if (isIdle() || total <= 0)
+    if (isIdle())
         return 0;
-    return std::clamp((m_status.item.address + itemSize - first) / total, 0.0, 1.0);
+    const OperationStatus &op = m_status.operation;
+    return std::clamp(double(op.answered) / plannedItems(op.kind), 0.0, 1.0);
 }
 
 // ---------------------------------------------------------------------------
@@ -750,8 +916,7 @@ QByteArray TransferEngine::frameForItem() const
     case Item::Erase:
         return Frames::erase(static_cast<std::uint16_t>(address));
     case Item::Block:
-        // Taken from the image as it stands now: a sample loaded during the
-        // upload goes out in every block not yet sent.
+        // The image is the front end's copy taken when the upload started.
         return Frames::soundBlock(static_cast<std::uint16_t>(address),
                                   &m_sound.bytes[static_cast<std::size_t>(address - SoundImage::BaseAddress)]);
     case Item::Version:
@@ -775,20 +940,24 @@ void TransferEngine::send(const QByteArray &frame)
 
 void TransferEngine::learnLine()
 {
+    LineStatus &line = m_status.line;
     // A port opened again may lead to another module, adapter or cable.
-    if (m_status.line.openings != m_channel.openings()) {
+    if (line.openings != m_channel.openings()) {
         m_timing.forget();
-        m_status.line.openings = m_channel.openings();
+        line.openings = m_channel.openings();
     }
+    // Lateness is measured between the ticks of one operation.
+    line.lastTickAtMs.reset();
+    m_failure = Failure();
 }
 
+// Nothing runs; kept for a look afterwards: where the last operation stopped.
 void TransferEngine::becomeIdle()
 {
     m_status.operation = OperationStatus();
     const int address = m_status.item.address;
     const int retries = m_status.item.retries;
     m_status.item = ItemStatus();
-    // Kept for a look afterwards: where the last operation stopped.
     m_status.item.address = address;
     m_status.item.retries = retries;
     m_status.line.replyTaken = false;
@@ -812,15 +981,19 @@ void TransferEngine::finish(TransferOutcome outcome)
     m_view.operationEnded(outcome);
 }
 
-void TransferEngine::fail(TransferOutcome outcome)
+void TransferEngine::fail(TransferOutcome outcome, Failure::Cause cause)
 {
+    m_failure.cause = cause;
+    m_failure.address = m_status.item.address;
     finish(outcome);
     m_view.setProgressVisible(false);
 }
 
+// The item's tries are spent.
 void TransferEngine::fail()
 {
-    fail(rules().failure);
+    const ItemStatus &item = m_status.item;
+    fail(rules().failure, item.heardTries > 0 ? Failure::Cause::RepliesSpoiled : Failure::Cause::NoReply);
 }
 
 void TransferEngine::startTransfer(Operation operation, Item firstItem, int firstAddress, int endAddress)
@@ -908,7 +1081,6 @@ void TransferEngine::cancel()
 {
     if (isIdle())
         return;
-    becomeIdle();
     m_view.setProgressVisible(false);
     finish(TransferOutcome::Cancelled);
 }

@@ -25,9 +25,14 @@ public:
     static constexpr int TickIntervalMs = 70;
     // Ticks without a received byte that end a quiet gap.
     static constexpr int QuietTicks = 3;
-    // A try's time: its three wait ticks, which fast pacing measures from the
-    // end of the send.
-    static constexpr int TryTimeMs = 3 * TickIntervalMs;
+    // Wait ticks of every try, the version query's too.
+    static constexpr int WaitTicks = 3;
+    // A try's time: its three wait ticks, measured from its send at either pace.
+    static constexpr int TryTimeMs = WaitTicks * TickIntervalMs;
+    // How much sooner than a try's time after the send its last wait tick may
+    // come and still end it: timer jitter. A tick later than that sent the
+    // frame late, and the wait runs one tick more.
+    static constexpr int TickJitterMs = 5;
     // Items that needed a repeat before a fast operation falls back to ticks.
     static constexpr int RetriedItemsBeforeTicks = 3;
 
@@ -39,9 +44,25 @@ public:
     // quiet line after a value before it counts; after the last item of a
     // configuration pass, wait until no reply of this line can still come.
     enum class Phase { Send, Wait, Settle, Confirm, Close };
-    // A configuration read or write that saw bytes it cannot account for is
-    // read back, carefully, before it may report success.
-    enum class Pass { Transfer, ReadBack };
+    // A configuration read or write first exchanges its sixteen bytes, then
+    // checks them by reading again (a write all sixteen, a read those whose
+    // value repeats an earlier reply), and reads them back carefully when
+    // anything was doubtful.
+    enum class Pass { Transfer, Check, ReadBack };
+
+    // Why the last operation failed, beside its outcome.
+    struct Failure
+    {
+        enum class Cause {
+            None,
+            NoReply,            // no try of the item heard a byte
+            RepliesSpoiled,     // its tries heard bytes, but never its reply as it should come
+            ValueNotHeld,       // the module holds another value, also after writing it again
+            RepliesDisagree,    // two careful reads of the byte gave different values
+        };
+        Cause cause = Cause::None;
+        int address = -1;       // the item's address, where it has one
+    };
 
     // The running operation and what it has seen so far.
     struct OperationStatus
@@ -50,6 +71,9 @@ public:
         Pass pass = Pass::Transfer;
         int endAddress = 0;         // of the operation's last item, inclusive
         bool doubtful = false;      // bytes no frame asked for: read back before success
+        bool careful = false;       // reading back carefully: tick pace, a quiet line around each value
+        std::uint16_t checks = 0;   // configuration bytes to check (bit 0: FirstExchanged)
+        int answered = 0;           // items of its transfer and check passes answered so far
         bool fast = false;          // this operation sends each frame as soon as the reply is in
         bool fastPaused = false;    // too many repeats: the rest of it goes at tick pace
         int retriedItems = 0;       // items of this operation that needed a repeat
@@ -66,6 +90,9 @@ public:
         int tries = 0;              // sends of this item
         int msBeforeLastSend = 0;   // from the item's first send to its last
         int waitTicks = 0;          // wait ticks run since the item was last sent
+        int lagMs = 0;              // how late the program ran since the item was last sent
+        int resendAfterMs = 0;      // fast repeat: not before this long after the last send
+        int heardTries = 0;         // tries of the item that heard bytes
         bool spoiled = false;       // this try saw bytes that are not its reply
         bool earlyReply = false;    // this try dropped a whole reply as early
         bool doubtful = false;      // not answered cleanly: the next frame waits for a quiet line
@@ -82,6 +109,7 @@ public:
         int quietTicks = 0;         // Settle, Confirm: ticks without a byte so far
         int settleUntilMs = 0;      // Settle, Confirm: not over before this long after the last send
         int openings = -1;          // the channel's openings its timing was learned on
+        std::optional<qint64> lastTickAtMs;  // on the line's clock, for the program's lateness
     };
 
     struct Status
@@ -93,7 +121,9 @@ public:
 
     TransferEngine(LinkChannel &channel, EngineView &view, ConfigImage &config, SoundImage &sound);
 
-    // The items a clean line exchanges for an operation.
+    // The items an operation exchanges on a clean line: the sixteen bytes of
+    // a read, a write's sixteen and its check of them, the upload's erases and
+    // blocks.
     static int plannedItems(Operation operation);
 
     // Receives, then runs one step.
@@ -132,6 +162,8 @@ public:
     // counted from its own first item (the bar counts from address 0).
     double answeredShare() const;
     const Status &status() const { return m_status; }
+    // Why the last operation failed; Cause::None after a success.
+    const Failure &lastFailure() const { return m_failure; }
     // What the engine has learned of this line's reply times.
     const ReplyTiming &replyTiming() const { return m_timing; }
 
@@ -150,9 +182,11 @@ private:
 
     bool pacedFast() const;
     void sendIfFast();
-    bool replyWhole(const ItemRules &item) const;
-    void replyTaken(const ItemRules &item, std::uint8_t byte, std::optional<int> delayMs);
+    bool waitOver(int waitTicks) const;
+    void noteLag(int lateMs);
+    void replyTaken(const ItemRules &item, std::uint8_t byte);
     void noteStray();
+    void startItem();
     void nextItem();
     void settle(int untilMs);
     bool quietEnough() const;
@@ -163,15 +197,20 @@ private:
     void tell(const ExchangeNote &note) const;
     // Idle first, then the outcome: the only way an operation ends.
     void finish(TransferOutcome outcome);
-    void fail(TransferOutcome outcome);
+    void fail(TransferOutcome outcome, Failure::Cause cause);
     void fail();
 
     void versionReceived(std::uint8_t version);
     void byteRead(std::uint8_t value);
     void byteWritten(std::uint8_t);
     void byteReadBack(std::uint8_t value);
+    void byteChecked(std::uint8_t value);
     void byteRewritten(std::uint8_t);
     void valueConfirmed();
+    bool checkAgrees(std::uint8_t value);
+    void nextCheck();
+    void beginPass(Pass pass);
+    void noteRepeatedValue(std::uint8_t value);
     void eraseAcknowledged(std::uint8_t);
     void blockAcknowledged(std::uint8_t);
     void passDone();
@@ -194,4 +233,5 @@ private:
     Operation m_toldOperation = Operation::None;
     // What a configuration read has brought, and its read-back confirmed.
     std::array<std::uint8_t, 16> m_readValues{};
+    Failure m_failure;
 };

@@ -65,17 +65,20 @@ void Rig::nestedTicks(int n)
         tick();
         engine.lineEvent();
         if (!engine.isIdle())
-            nestedTrouble << QStringLiteral("busy in a nested tick at %1 ms").arg(line.now);
+            trouble << QStringLiteral("busy in a nested tick at %1 ms").arg(line.now);
     }
     if (line.sent.size() != sentBefore)
-        nestedTrouble << QStringLiteral("sent from a nested tick");
+        trouble << QStringLiteral("sent from a nested tick");
 }
 
 void Rig::runUntilIdle(int limitMs)
 {
     runner.runUntilIdle(limitMs, beforeTick, [this] {
-        if (readBackFrom < 0 && engine.status().operation.pass == TransferEngine::Pass::ReadBack)
+        const TransferEngine::Status &s = engine.status();
+        if (readBackFrom < 0 && s.operation.pass == TransferEngine::Pass::ReadBack)
             readBackFrom = static_cast<int>(line.sent.size());
+        if (s.item.tries > 3)
+            trouble << QStringLiteral("try %1 of an item at %2 ms").arg(s.item.tries).arg(line.now);
     });
 }
 

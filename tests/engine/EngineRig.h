@@ -85,7 +85,9 @@ struct Rig
     TransferEngine engine{line, view, config, sound};
     LineRunner runner{line, engine};
     std::function<void()> beforeTick;
-    QStringList nestedTrouble;
+    // Rules the engine broke on its way: a frame from a nested tick, a busy
+    // engine under a box, a try beyond an item's budget.
+    QStringList trouble;
 };
 
 // The module's sixteen configuration bytes against the image's.

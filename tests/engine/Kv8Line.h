@@ -71,6 +71,7 @@ public:
     std::optional<int> lastByteDelayMs() const override;
     bool hasClock() const override { return true; }
     std::optional<int> msSinceSend() const override;
+    std::optional<qint64> nowMs() const override { return now; }
     int openings() const override { return openCount; }
 
     // Bytes that reach the program at this time, whatever was sent.

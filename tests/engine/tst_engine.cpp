@@ -96,6 +96,7 @@ using FatesAt = std::function<Fates(bool fast, int replyMs)>;
 Q_DECLARE_METATYPE(Fates)
 Q_DECLARE_METATYPE(std::function<int(int)>)
 Q_DECLARE_METATYPE(FatesAt)
+Q_DECLARE_METATYPE(TransferEngine::Failure::Cause)
 
 class TestTransferEngine : public QObject
 {
@@ -122,6 +123,9 @@ private slots:
     void lineThatSpeedsUpIsLearnedAnew_data();
     void lineThatSpeedsUpIsLearnedAnew();
     void writeThatDoesNotHoldFails();
+    void failureCauses_data();
+    void failureCauses();
+    void lateTickDoesNotShortenTheWait();
     void slowLinesAreClean_data();
     void slowLinesAreClean();
     void faultsNeverGiveWrongValues_data();
@@ -219,18 +223,20 @@ void TestTransferEngine::configTransfer_data()
             << ReadDone << 131 << 16;
     }
 
+    // A write then checks its sixteen bytes, the last first, at its pace:
+    // sixteen reads after the writes.
     QTest::newRow("write, every write acknowledged")
-        << true << Fates{} << line5 << 0 << QStringList{"1:W10", "3:W11", "5:W12"} << 16 << false << WriteDone << 34 << 16;
+        << true << Fates{} << line5 << 0 << QStringList{"1:W10", "3:W11", "5:W12"} << 32 << false << WriteDone << 68 << 16;
     QTest::newRow("write, acknowledgement in the third wait tick counts")
-        << true << Fates{{0, delayed(150)}} << line5 << 0 << QStringList{"1:W10", "5:W11", "7:W12"} << 16 << false
-        << WriteDone << 36 << 16;
+        << true << Fates{{0, delayed(150)}} << line5 << 0 << QStringList{"1:W10", "5:W11", "7:W12"} << 32 << false
+        << WriteDone << 70 << 16;
     QTest::newRow("write, late acknowledgement is not looked for")
-        << true << Fates{{0, delayed(215)}} << line5 << 0 << QStringList{"1:W10", "5:W10", "11:W11"} << 17 << false
-        << WriteDone << 42 << 16;
+        << true << Fates{{0, delayed(215)}} << line5 << 0 << QStringList{"1:W10", "5:W10", "11:W11"} << 33 << false
+        << WriteDone << 76 << 16;
     QTest::newRow("write, two time-outs then success, next address a fresh budget")
         << true << Fates{{0, lost()}, {1, lost()}, {3, lost()}, {4, lost()}} << line5
-        << 0 << QStringList{"1:W10", "5:W10", "9:W10", "19:W11", "23:W11", "27:W11", "37:W12"} << 20 << false << WriteDone
-        << 66 << 16;
+        << 0 << QStringList{"1:W10", "5:W10", "9:W10", "19:W11", "23:W11", "27:W11", "37:W12"} << 36 << false << WriteDone
+        << 100 << 16;
     QTest::newRow("write, stray byte in front spoils the try, read back")
         << true << Fates{{0, instead({{5, bytes({0x00, 'Y', '*'})}})}} << line5
         << 0 << QStringList{"1:W10", "5:W10", "11:W11"} << 33 << true << WriteDone << 109 << 16;
@@ -286,6 +292,16 @@ void TestTransferEngine::configTransfer()
     QCOMPARE(r.sentSummary().mid(from, sends.size()), sends);
     QCOMPARE(r.line.sent.size(), sendCount + (write && success ? 1 : 0));
     QCOMPARE(r.readBackFrom >= 0, readBack);
+    if (write && success && !readBack) {
+        // The check reads the sixteen bytes the write wrote, the last first.
+        QStringList check = readBackOrder();
+        std::reverse(check.begin(), check.end());
+        QStringList reads;
+        for (const QString &f : r.frameOrder())
+            if (f.startsWith(QLatin1Char('R')))
+                reads << f;
+        QCOMPARE(reads, check);
+    }
     if (readBack && success) {
         // The read-back reads the sixteen bytes in order (a byte written
         // again is read again).
@@ -298,7 +314,7 @@ void TestTransferEngine::configTransfer()
         QCOMPARE(pass, readBackOrder());
     }
     QCOMPARE(r.line.errors, QStringList());
-    QCOMPARE(r.nestedTrouble, QStringList());
+    QCOMPARE(r.trouble, QStringList());
 
     QCOMPARE(r.view.boxes.size(), 1);
     const RecordingView::Box &b = r.view.boxes.first();
@@ -307,7 +323,9 @@ void TestTransferEngine::configTransfer()
     QVERIFY(b.idle);
     QCOMPARE(b.barVisible, !success);
     QCOMPARE(r.view.barVisible, false);
-    QCOMPARE(r.view.positions, QList<int>{0} + ConfigPositions.mid(0, itemsDone));
+    // The bar stays full while a write's check reads its bytes.
+    const int checked = write && success && !readBack ? 16 : 0;
+    QCOMPARE(r.view.positions, QList<int>{0} + ConfigPositions.mid(0, itemsDone) + QList<int>(checked, 100));
 
     const int boxAt = static_cast<int>(r.events.indexOf(box));
     const int closedAt = static_cast<int>(r.events.indexOf(QStringLiteral("closed"), boxAt));
@@ -367,9 +385,9 @@ void TestTransferEngine::silentModule()
     r.runUntilIdle(10000);
 
     QCOMPARE(r.sentSummary(), sends);
-    QCOMPARE(r.nestedTrouble, QStringList());
+    QCOMPARE(r.trouble, QStringList());
     if (warning.isEmpty()) {
-        QCOMPARE(r.ticks(), 2);
+        QCOMPARE(r.ticks(), 3);
         QVERIFY(r.view.boxes.isEmpty());
         QCOMPARE(r.view.shownCaption, QStringLiteral("??"));
         return;
@@ -387,50 +405,63 @@ void TestTransferEngine::silentModule()
 
 void TestTransferEngine::versionQuery_data()
 {
+    QTest::addColumn<int>("sentAtMs");
     QTest::addColumn<QByteArray>("stale");
     QTest::addColumn<QList<Arrival>>("arriving");
     QTest::addColumn<QString>("caption");
+    QTest::addColumn<int>("endTick");
 
+    // Sent at 0 ms, the query's three wait ticks end 210 ms after it.
     QTest::newRow("0x1A gives KV 1.10")
-        << QByteArray() << QList<Arrival>{{5, bytes({'V', 0, 0x1A, '*'})}} << QStringLiteral("KV 1.10");
+        << 0 << QByteArray() << QList<Arrival>{{5, bytes({'V', 0, 0x1A, '*'})}} << QStringLiteral("KV 1.10") << 1;
     QTest::newRow("0xF0 in the second wait tick")
-        << QByteArray() << QList<Arrival>{{100, bytes({'V', 'K', 0xF0, '*'})}} << QStringLiteral("KV 15.0");
+        << 0 << QByteArray() << QList<Arrival>{{100, bytes({'V', 'K', 0xF0, '*'})}} << QStringLiteral("KV 15.0") << 2;
     QTest::newRow("a stray zero in front shows no version")
-        << QByteArray() << QList<Arrival>{{5, bytes({0, 'V', 'K', 0x1A, '*'})}} << QStringLiteral("??");
+        << 0 << QByteArray() << QList<Arrival>{{5, bytes({0, 'V', 'K', 0x1A, '*'})}} << QStringLiteral("??") << 3;
     QTest::newRow("four bytes not ending in '*' are no reply")
-        << QByteArray() << QList<Arrival>{{5, bytes({0, 0, 0xF0, 0})}} << QStringLiteral("??");
+        << 0 << QByteArray() << QList<Arrival>{{5, bytes({0, 0, 0xF0, 0})}} << QStringLiteral("??") << 3;
     QTest::newRow("reply in two pieces")
-        << QByteArray() << QList<Arrival>{{65, "V"}, {75, bytes({0, 0x27, '*'})}} << QStringLiteral("KV 2.7");
-    QTest::newRow("reply in the third tick is too late")
-        << QByteArray() << QList<Arrival>{{145, bytes({'V', 0, 0x1A, '*'})}} << QStringLiteral("??");
-    QTest::newRow("no reply") << QByteArray() << QList<Arrival>{} << QStringLiteral("??");
+        << 0 << QByteArray() << QList<Arrival>{{65, "V"}, {75, bytes({0, 0x27, '*'})}} << QStringLiteral("KV 2.7") << 2;
+    QTest::newRow("a reply in the third wait tick counts")
+        << 0 << QByteArray() << QList<Arrival>{{145, bytes({'V', 0, 0x1A, '*'})}} << QStringLiteral("KV 1.10") << 3;
+    QTest::newRow("a reply after the try's time is too late")
+        << 0 << QByteArray() << QList<Arrival>{{215, bytes({'V', 0, 0x1A, '*'})}} << QStringLiteral("??") << 3;
+    // Sent 10 ms before a tick: its third wait tick comes 150 ms after the
+    // send, and the wait runs on to the fourth.
+    QTest::newRow("sent just before a tick, a reply 200 ms later counts")
+        << 60 << QByteArray() << QList<Arrival>{{200, bytes({'V', 0, 0x1A, '*'})}} << QStringLiteral("KV 1.10") << 4;
+    QTest::newRow("no reply") << 0 << QByteArray() << QList<Arrival>{} << QStringLiteral("??") << 3;
     QTest::newRow("three bytes are no reply")
-        << QByteArray() << QList<Arrival>{{5, bytes({'V', 0, 0x1A})}} << QStringLiteral("??");
+        << 0 << QByteArray() << QList<Arrival>{{5, bytes({'V', 0, 0x1A})}} << QStringLiteral("??") << 3;
     QTest::newRow("bytes left from before are dropped at the send")
-        << bytes({'V', 0, 0x55, '*'}) << QList<Arrival>{} << QStringLiteral("??");
+        << 0 << bytes({'V', 0, 0x55, '*'}) << QList<Arrival>{} << QStringLiteral("??") << 3;
 }
 
+// The version query waits as long as every other frame, and is never sent again.
 void TestTransferEngine::versionQuery()
 {
+    QFETCH(int, sentAtMs);
     QFETCH(QByteArray, stale);
     QFETCH(QList<Arrival>, arriving);
     QFETCH(QString, caption);
+    QFETCH(int, endTick);
 
     Rig r;
+    r.line.now = sentAtMs;
     r.line.fates[0] = instead(arriving);
     r.line.rxBuffer() = stale;
     r.view.shownCaption = QStringLiteral("KV 9.9");
 
     r.engine.startVersionQuery();
-    QCOMPARE(r.sentSummary(), QStringList{"0:G"});
+    QCOMPARE(r.line.sent.size(), 1);
     QCOMPARE(r.line.sent[0].frame, QByteArray("@G0000*"));
     QCOMPARE(r.view.shownCaption, QStringLiteral("??"));
     QCOMPARE(r.engine.status().operation.kind, TransferEngine::Operation::VersionQuery);
     QCOMPARE(r.engine.status().item.phase, TransferEngine::Phase::Wait);
 
-    r.tick();
-    r.tick();
-    QVERIFY(r.engine.isIdle());
+    while (!r.engine.isIdle() && r.ticks() < 10)
+        r.tick();
+    QCOMPARE(r.ticks(), endTick);
     r.tick();
     r.tick();
     QCOMPARE(r.view.shownCaption, caption);
@@ -563,6 +594,7 @@ void TestTransferEngine::operationStartedInsideBox()
     if (writeFails)
         r.line.fates = {{0, lost()}, {1, lost()}, {2, lost()}};
     bool first = true;
+    qsizetype readFrom = -1;
     auto readWaitingForSecondByte = [&] {
         const TransferEngine::Status &s = r.engine.status();
         return s.operation.kind == TransferEngine::Operation::ConfigRead && s.item.phase == TransferEngine::Phase::Wait
@@ -574,6 +606,7 @@ void TestTransferEngine::operationStartedInsideBox()
             return;
         }
         first = false;
+        readFrom = r.line.sent.size();
         r.engine.startConfigRead();
         for (int i = 0; i < 3; ++i)
             r.tick();
@@ -595,9 +628,13 @@ void TestTransferEngine::operationStartedInsideBox()
     QCOMPARE(r.line.errors, QStringList());
     QCOMPARE(r.view.boxes.size(), 2);
     QCOMPARE(r.view.boxes[1].text, QStringLiteral("Data načteny "));
-    QStringList reads = r.frameOrder();
-    reads.removeIf([](const QString &f) { return !f.startsWith(QLatin1Char('R')); });
-    QCOMPARE(reads.size(), 16);
+    // The read's own pass reads the sixteen bytes in order; a check of the
+    // values that repeat may follow it.
+    QStringList reads;
+    for (const Kv8Line::Sent &x : r.line.sent.mid(readFrom))
+        if (x.frame.startsWith("@R"))
+            reads << describe(x.frame);
+    QCOMPARE(reads.mid(0, 16), readBackOrder());
     QCOMPARE(configDifferences(r.line, r.config), QString());
 }
 
@@ -703,6 +740,7 @@ void TestTransferEngine::readBackIsCareful()
 
     QCOMPARE(r.view.outcomes, QList<TransferOutcome>{outcome});
     QCOMPARE(r.line.errors, QStringList());
+    QCOMPARE(r.trouble, QStringList());
     QVERIFY(r.readBackFrom >= 0);
     const QList<Kv8Line::Sent> readBack = r.line.sent.mid(r.readBackFrom);
     int reads = 0;
@@ -799,6 +837,82 @@ void TestTransferEngine::writeThatDoesNotHoldFails()
         readBack << describe(x.frame);
     QCOMPARE(readBack, (QStringList{"R10", "R11", "R12", "R13", "R14", "W14", "R14", "W14", "R14"}));
     QVERIFY(!r.line.sent.last().frame.startsWith("@X"));
+    QCOMPARE(r.engine.lastFailure().cause, TransferEngine::Failure::Cause::ValueNotHeld);
+    QCOMPARE(r.engine.lastFailure().address, 0x14);
+}
+
+void TestTransferEngine::failureCauses_data()
+{
+    using C = TransferEngine::Failure::Cause;
+    QTest::addColumn<int>("operation");   // 0 read, 1 write, 2 upload
+    QTest::addColumn<Fates>("fates");
+    QTest::addColumn<TransferOutcome>("outcome");
+    QTest::addColumn<C>("cause");
+    QTest::addColumn<int>("address");
+
+    const Fate garbage = instead({{5, "xx*"}});
+    QTest::newRow("read, never answered") << 0 << Fates{{0, lost()}, {1, lost()}, {2, lost()}}
+                                         << TransferOutcome::ConfigReadFailed << C::NoReply << 0x10;
+    QTest::newRow("read, garbage every time") << 0 << Fates{{0, garbage}, {1, garbage}, {2, garbage}}
+                                             << TransferOutcome::ConfigReadFailed << C::RepliesSpoiled << 0x10;
+    QTest::newRow("read, garbage once, then nothing") << 0 << Fates{{1, garbage}, {2, lost()}, {3, lost()}}
+                                                     << TransferOutcome::ConfigReadFailed << C::RepliesSpoiled << 0x11;
+    QTest::newRow("upload, the second erase never answered")
+        << 2 << Fates{{3, lost()}, {4, lost()}, {5, lost()}} << TransferOutcome::SoundEraseFailed << C::NoReply << 0x1040;
+    // A stray byte makes the read doubtful; R14 holds R13's value, so the
+    // read-back reads it carefully once more, and gets another value.
+    QTest::newRow("read, two careful reads of a byte disagree")
+        << 0 << Fates{{0, instead({{5, bytes({0x55, 0x00, '*'})}})}, {33, instead({{5, bytes({0x77, '*'})}})}}
+        << TransferOutcome::ConfigReadFailed << C::RepliesDisagree << 0x14;
+}
+
+// Why an operation failed, beside its outcome: a module that never answered
+// is not one whose answers were spoiled.
+void TestTransferEngine::failureCauses()
+{
+    QFETCH(int, operation);
+    QFETCH(Fates, fates);
+    QFETCH(TransferOutcome, outcome);
+    QFETCH(TransferEngine::Failure::Cause, cause);
+    QFETCH(int, address);
+
+    Rig r;
+    setModule(r.line);
+    r.line.config[0x14] = r.line.config[0x13];
+    r.line.fates = fates;
+    switch (operation) {
+    case 0: r.engine.startConfigRead(); break;
+    case 1: r.engine.startConfigWrite(); break;
+    default: r.engine.startSoundUpload(); break;
+    }
+    r.runUntilIdle();
+
+    QCOMPARE(r.view.outcomes, QList<TransferOutcome>{outcome});
+    QCOMPARE(r.engine.lastFailure().cause, cause);
+    QCOMPARE(r.engine.lastFailure().address, address);
+    QCOMPARE(r.trouble, QStringList());
+    // The next operation starts without a cause.
+    r.line.fates.clear();
+    r.engine.startVersionQuery();
+    QCOMPARE(r.engine.lastFailure().cause, TransferEngine::Failure::Cause::None);
+}
+
+// A tick that ran late sent the frame late; the ticks after it keep their
+// schedule. The wait still lasts the try's time after the send: a reply 190
+// ms after it is taken, not sent for again.
+void TestTransferEngine::lateTickDoesNotShortenTheWait()
+{
+    Rig r;
+    setModule(r.line);
+    r.line.replyMs = 190;
+    r.runner.lateness = [](int tick) { return tick % 4 == 1 ? 50 : 0; };
+    r.engine.startConfigRead();
+    r.runUntilIdle();
+
+    QCOMPARE(r.view.outcomes, QList<TransferOutcome>{TransferOutcome::ConfigRead});
+    QCOMPARE(r.line.sent.size(), 16);
+    QCOMPARE(r.readBackFrom, -1);
+    QCOMPARE(configDifferences(r.line, r.config), QString());
 }
 
 void TestTransferEngine::slowLinesAreClean_data()
@@ -853,14 +967,18 @@ void TestTransferEngine::slowLinesAreClean()
     QVERIFY(!isFailure(r.view.outcomes.first()));
     QCOMPARE(r.line.errors, QStringList());
     QCOMPARE(r.readBackFrom, -1);
-    const int items = operation == 2 ? 1322 : 16;
-    QCOMPARE(r.line.sent.size(), items + (operation == 1 ? 1 : 0));
+    using Op = TransferEngine::Operation;
+    const Op kind = operation == 0 ? Op::ConfigRead : operation == 1 ? Op::ConfigWrite : Op::SoundUpload;
+    const int items = TransferEngine::plannedItems(kind);
+    QCOMPARE(r.line.sent.size(), items + (kind == Op::ConfigWrite ? 1 : 0));
     if (operation < 2)
         QCOMPARE(configDifferences(r.line, r.config), QString());
     else
         QCOMPARE(r.line.blocks, 881);
+    // Each configuration pass closes with two ticks at most after its last reply.
+    const int passes = kind == Op::ConfigWrite ? 2 : 1;
     if (!fast)
-        QVERIFY(r.view.boxes.first().ms <= (4 * items + 2) * TransferEngine::TickIntervalMs);
+        QVERIFY(r.view.boxes.first().ms <= (4 * items + 2 * passes) * TransferEngine::TickIntervalMs);
 }
 
 void TestTransferEngine::faultsNeverGiveWrongValues_data()
@@ -938,6 +1056,27 @@ void TestTransferEngine::faultsNeverGiveWrongValues_data()
             << true << false;
         QTest::addRow("%s: read, the last reply repeated", pace)
             << false << 40 << fixed({{15, repeated(10)}}) << true << false;
+        // A reply sent twice while the frame after it is lost stands in for
+        // that frame's answer. Before the line is learned any delay in the
+        // wait is on time; once it is learned, a copy that comes when the
+        // lost frame's answer would is no different from it. The check after
+        // the transfer finds what the module does not hold.
+        QTest::addRow("%s: write, W10's acknowledgement again in W11's wait, W11 lost, line not yet learned", pace)
+            << true << 5 << withLoss(copyOf(0, 1, 60), 1) << true << false;
+        QTest::addRow("%s: read, R13's reply again 6 ms after R14, R16 lost, line not yet learned", pace)
+            << false << 60 << withLoss(copyOf(3, 4, 6), 6) << true << false;
+        QTest::addRow("%s: read, R13's reply again 6 ms after R14, R14's reply lost, line not yet learned", pace)
+            << false << 60
+            << FatesAt([=](bool fast, int replyMs) {
+                   Fates f = copyOf(3, 4, 6)(fast, replyMs);
+                   f[4] = instead({});
+                   return f;
+               })
+            << true << false;
+        QTest::addRow("%s: read, a reply again when the lost next frame's would come, line learned", pace)
+            << false << 5 << withLoss(copyOf(10, 11, 5), 11) << true << false;
+        QTest::addRow("%s: write, an acknowledgement again when the lost next frame's would come, line learned", pace)
+            << true << 5 << withLoss(copyOf(10, 11, 5), 11) << true << false;
     }
 }
 
@@ -969,7 +1108,7 @@ void TestTransferEngine::faultsNeverGiveWrongValues()
     r.runUntilIdle();
 
     QCOMPARE(r.line.errors, QStringList());
-    QCOMPARE(r.nestedTrouble, QStringList());
+    QCOMPARE(r.trouble, QStringList());
     QCOMPARE(r.view.outcomes.size(), 1);
     const bool success = !isFailure(r.view.outcomes.first());
     if (succeeds)
@@ -1018,7 +1157,7 @@ void TestTransferEngine::wholeUpload()
     r.runUntilIdle();
 
     QCOMPARE(r.line.errors, QStringList());
-    QCOMPARE(r.nestedTrouble, QStringList());
+    QCOMPARE(r.trouble, QStringList());
     const QStringList order = r.frameOrder();
     QCOMPARE(r.line.sent.size(), 1322);
     QCOMPARE(order.mid(0, 4), (QStringList{"E1000", "B1000", "B1020", "E1040"}));
@@ -1106,7 +1245,7 @@ void TestTransferEngine::uploadRetryBudget()
     r.runUntilIdle();
 
     QCOMPARE(r.line.errors, QStringList());
-    QCOMPARE(r.nestedTrouble, QStringList());
+    QCOMPARE(r.trouble, QStringList());
     const QStringList sent = r.sentSummary();
     const bool success = box.startsWith(QLatin1String("information"));
     QCOMPARE(atStart ? sent.mid(0, sends.size()) : sent.mid(sent.size() - sends.size()), sends);
@@ -1202,7 +1341,7 @@ void TestTransferEngine::cancel()
         r.tick();
     QCOMPARE(r.line.sent.size(), sentBefore);
     QVERIFY(r.engine.isIdle());
-    QCOMPARE(r.nestedTrouble, QStringList());
+    QCOMPARE(r.trouble, QStringList());
 
     r.line.fates.clear();
     r.view.shownCaption = QStringLiteral("??");

@@ -78,26 +78,30 @@ void TestFastPacing::configurationWrite_data()
     QTest::addColumn<TransferOutcome>("outcome");
 
     // The first frame leaves at once, every other the moment its
-    // predecessor's reply is whole.
+    // predecessor's reply is whole; sixteen check reads follow the writes.
     QTest::newRow("replies whole in one read")
-        << Fates{} << QList<int>{0, 10, 20, 30} << 16 << false << TransferOutcome::ConfigWritten;
+        << Fates{} << QList<int>{0, 10, 20, 30} << 32 << false << TransferOutcome::ConfigWritten;
     // A reply in pieces is normal at this pace: the line delivers bytes as
     // they come.
     QTest::newRow("a reply split over two reads")
-        << Fates{{1, instead({{10, "Y"}, {25, "*"}})}} << QList<int>{0, 10, 35, 45} << 16 << false
+        << Fates{{1, instead({{10, "Y"}, {25, "*"}})}} << QList<int>{0, 10, 35, 45} << 32 << false
         << TransferOutcome::ConfigWritten;
     // A stray byte spoils the try: it runs out 210 ms after its send and is
-    // repeated; a quiet line and a read-back follow.
+    // repeated a tick later, as at tick pace; a quiet line and a read-back
+    // follow.
     QTest::newRow("a stray byte in front of a reply")
-        << Fates{{1, instead({{10, bytes({0x55, 'Y', '*'})}})}} << QList<int>{0, 10, 220, 490} << 33 << true
+        << Fates{{1, instead({{10, bytes({0x55, 'Y', '*'})}})}} << QList<int>{0, 10, 290, 630} << 33 << true
         << TransferOutcome::ConfigWritten;
-    // Its reply came after the try ran out, while the repeat was on its way:
-    // taken for the repeat's, the same frame's answer. The quiet line keeps
-    // the repeat's own answer from the next frame; no read-back.
+    // A reply just too late for its try comes before the repeat, which
+    // empties the buffer: the repeat's own answer is taken, and the quiet
+    // line keeps nothing from the next frame. No read-back.
+    QTest::newRow("a reply just too late comes before the repeat")
+        << Fates{{1, delayed(250)}} << QList<int>{0, 10, 290, 630} << 33 << false << TransferOutcome::ConfigWritten;
+    // Later still, it comes after the repeat's own answer, in the quiet line.
     QTest::newRow("a reply late after its try ran out")
-        << Fates{{1, delayed(300)}} << QList<int>{0, 10, 220, 560} << 17 << false << TransferOutcome::ConfigWritten;
-    QTest::newRow("never answered: three tries of 210 ms")
-        << Fates{{1, lost()}, {2, lost()}, {3, lost()}} << QList<int>{0, 10, 220, 430} << 4 << false
+        << Fates{{1, delayed(300)}} << QList<int>{0, 10, 290, 630} << 33 << false << TransferOutcome::ConfigWritten;
+    QTest::newRow("never answered: three tries of 210 ms, a tick apart")
+        << Fates{{1, lost()}, {2, lost()}, {3, lost()}} << QList<int>{0, 10, 290, 570} << 4 << false
         << TransferOutcome::ConfigWriteFailed;
 }
 
@@ -189,7 +193,7 @@ void TestFastPacing::nestedTicksUnderTheLastBox()
     r.runUntilIdle();
     QCOMPARE(r.view.outcomes, QList<TransferOutcome>{TransferOutcome::ConfigWritten});
     QVERIFY(idleUnderBox);
-    QCOMPARE(r.nestedTrouble, QStringList());
+    QCOMPARE(r.trouble, QStringList());
     // Nothing but the finish frame after the box.
     QCOMPARE(r.line.sent.size(), sentAtBox + 1);
 }
@@ -219,6 +223,11 @@ void TestFastPacing::neverSlowerThanTicks_data()
     QTest::newRow("read, a reply repeated") << false << 40 << Fates{{4, repeated(90)}};
     QTest::newRow("write, a stray byte") << true << 60 << Fates{{2, instead({{60, bytes({0x55, 'Y', '*'})}})}};
     QTest::newRow("read, the last frame lost") << false << 5 << Fates{{15, lost()}};
+    // Once the line is learned, a reply just too late for its wait comes before
+    // the repeat, at either pace, rather than into its wait as an early reply.
+    QTest::newRow("read, one reply just too late at 60 ms") << false << 60 << Fates{{10, delayed(250)}};
+    QTest::newRow("read, one reply just too late at 150 ms") << false << 150 << Fates{{10, delayed(250)}};
+    QTest::newRow("write, one reply just too late at 60 ms") << true << 60 << Fates{{10, delayed(240)}};
 }
 
 // The same module, line and faults at both paces: the fast operation ends no

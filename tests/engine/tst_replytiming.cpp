@@ -100,6 +100,12 @@ void TestReplyTiming::kindsAndLinesApart()
     QVERIFY(t.isEarly(ReplyTiming::Kind::Command, 5));
     QCOMPARE(t.samples(ReplyTiming::Kind::Command), ReplyTiming::Kept);
 
+    // A kind learned anew leaves the others as they were.
+    t.forget(ReplyTiming::Kind::Command);
+    QCOMPARE(t.samples(ReplyTiming::Kind::Command), 0);
+    QCOMPARE(t.samples(ReplyTiming::Kind::Erase), 8);
+    QVERIFY(t.isLate(ReplyTiming::Kind::Erase, 200));
+
     t.forget();
     QCOMPARE(t.samples(ReplyTiming::Kind::Erase), 0);
     QVERIFY(!t.isEarly(ReplyTiming::Kind::Command, 5));

@@ -88,6 +88,7 @@ public:
     std::optional<int> firstByteDelayMs() const override { return m_inner.firstByteDelayMs(); }
     std::optional<int> lastByteDelayMs() const override { return m_inner.lastByteDelayMs(); }
     std::optional<int> msSinceSend() const override { return m_inner.msSinceSend(); }
+    std::optional<qint64> nowMs() const override { return m_inner.nowMs(); }
     int openings() const override { return m_inner.openings(); }
 
     int frames = 0;
