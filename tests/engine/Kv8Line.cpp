@@ -97,10 +97,12 @@ void Kv8Line::pollReceive()
     QByteArray come;
     while (waiting()) {
         const auto first = m_arriving.begin();
+        // A program held up sees what came meanwhile only when it runs again.
+        const int seen = heldSince >= 0 && first->first >= heldSince ? now : first->first;
         if (m_sentAt >= 0) {
             if (!m_firstByteAt)
-                m_firstByteAt = first->first;
-            m_lastByteAt = first->first;
+                m_firstByteAt = seen;
+            m_lastByteAt = seen;
         }
         come += first->second;
         m_arriving.erase(first);
@@ -244,9 +246,14 @@ int LineRunner::nextTickAt() const
 
 void LineRunner::tick()
 {
+    const int scheduled = (m_ticks + 1) * TransferEngine::TickIntervalMs;
     m_line.now = std::max(m_line.now, nextTickAt());
     ++m_ticks;
+    // A late tick: the program was held up since the tick was due.
+    if (m_line.now > scheduled)
+        m_line.heldSince = scheduled;
     m_engine.tick();
+    m_line.heldSince = -1;
 }
 
 void LineRunner::runUntilIdle(int limitMs, const std::function<void()> &beforeTick,

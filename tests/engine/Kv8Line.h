@@ -92,6 +92,7 @@ public:
     std::function<int(int send)> delayOf;
     Fates fates;
     bool connected = true;      // false: frames go nowhere
+    int heldSince = -1;         // the program is held up since then: bytes that came meanwhile are seen now
     int openCount = 1;
     QList<Sent> sent;
 
@@ -134,7 +135,8 @@ public:
     int ticks() const { return m_ticks; }
 
     // A tick's lateness after its schedule, by its number from 1: a busy
-    // machine runs ticks late, never early.
+    // machine runs ticks late, never early, and sees the bytes that came
+    // while it was held up only at that tick.
     std::function<int(int tick)> lateness;
 
 private:

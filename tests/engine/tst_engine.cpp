@@ -126,6 +126,8 @@ private slots:
     void failureCauses_data();
     void failureCauses();
     void lateTickDoesNotShortenTheWait();
+    void busyProgramIsNotALateLine_data();
+    void busyProgramIsNotALateLine();
     void slowLinesAreClean_data();
     void slowLinesAreClean();
     void faultsNeverGiveWrongValues_data();
@@ -913,6 +915,50 @@ void TestTransferEngine::lateTickDoesNotShortenTheWait()
     QCOMPARE(r.line.sent.size(), 16);
     QCOMPARE(r.readBackFrom, -1);
     QCOMPARE(configDifferences(r.line, r.config), QString());
+}
+
+void TestTransferEngine::busyProgramIsNotALateLine_data()
+{
+    QTest::addColumn<bool>("write");
+    QTest::addColumn<int>("everyNth");   // the program is held up 80 ms at every nth tick
+
+    QTest::newRow("read, held every fifth tick") << false << 5;
+    QTest::newRow("write, held every fifth tick") << true << 5;
+    QTest::newRow("read, held every third tick") << false << 3;
+    QTest::newRow("write, held every third tick") << true << 3;
+}
+
+// A line that answers in 100 ms, and a program held up 80 ms now and then: a
+// reply that came while it was held is seen up to 80 ms late, later than
+// this line answers. The lateness is the program's, not the line's: no
+// doubt, no read-back, and nothing learned from such a reply.
+void TestTransferEngine::busyProgramIsNotALateLine()
+{
+    QFETCH(bool, write);
+    QFETCH(int, everyNth);
+
+    Rig r;
+    setModule(r.line);
+    setImage(r.config);
+    r.line.replyMs = 100;
+    r.runner.lateness = [everyNth](int tick) { return tick % everyNth == everyNth - 1 ? 80 : 0; };
+    if (write)
+        r.engine.startConfigWrite();
+    else
+        r.engine.startConfigRead();
+    r.runUntilIdle();
+
+    QCOMPARE(r.view.outcomes, QList<TransferOutcome>{write ? TransferOutcome::ConfigWritten : TransferOutcome::ConfigRead});
+    QCOMPARE(r.readBackFrom, -1);
+    QCOMPARE(r.line.sent.size(), TransferEngine::plannedItems(write ? TransferEngine::Operation::ConfigWrite
+                                                                      : TransferEngine::Operation::ConfigRead)
+                                     + (write ? 1 : 0));
+    QCOMPARE(configDifferences(r.line, r.config), QString());
+    // What the engine learned, if anything, is the line's own delay.
+    if (r.engine.replyTiming().samples(ReplyTiming::Kind::Command) >= ReplyTiming::MinSamples) {
+        QVERIFY(!r.engine.replyTiming().isLate(ReplyTiming::Kind::Command, 100));
+        QVERIFY(r.engine.replyTiming().isLate(ReplyTiming::Kind::Command, 180));
+    }
 }
 
 void TestTransferEngine::slowLinesAreClean_data()
