@@ -70,6 +70,7 @@ private slots:
     void pace();
     void stopBeforeEveryStep_data();
     void stopBeforeEveryStep();
+    void fastNeedsNoTick();
 };
 
 // No tick while idle; the first an interval after the start; one end told
@@ -138,6 +139,27 @@ void TestEngineDriver::stopBeforeEveryStep()
     // A stop still asked for starts nothing.
     QVERIFY(!line.driver.start([&] { line.engine.startConfigRead(); }));
     QVERIFY(line.engine.isIdle());
+}
+
+// At fast pace every look arms the next deadline itself, after a frame it
+// sent too: with ticks 10 s apart, a read and the close after its last frame
+// end before the first tick.
+void TestEngineDriver::fastNeedsNoTick()
+{
+    Pty pty;
+    QVERIFY(pty.isValid());
+    Answerer module(pty);
+    Line line;
+    QVERIFY(line.channel.open(pty.slavePath()));
+    line.engine.setFastMode(true);
+    line.driver.timer()->setInterval(10000);
+    QSignalSpy ended(&line.driver, &EngineDriver::operationEnded);
+
+    QVERIFY(line.driver.start([&] { line.engine.startConfigRead(); }));
+    QTRY_COMPARE_WITH_TIMEOUT(ended.size(), 1, 20000);
+    QCOMPARE(line.view.outcomes, QList<TransferOutcome>{TransferOutcome::ConfigRead});
+    QCOMPARE(line.driver.ticks(), 0);
+    QCOMPARE(module.frames, TransferEngine::plannedItems(TransferEngine::Operation::ConfigRead));
 }
 
 QTEST_GUILESS_MAIN(TestEngineDriver)

@@ -107,6 +107,7 @@ private slots:
     void vanishedPort();
     void noiseKeepsPortOpen_data();
     void noiseKeepsPortOpen();
+    void bytesWaitingAtASendAreEarly();
 };
 
 void SerialChannelTest::portNames_data()
@@ -452,6 +453,24 @@ void SerialChannelTest::noiseKeepsPortOpen()
     while (!got.endsWith("@G0000*") && clock.elapsed() < 2000)
         got += pty.receive(1, 100);
     QVERIFY(got.endsWith("@G0000*"));
+}
+
+// Bytes the driver already holds when a frame leaves cannot be its answer:
+// their first byte is timed before the send.
+void SerialChannelTest::bytesWaitingAtASendAreEarly()
+{
+    Pty pty;
+    QVERIFY(pty.isValid());
+    SerialChannel channel;
+    QVERIFY(channel.open(pty.slavePath()));
+    QVERIFY(pty.send(QByteArray("\x11*")));
+    // No event loop meanwhile: the port has not read them.
+    QThread::msleep(50);
+    channel.send(QByteArray("@R\x10" "000*"));
+    channel.pollReceive();
+    QCOMPARE(channel.rxBuffer(), QByteArray("\x11*"));
+    QVERIFY(channel.firstByteDelayMs().has_value());
+    QVERIFY(*channel.firstByteDelayMs() < 0);
 }
 
 QTEST_GUILESS_MAIN(SerialChannelTest)

@@ -51,6 +51,8 @@ public:
     Pty &operator=(const Pty &) = delete;
 
     bool isValid() const { return m_master >= 0; }
+    // For a notifier that answers as bytes come.
+    int masterFd() const { return m_master; }
     QString slavePath() const { return m_slavePath; }
 
     // An unplugged adapter: the slave side loses its device.
