@@ -125,6 +125,28 @@ QJsonArray differences(const QList<ConfigDifference> &found)
     return list;
 }
 
+QJsonObject failure(const TransferFailure &failure)
+{
+    QString cause;
+    switch (failure.cause) {
+    case TransferFailure::Cause::None:
+        return QJsonObject();
+    case TransferFailure::Cause::NoReply:
+        cause = QStringLiteral("no_reply");
+        break;
+    case TransferFailure::Cause::RepliesSpoiled:
+        cause = QStringLiteral("replies_spoiled");
+        break;
+    case TransferFailure::Cause::ValueNotHeld:
+        cause = QStringLiteral("value_not_held");
+        break;
+    case TransferFailure::Cause::RepliesDisagree:
+        cause = QStringLiteral("replies_disagree");
+        break;
+    }
+    return QJsonObject{{QStringLiteral("cause"), cause}, {QStringLiteral("address"), failure.address}};
+}
+
 void addTraceSummary(QJsonObject &object, const TraceFormat::Header &header, const TraceSummary &summary)
 {
     object.insert(QStringLiteral("program"), header.program);

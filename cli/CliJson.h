@@ -2,6 +2,7 @@
 
 #include "ConfigFile.h"
 #include "PortDiagnosis.h"
+#include "TransferOutcome.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -36,6 +37,9 @@ QJsonValue differenceValue(const ConfigDifference &difference, int value);
 // The same value as a line of text shows it.
 QString shown(const QJsonValue &value);
 QJsonArray differences(const QList<ConfigDifference> &found);
+// Why a transfer failed, for its "error" object: "cause" ("no_reply",
+// "replies_spoiled", "replies_disagree") and the "address" it stopped at.
+QJsonObject failure(const TransferFailure &failure);
 
 // trace-info's figures, added to the command's object: the header, the
 // delays per kind of command (milliseconds), the counts and the bursts.

@@ -51,7 +51,8 @@ JobVerdict JobVerdict::of(const JobResult &result, const PortChoice &port, int s
         }
         v.code = OutcomeExit::of(result.failure).code;
         v.kind = OutcomeExit::of(result.failure).kind;
-        v.message = CliTexts::operationFailed(result.failure, port.caption());
+        v.message = CliTexts::operationFailed(result.failure, port.caption(), result.cause.cause);
+        v.details = CliJson::failure(result.cause);
         break;
     case JobResult::End::Mismatch:
         v.code = VerifyFailed;

@@ -20,7 +20,7 @@ struct JobResult
     enum class End {
         Done,       // every step asked for
         Failed,     // an operation of failedStep failed: `failure` says how
-        Mismatch,   // the check found other values than were written: `differences`
+        Mismatch,   // the module holds other values than were written: `differences`
         Stopped,    // a stop was asked for; nothing was sent after it
     };
     // How far the job has changed the module's configuration or sound.
@@ -28,6 +28,7 @@ struct JobResult
 
     End end = End::Done;
     TransferOutcome failure = TransferOutcome::Cancelled;
+    TransferFailure cause;                  // Failed: why, as the engine saw it
     bool portLost = false;                  // Failed: the port went away meanwhile
     QList<JobStep> stepsDone;
     std::optional<JobStep> failedStep;      // the step that failed or was stopped

@@ -166,9 +166,22 @@ void ModuleJob::operationEnded()
             letLastReplyIn([this] { completeStep(); });
             return;
         }
-        m_state.result.failure = outcome;
+        JobResult &r = m_state.result;
+        r.failure = outcome;
+        r.cause = m_driver.engine().lastFailure();
         const SerialChannel &channel = m_driver.channel();
-        m_state.result.portLost = channel.wasLost() || !channel.isOpen();
+        r.portLost = channel.wasLost() || !channel.isOpen();
+        if (r.cause.cause == TransferFailure::Cause::ValueNotHeld && !r.portLost) {
+            // The write's own check found a byte the module does not take:
+            // named as the job's check names a difference.
+            ConfigImage read = m_config;
+            read[r.cause.address] = static_cast<std::uint8_t>(r.cause.heldValue);
+            r.differences = ConfigDifference::between(m_config, read);
+            r.verified = false;
+            r.readBack = read;
+            letLastReplyIn([this] { fail(JobResult::End::Mismatch); });
+            return;
+        }
         letLastReplyIn([this] { fail(JobResult::End::Failed); });
         return;
     }

@@ -55,6 +55,8 @@ public:
     void pollReceive() override;
     void send(const QByteArray &bytes) override;
     QByteArray &rxBuffer() override { return m_rxBuffer; }
+    // The receive buffer as it stands, for a look from outside the engine.
+    const QByteArray &received() const { return m_rxBuffer; }
     void discardReceived() override;
     std::optional<int> firstByteDelayMs() const override;
     std::optional<int> lastByteDelayMs() const override;

@@ -794,6 +794,7 @@ void TransferEngine::valueConfirmed()
     } else if (item.pendingValue != m_config[item.address]) {
         // The module holds another value: the write did not reach it.
         if (++item.retries >= MaxTries) {
+            m_failure.heldValue = item.pendingValue;
             fail(TransferOutcome::ConfigWriteMismatch, Failure::Cause::ValueNotHeld);
             return;
         }

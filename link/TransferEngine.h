@@ -50,19 +50,7 @@ public:
     // anything was doubtful.
     enum class Pass { Transfer, Check, ReadBack };
 
-    // Why the last operation failed, beside its outcome.
-    struct Failure
-    {
-        enum class Cause {
-            None,
-            NoReply,            // no try of the item heard a byte
-            RepliesSpoiled,     // its tries heard bytes, but never its reply as it should come
-            ValueNotHeld,       // the module holds another value, also after writing it again
-            RepliesDisagree,    // two careful reads of the byte gave different values
-        };
-        Cause cause = Cause::None;
-        int address = -1;       // the item's address, where it has one
-    };
+    using Failure = TransferFailure;
 
     // The running operation and what it has seen so far.
     struct OperationStatus

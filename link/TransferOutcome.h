@@ -15,6 +15,22 @@ enum class TransferOutcome {
     Cancelled,           // ended on request (TransferEngine::cancel) between two frames
 };
 
+// Why an operation failed, beside its outcome: what the module did at the
+// item the operation stopped at.
+struct TransferFailure
+{
+    enum class Cause {
+        None,
+        NoReply,            // no try of the item heard a byte
+        RepliesSpoiled,     // its tries heard bytes, but never its reply as it should come
+        ValueNotHeld,       // the module holds another value, also after writing it again
+        RepliesDisagree,    // two careful reads of the byte gave different values
+    };
+    Cause cause = Cause::None;
+    int address = -1;       // the item's address
+    int heldValue = -1;     // ValueNotHeld: what the module holds there
+};
+
 inline bool isFailure(TransferOutcome outcome)
 {
     switch (outcome) {

@@ -210,7 +210,7 @@ QString portLost(const QString &portCaption)
     return C::tr("Port %1 zmizel během přenosu (odpojený převodník?)").arg(portCaption);
 }
 
-QString operationFailed(TransferOutcome outcome, const QString &portCaption)
+QString operationFailed(TransferOutcome outcome, const QString &portCaption, TransferFailure::Cause cause)
 {
     QString what;
     switch (outcome) {
@@ -235,6 +235,16 @@ QString operationFailed(TransferOutcome outcome, const QString &portCaption)
     case TransferOutcome::SoundUploaded:
     case TransferOutcome::Cancelled:
         return QString();
+    }
+    switch (cause) {
+    case TransferFailure::Cause::RepliesSpoiled:
+        return C::tr("Odpovědi modulu na %1 byly i po opakováních poškozené: %2 nedokončeno").arg(portCaption, what);
+    case TransferFailure::Cause::RepliesDisagree:
+        return C::tr("Modul na %1 dal při dvou čteních téhož bajtu různé hodnoty: %2 nedokončeno").arg(portCaption, what);
+    case TransferFailure::Cause::None:
+    case TransferFailure::Cause::NoReply:
+    case TransferFailure::Cause::ValueNotHeld:
+        break;
     }
     return C::tr("Modul na %1 neodpověděl ani po opakováních: %2 nedokončeno").arg(portCaption, what);
 }

@@ -43,7 +43,9 @@ QString portLost(const QString &portCaption);
 
 // Why an operation failed, naming the module's port: for now, always that
 // the module did not answer, after the window's retries.
-QString operationFailed(TransferOutcome outcome, const QString &portCaption);
+// Why it failed, when the module answered in a way it should not have.
+QString operationFailed(TransferOutcome outcome, const QString &portCaption,
+                        TransferFailure::Cause cause = TransferFailure::Cause::NoReply);
 QString versionLine(const QString &versionCaption);   // "verze modulu: KV 1.10"
 // One line per value: caption, key, value and unit.
 QStringList configurationLines(const ConfigFile::Values &values);

@@ -65,7 +65,7 @@ TickProbe::TickProbe(MainWindow &window)
             this,
             [this, channel] {
                 ++ticks;
-                largestRxBuffer = std::max(largestRxBuffer, int(channel->rxBuffer().size()));
+                largestRxBuffer = std::max(largestRxBuffer, int(channel->received().size()));
             },
             Qt::QueuedConnection);
     });

@@ -426,6 +426,14 @@ Exit codes:
         <source>shluky bajtů: %1 (nejvíce %2 bajtů najednou, medián mezery před shlukem %3 ms)</source>
         <translation>bursts of bytes: %1 (at most %2 bytes at once, median quiet before a burst %3 ms)</translation>
     </message>
+    <message>
+        <source>Odpovědi modulu na %1 byly i po opakováních poškozené: %2 nedokončeno</source>
+        <translation>The replies of the module on %1 were spoiled, also after repeats: %2 not completed</translation>
+    </message>
+    <message>
+        <source>Modul na %1 dal při dvou čteních téhož bajtu různé hodnoty: %2 nedokončeno</source>
+        <translation>The module on %1 gave different values in two reads of the same byte: %2 not completed</translation>
+    </message>
 </context>
 <context>
     <name>MainWindow</name>

@@ -25,14 +25,11 @@
 
 namespace {
 
-// The faults of one cycle, as kv8-sim options, and whether the schedule holds
-// the one case no reply rule can see: a reply repeated while a frame after it
-// goes unanswered, so that the repeat stands in for the lost answer.
+// The faults of one cycle, as kv8-sim options.
 struct Faults
 {
     QStringList options;
     bool faulty = false;        // any fault beyond the line's own delays
-    bool repeatBeforeLoss = false;
 };
 
 QString list(const std::set<int> &frames)
@@ -65,8 +62,15 @@ Faults makeFaults(std::mt19937 &random, std::mt19937 &lineRandom, int frames, in
         return chosen;
     };
     Faults faults;
-    const std::set<int> drop = pick(0.02), lose = pick(0.015), repeat = pick(0.015), stray = pick(0.015),
-                        delayed = pick(0.02);
+    std::set<int> drop = pick(0.02), lose = pick(0.015), repeat = pick(0.015);
+    const std::set<int> stray = pick(0.015), delayed = pick(0.02);
+    // A reply sent twice while the frame after it is lost, on the line or
+    // by the module: the copy stands in for the lost frame's answer, and no
+    // timing shows it.
+    for (int f : pick(0.01)) {
+        repeat.insert(f);
+        (chance(random) < 0.5 ? lose : drop).insert(f + 1);
+    }
     auto ticks = [&](double from, double to) {
         return QString::number(int(tickMs * (from + (to - from) * chance(random))));
     };
@@ -102,12 +106,6 @@ Faults makeFaults(std::mt19937 &random, std::mt19937 &lineRandom, int frames, in
     if (chance(random) < 0.1)
         faults.options << QStringLiteral("--split-reply") << ticks(0.1, 0.6);
     faults.faulty = faults.options.size() > lineOptions;
-    // A repeat can stand in for any later frame whose answer is lost, on the
-    // line or by the module, while it is on its way.
-    std::set<int> unanswered = lose;
-    unanswered.insert(drop.begin(), drop.end());
-    for (int f : repeat)
-        faults.repeatBeforeLoss = faults.repeatBeforeLoss || unanswered.upper_bound(f) != unanswered.end();
     return faults;
 }
 
@@ -126,7 +124,8 @@ int main(int argc, char **argv)
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
         "Configuration writes and reads against kv8-sim with seeded random faults (lost, late, repeated, "
-        "stray and split replies, frames lost on the line). Counts false successes, wrong values and hangs.\n"
+        "stray and split replies, frames lost on the line, a reply repeated while the next frame is lost). "
+        "Counts false successes, wrong values and hangs.\n"
         "Exit code 0 when there were none."));
     const QCommandLineOption delayOption(
         QStringLiteral("reply-delay-ms"),
@@ -159,7 +158,7 @@ int main(int argc, char **argv)
     const bool fast = parser.isSet(fastOption);
 
     QTemporaryDir work;
-    int successes = 0, failures = 0, falseSuccesses = 0, wrongBytes = 0, hangs = 0, unseeable = 0;
+    int successes = 0, failures = 0, falseSuccesses = 0, wrongBytes = 0, hangs = 0;
     int falseAlarms = 0;
     int faultyCycles = 0;
     QElapsedTimer wall;
@@ -236,12 +235,6 @@ int main(int argc, char **argv)
         ++successes;
         if (differing == 0)
             continue;
-        if (faults.repeatBeforeLoss) {
-            ++unseeable;
-            say(QStringLiteral("cycle %1: success with %2 byte(s) the module does not hold, after a repeated "
-                               "reply stood in for a lost frame's answer").arg(cycle).arg(differing));
-            continue;
-        }
         ++falseSuccesses;
         wrongBytes += differing;
         say(QStringLiteral("cycle %1: FALSE SUCCESS (%2), %3 byte(s) differ, options %4")
@@ -261,6 +254,5 @@ int main(int argc, char **argv)
     say(QStringLiteral("false successes: %1 (%2 wrong bytes)").arg(falseSuccesses).arg(wrongBytes));
     say(QStringLiteral("false alarms:    %1 (a write said the module holds other values, and it does not)").arg(falseAlarms));
     say(QStringLiteral("hangs:           %1").arg(hangs));
-    say(QStringLiteral("repeat-for-loss: %1 (a repeated reply standing in for a lost frame's answer)").arg(unseeable));
     return falseSuccesses == 0 && falseAlarms == 0 && hangs == 0 ? 0 : 1;
 }

@@ -310,11 +310,20 @@ int main(int argc, char **argv)
     EngineDriver &driver = runner.driver();
     driver.timer()->setInterval(interval);
 
+    // A write checks its bytes in a second pass, a read the values that
+    // repeat an earlier one; each pass closes on its own.
+    int repeated = 0;
+    for (int i = 1; i < ConfigFrames; ++i)
+        repeated += moduleConfig.left(i).contains(moduleConfig.at(i)) ? 1 : 0;
+    const int configItems = job == Job::ConfigWrite
+                                ? TransferEngine::plannedItems(TransferEngine::Operation::ConfigWrite)
+                                : TransferEngine::plannedItems(TransferEngine::Operation::ConfigRead) + repeated;
+    const int configPasses = configItems > ConfigFrames ? 2 : 1;
     // The protocol's pace: each frame's send tick and the wait ticks until
     // its reply, with the module's processing, is in.
     const int expectedTicks = upload ? Erases * ticksPerItem(replyDelay + eraseMs, interval)
                                            + Blocks * ticksPerItem(replyDelay + blockMs, interval)
-                                     : ConfigFrames * ticksPerItem(replyDelay, interval);
+                                     : configItems * ticksPerItem(replyDelay, interval);
     say(realRun ? QStringLiteral("upload-bench: real measurement, tick %1 ms (Qt::PreciseTimer), "
                                  "kv8-sim reply delay %2 ms on %3, %4 pacing")
                           .arg(interval).arg(replyDelay).arg(pty, fast ? QStringLiteral("fast") : QStringLiteral("tick"))
@@ -382,7 +391,7 @@ int main(int argc, char **argv)
             mismatch = quint8(memory[a]) == config[a] ? -1 : a;
     }
 
-    const int frames = upload ? UploadFrames : ConfigFrames;
+    const int frames = upload ? UploadFrames : configItems;
     const double expectedS = expectedTicks * interval / 1000.0;
     const double wallS = wallNs / 1e9;
     const double ratio = wallS / expectedS;
@@ -455,7 +464,8 @@ int main(int argc, char **argv)
         // A configuration pass ends when its last frame's wait is over: its
         // own reply may still come behind one taken in its place.
         const double lastExchangeMs = (7 + 2) * 10.0 * 1000.0 / 9600.0 + replyDelay;
-        const double closingS = upload ? 0.0 : std::max(0.0, TransferEngine::TryTimeMs - lastExchangeMs) / 1000.0;
+        const double closingS =
+            upload ? 0.0 : configPasses * std::max(0.0, TransferEngine::TryTimeMs - lastExchangeMs) / 1000.0;
         const double boundS = wireS + processingS + closingS;
         const double fastRatio = boundS > 0 ? wallS / boundS : 0;
         const double target = upload ? 1.03 : 1.2;
@@ -473,7 +483,7 @@ int main(int argc, char **argv)
     // A configuration pass may end a tick or two after its last reply, while
     // that reply's window on this line is not over.
     const bool within = upload ? std::abs(ratio - 1) <= Tolerance
-                               : ticks >= expectedTicks && ticks <= expectedTicks + ClosingTicks;
+                               : ticks >= expectedTicks && ticks <= expectedTicks + configPasses * ClosingTicks;
     const QString verdict = within ? QStringLiteral("within the protocol's pace")
                                    : QStringLiteral("%1 than the protocol's pace")
                                          .arg(ticks > expectedTicks ? QStringLiteral("SLOWER") : QStringLiteral("FASTER"));
