@@ -500,26 +500,18 @@ void TestCli::verifyFindsDifference()
                                   + arguments);
         QCOMPARE(run.exitCode, 4);
         const QString err = QString::fromUtf8(run.err);
-        if (rig.sim.countReceived(Finish) == 0) {
-            // Slow enough to doubt a reply, the program read its write back
-            // and found the byte the module did not take before --verify
-            // could (writeThatDoesNotHold): no finish frame, and the headline.
-            qInfo("the write's own read-back found the difference");
-            QVERIFY2(err.contains(VerifyHeadline.arg(rig.sim.ptyPath())),
-                     qPrintable(err));
-            continue;
-        }
+        // The write's own check finds the byte, before --verify could, and
+        // names it as --verify does; the write did not complete.
+        QVERIFY2(err.contains(VerifyHeadline.arg(rig.sim.ptyPath())), qPrintable(err));
         QVERIFY2(err.contains(difference), qPrintable(err));
-        // Written, then read back in full.
-        QCOMPARE(rig.sim.countReceived(Finish), 1);
-        QCOMPARE(WithoutReadBacks(rig.sim.received()).mid(33), Reads());
+        QCOMPARE(rig.sim.countReceived(Finish), 0);
         if (asJson) {
             const QJsonObject o = QJsonDocument::fromJson(run.out).object();
             QCOMPARE(o.value("verified"), QJsonValue(false));
             QCOMPARE(o.value("differences").toArray(), QJsonDocument::fromJson(json).array());
             QCOMPARE(o.value("error").toObject().value("kind"), QJsonValue("verify"));
         } else {
-            QCOMPARE(QString::fromUtf8(run.out), QStringLiteral("Konfigurace zapsána do modulu\n"));
+            QCOMPARE(run.out, QByteArray());
         }
     }
 }
@@ -566,6 +558,10 @@ void TestCli::moduleSilent_data()
                                      << Version << "Modul na COM7 (%PTY) neodpověděl na dotaz na verzi" << 7;
     QTest::newRow("read") << QStringList{"--mute-after", "3"} << QStringList{"read"} << Read(18)
                           << "Modul na %PTY neodpověděl ani po opakováních: čtení konfigurace nedokončeno" << 0;
+    // A module that answers, but never as it should, is told apart.
+    QTest::newRow("read, every reply spoiled")
+        << QStringList{"--stray-bytes", "55", "--stray-at", "4,5,6"} << QStringList{"read"} << Read(18)
+        << "Odpovědi modulu na %PTY byly i po opakováních poškozené: čtení konfigurace nedokončeno" << 0;
     QTest::newRow("write") << QStringList{"--mute-after", "20"} << QStringList{"write", "--set", "reset=60"}
                            << Write(20, 60)
                            << "Modul na %PTY neodpověděl ani po opakováních: zápis konfigurace nedokončeno" << 0;
@@ -963,21 +959,26 @@ void TestCli::program_data()
     QTest::newRow("the sound only") << none << QStringList{"--fast", "program", "--sound", "%SOUND"} << 0
                                     << "verze modulu: KV 1.10\n" + uploaded + "Modul naprogramován: zvuk\n"
                                     << QString() << version << 1322 << Changes{};
-    // Erase, block, block, erase, block answered; the next block is not.
+    // The version, the read, the write and its check, the finish; then
+    // erase, block, block, erase, block answered; the next block is not.
     QTest::newRow("a failing upload, named")
-        << QStringList{"--mute-after", "39"} << QStringList{"--fast", "program", "--config", "%CONFIG", "--sound", "%SOUND"}
+        << QStringList{"--mute-after", "55"} << QStringList{"--fast", "program", "--config", "%CONFIG", "--sound", "%SOUND"}
         << 3 << "verze modulu: KV 1.10\nKonfigurace zapsána do modulu\n"
         << "Modul na %PTY neodpověděl ani po opakováních: zápis zvukových dat nedokončeno\n"
            "program: krok \"zvuk\" se nepodařil; hotové kroky: konfigurace\n"
         << version + writeFrames << 6 << written;
-    QTest::newRow("a failing check ends it before the sound")
+    // The write's own check reads down to the byte the module does not
+    // take, reads the sixteen back carefully and writes that byte twice more.
+    QTest::newRow("a byte the module does not take ends it before the sound")
         << QStringList{"--corrupt-config", "18=5"}
         << QStringList{"--fast", "program", "--verify", "--config", "%CONFIG", "--sound", "%SOUND"} << 4
-        << "verze modulu: KV 1.10\nKonfigurace zapsána do modulu\n"
+        << "verze modulu: KV 1.10\n"
         << "Kontrola: modul na %PTY drží jiné hodnoty, než byly zapsány\n"
            "rozdíl predzvaneni: zapsáno 20, načteno 5\n"
-           "program: krok \"kontrola\" se nepodařil; hotové kroky: konfigurace\n"
-        << version + writeFrames + Reads() << 0 << Changes{{16, 0xFB}, {18, 5}, {19, 9}, {20, 60}};
+           "program: krok \"konfigurace\" se nepodařil\n"
+        << version + Reads() + Writes(written) + Checks().mid(0, 31 - 18 + 1)
+               + QList<QByteArray>{Read(16), Read(17), Read(18), Write(18, 20), Read(18), Write(18, 20), Read(18)}
+        << 0 << Changes{{16, 0xFB}, {18, 5}, {19, 9}, {20, 60}};
 }
 
 // A whole module in one call: each step's frames in order, the first step

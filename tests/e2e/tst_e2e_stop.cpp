@@ -311,7 +311,9 @@ void TestE2eStop::progressCaption()
     const int secondsLeft = match.captured(2).toInt() * 60 + match.captured(3).toInt();
     QVERIFY2(secondsLeft >= 1 && secondsLeft <= 4, qPrintable(caption->text()));
     rig.watcher.expectAction(Answers::click(QMessageBox::Ok));
-    QVERIFY(WaitFor([&] { return rig.boxesAnswered(1); }, 10000));
+    // The module holds zeros: the read then reads each repeated value again,
+    // carefully too if a busy computer made it doubt a reply.
+    QVERIFY(WaitFor([&] { return rig.boxesAnswered(1); }, 30000));
     QVERIFY(caption->isHidden());
 }
 

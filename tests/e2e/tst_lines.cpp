@@ -27,11 +27,13 @@ namespace {
 
 // The frames of a sequence of passes; after a configuration pass the
 // sixteen reads of a careful read-back may follow, and again after a
-// read-back that had doubts of its own.
+// read-back that had doubts of its own. A write's pass is checked: its
+// check follows it, unless a doubt sent the program to a read-back at once.
 struct Pass
 {
     QList<QByteArray> frames;
     bool mayReadBack = false;
+    bool checked = false;
 };
 
 bool matchFrom(const QList<QByteArray> &actual, int at, const QList<Pass> &passes, int pass, int &readBacks)
@@ -42,7 +44,10 @@ bool matchFrom(const QList<QByteArray> &actual, int at, const QList<Pass> &passe
     if (actual.mid(at, frames.size()) != frames)
         return false;
     at += int(frames.size());
-    if (matchFrom(actual, at, passes, pass + 1, readBacks))
+    const bool checkHere = passes[pass].checked && actual.mid(at, 16) == Checks();
+    if (checkHere)
+        at += 16;
+    if ((checkHere || !passes[pass].checked) && matchFrom(actual, at, passes, pass + 1, readBacks))
         return true;
     const int before = readBacks;
     while (passes[pass].mayReadBack && actual.mid(at, 16) == Reads()) {
@@ -156,7 +161,7 @@ void TestLines::window()
     QVERIFY(WaitFor([&] { return sim.received().endsWith(Finish); }, 3000));
     qInfo("read %lld ms, write %lld ms (to their boxes), %lld frames", readMs, writeMs,
           qint64(sim.received().size()));
-    QVERIFY(sentPasses(sim.received(), {{Reads(), true}, {Writes({{18, 20}}), true}, {{Finish}}}));
+    QVERIFY(sentPasses(sim.received(), {{Reads(), true}, {Writes({{18, 20}}), true, true}, {{Finish}}}));
     QVERIFY(sim.stop());
     QCOMPARE(sim.configDump().toHex(' '), StartMemory({{18, 20}}).toHex(' '));
     QCOMPARE(watcher.unexpected, 0);
@@ -194,7 +199,7 @@ void TestLines::cli()
     QCOMPARE(write.exitCode, 0);
     QCOMPARE(QString::fromUtf8(write.out),
              QStringLiteral("Konfigurace zapsána do modulu\nKontrola: modul drží zapsané hodnoty\n"));
-    QVERIFY(sentPasses(sim.received(), {{{Version}}, {Reads(), true}, {Reads(), true}, {Writes({{18, 20}}), true},
+    QVERIFY(sentPasses(sim.received(), {{{Version}}, {Reads(), true}, {Reads(), true}, {Writes({{18, 20}}), true, true},
                                         {{Finish}}, {Reads(), true}}));
     QVERIFY(sim.stop());
     QCOMPARE(sim.configDump().toHex(' '), StartMemory({{18, 20}}).toHex(' '));

@@ -1,5 +1,7 @@
 #include "ModuleFrames.h"
 
+#include <algorithm>
+
 QByteArray Command(char letter, quint8 p1, quint8 p2, quint8 p3)
 {
     QByteArray frame("@");
@@ -39,14 +41,27 @@ QList<QByteArray> Folded(const QList<QByteArray> &frames)
     return out;
 }
 
+QList<QByteArray> Checks()
+{
+    QList<QByteArray> frames = Reads();
+    std::reverse(frames.begin(), frames.end());
+    return frames;
+}
+
 QList<QByteArray> WithoutReadBacks(const QList<QByteArray> &frames)
 {
     const QList<QByteArray> folded = Folded(frames);
     const QList<QByteArray> reads = Reads();
+    const QList<QByteArray> checks = Checks();
     QList<QByteArray> out;
     for (qsizetype i = 0; i < folded.size();) {
         const QByteArray last = out.isEmpty() ? QByteArray() : out.last();
-        const bool afterPass = last == reads.last() || (last.startsWith("@W") && quint8(last.at(2)) == 31);
+        const bool afterWrites = last.startsWith("@W") && quint8(last.at(2)) == 31;
+        if (afterWrites && folded.mid(i, checks.size()) == checks) {
+            i += checks.size();
+            continue;
+        }
+        const bool afterPass = last == reads.last() || afterWrites;
         if (afterPass && folded.mid(i, reads.size()) == reads) {
             i += reads.size();
             continue;

@@ -15,15 +15,18 @@ inline const QByteArray SoundTest = Command('T');
 QByteArray Read(int address);
 QByteArray Write(int address, int value);
 QList<QByteArray> Reads();
+// A write's check of what it wrote: the sixteen reads, the last address first.
+QList<QByteArray> Checks();
 
 // Frames in order with immediate repeats folded into one: a retry caused by
 // a slow machine does not change which items went out in which order.
 QList<QByteArray> Folded(const QList<QByteArray> &frames);
 
-// Folded, and the careful read-backs taken out: a pass of the sixteen reads
+// Folded, and what the program adds of its own taken out: a write's check
+// after its writes, and the careful read-backs, a pass of the sixteen reads
 // right after the end of another pass of reads or writes. A busy computer,
 // or the sanitizers' slowness, can make the program see a clean reply late;
-// it then reads back what it doubts, and a test of the frames sent over a
-// real line must allow that. When a read-back is due and when not is held
-// by tst_engine on its own clock.
+// it then reads back what it doubts (at once, instead of the check), and a
+// test of the frames sent over a real line must allow that. When a check or
+// a read-back is due and when not is held by tst_engine on its own clock.
 QList<QByteArray> WithoutReadBacks(const QList<QByteArray> &frames);
