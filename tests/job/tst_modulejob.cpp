@@ -87,9 +87,11 @@ void TestModuleJob::steps_data()
     QTest::newRow("unless the version is required: nothing else is sent")
         << QStringList{"--drop", "1"} << true << -1.0 << int(End::Failed) << Steps{} << false << int(Change::None)
         << held;
-    QTest::newRow("the check finds another value")
-        << QStringList{"--corrupt-config", "18=5"} << false << -1.0 << int(End::Mismatch) << Steps{JobStep::Config}
-        << true << int(Change::Complete) << QByteArray(written).replace(2, 1, "\x05");
+    // The write's own check finds the byte the module does not take, before
+    // the job's check: the write is the step that failed, and it holds part.
+    QTest::newRow("a byte the module does not take")
+        << QStringList{"--corrupt-config", "18=5"} << false << -1.0 << int(End::Mismatch) << Steps{}
+        << true << int(Change::Partial) << QByteArray(written).replace(2, 1, "\x05");
     QTest::newRow("silent during the write") << QStringList{"--mute-after", "20"} << false << -1.0 << int(End::Failed)
                                              << Steps{} << true << int(Change::Partial) << QByteArray();
     QTest::newRow("stopped during the write")
