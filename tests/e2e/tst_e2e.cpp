@@ -173,25 +173,28 @@ void TestE2e::neverDoneWithWrongValues_data()
     QTest::addColumn<QStringList>("simOptions");
     QTest::addColumn<int>("command");    // 0 version, 1 read, 2 write
     QTest::addColumn<QString>("box");    // empty: none expected
+    QTest::addColumn<QString>("warning"); // as right as `box`, where not empty
     QTest::addColumn<QString>("caption");
 
     const QStringList init{QStringLiteral("--config-init"), QStringLiteral("16=0xFD,17=0x11,18=8,19=3,20=45")};
     // Every reply comes after its try has run out: without care, each value
-    // lands one address further on.
+    // lands one address further on. A reply beyond the wait is never looked
+    // for: whether a repeat's wait holds the try before's reply depends on
+    // when the ticks come, so a warning is as right as the module's values.
     QTest::newRow("read, every reply 300 ms late")
         << init + QStringList{QStringLiteral("--reply-delay-ms"), QStringLiteral("300")} << 1
-        << QStringLiteral("Data načteny ") << QString();
+        << QStringLiteral("Data načteny ") << QStringLiteral("Chyba čtení dat !") << QString();
     // W19's "Y*" comes again 200 ms later, and W1A never reaches the module:
     // far later than this line answers, the copy is taken for W1A's but the
     // write is read back, and W1A written again.
     QTest::newRow("write, an acknowledgement repeated, the next frame lost")
         << init + QStringList{QStringLiteral("--repeat-reply"), QStringLiteral("10"), QStringLiteral("--lose"),
                               QStringLiteral("11")}
-        << 2 << QStringLiteral("Data uloženy ") << QString();
+        << 2 << QStringLiteral("Data uloženy ") << QString() << QString();
     QTest::newRow("version, a stray zero in front of the reply")
         << QStringList{QStringLiteral("--stray-bytes"), QStringLiteral("00"), QStringLiteral("--stray-at"),
                        QStringLiteral("1")}
-        << 0 << QString() << QStringLiteral("??");
+        << 0 << QString() << QString() << QStringLiteral("??");
 }
 
 // "Data načteny " only when the window shows what the module holds, "Data
@@ -201,6 +204,7 @@ void TestE2e::neverDoneWithWrongValues()
     QFETCH(QStringList, simOptions);
     QFETCH(int, command);
     QFETCH(QString, box);
+    QFETCH(QString, warning);
     QFETCH(QString, caption);
 
     WindowRig rig(simOptions);
@@ -218,16 +222,16 @@ void TestE2e::neverDoneWithWrongValues()
     rig.watcher.expectAction(Answers::click(QMessageBox::Ok));
     child<QAction>(form, command == 1 ? "Nastdatazmodulu1" : "Uloitdatadomodulu1")->trigger();
     QVERIFY(WaitFor([&] { return rig.boxesAnswered(1); }, 90000));
-    QCOMPARE(rig.watcher.boxes[0].text, box);
+    const bool success = rig.watcher.boxes[0].icon == QMessageBox::Information;
+    QCOMPARE(rig.watcher.boxes[0].text, success || warning.isEmpty() ? box : warning);
     QVERIFY(WaitFor([&] { return probe.ticks >= 6; }, 2000));
     QVERIFY(rig.sim.stop());
     const QByteArray memory = rig.sim.configDump();
-    const bool success = rig.watcher.boxes[0].icon == QMessageBox::Information;
     if (success) {
         for (int a = 16; a <= 31; ++a)
             QCOMPARE(rig.program->configuration()[a], quint8(memory[a]));
     }
-    if (command == 1) {
+    if (command == 1 && success) {
         QVERIFY(child<QCheckBox>(form, "CBmechanika")->isChecked());
         QVERIFY(!child<QCheckBox>(form, "CBpolovinaDIR")->isChecked());
         QCOMPARE(child<SpinEdit>(form, "SEpredzvaneni")->currentValue(), 8);
