@@ -272,6 +272,10 @@ void TransferEngine::lineEvent()
 {
     if (isIdle() || !pacedFast())
         return;
+    // A quiet line counts ticks: a look between them would count as one.
+    const Phase phase = m_status.item.phase;
+    if (phase == Phase::Settle || phase == Phase::Confirm)
+        return;
     m_channel.pollReceive();
     step(false);
 }
