@@ -4,6 +4,36 @@
 
 namespace enginetest {
 
+Fate lost()
+{
+    Fate f;
+    f.kind = Fate::Lost;
+    return f;
+}
+
+// The frame is executed, and these bytes come instead of its reply.
+Fate instead(const QList<Arrival> &arrivals)
+{
+    Fate f;
+    f.kind = Fate::Dropped;
+    f.extra = arrivals;
+    return f;
+}
+
+Fate delayed(int replyMs)
+{
+    Fate f;
+    f.replyMs = replyMs;
+    return f;
+}
+
+Fate repeated(int afterMs)
+{
+    Fate f;
+    f.repeatAfterMs = afterMs;
+    return f;
+}
+
 namespace {
 
 // The serial channel's limits (SerialChannel::PurgeAbove, KeepBufferUpTo).

@@ -58,6 +58,14 @@ struct Fate
 };
 using Fates = QMap<int, Fate>;
 
+// The fates a test writes most: lost on the line, these bytes instead of the
+// reply (the frame is executed), the reply after replyMs, the reply once more
+// afterMs after it.
+Fate lost();
+Fate instead(const QList<Arrival> &arrivals);
+Fate delayed(int replyMs);
+Fate repeated(int afterMs);
+
 class Kv8Line : public LinkChannel
 {
 public:

@@ -13,36 +13,6 @@ using namespace enginetest;
 
 namespace {
 
-Fate lost()
-{
-    Fate f;
-    f.kind = Fate::Lost;
-    return f;
-}
-
-// The frame is executed, and these bytes come instead of its reply.
-Fate instead(const QList<Arrival> &arrivals)
-{
-    Fate f;
-    f.kind = Fate::Dropped;
-    f.extra = arrivals;
-    return f;
-}
-
-Fate delayed(int replyMs)
-{
-    Fate f;
-    f.replyMs = replyMs;
-    return f;
-}
-
-Fate repeated(int afterMs)
-{
-    Fate f;
-    f.repeatAfterMs = afterMs;
-    return f;
-}
-
 // The module's configuration at the start of every test: both option bits
 // clear, and frame bytes among the held ones.
 void setModule(Kv8Line &line)

@@ -10,35 +10,6 @@ using namespace enginetest;
 
 namespace {
 
-Fate lost()
-{
-    Fate f;
-    f.kind = Fate::Lost;
-    return f;
-}
-
-Fate instead(const QList<Arrival> &arrivals)
-{
-    Fate f;
-    f.kind = Fate::Dropped;
-    f.extra = arrivals;
-    return f;
-}
-
-Fate delayed(int replyMs)
-{
-    Fate f;
-    f.replyMs = replyMs;
-    return f;
-}
-
-Fate repeated(int afterMs)
-{
-    Fate f;
-    f.repeatAfterMs = afterMs;
-    return f;
-}
-
 // The window's sixteen bytes differ from the module's.
 void prepare(Rig &r, bool fast, int replyMs)
 {
