@@ -201,6 +201,10 @@ void TestCli::commands_data()
     const QStringList none;
     QTest::newRow("version") << none << QStringList{"version"} << QByteArray() << "verze modulu: KV 1.10\n"
                              << QList<QByteArray>{Version} << Changes{} << QByteArray();
+    // The version query waits as long as every other frame: 210 ms after its send.
+    QTest::newRow("version, the module answers in 190 ms")
+        << QStringList{"--reply-delay-ms", "190"} << QStringList{"version"} << QByteArray() << "verze modulu: KV 1.10\n"
+        << QList<QByteArray>{Version} << Changes{} << QByteArray();
     QTest::newRow("version 2.1") << QStringList{"--version-byte", "0x21"} << QStringList{"version"} << QByteArray()
                                  << "verze modulu: KV 2.1\n" << QList<QByteArray>{Version} << Changes{}
                                  << QByteArray();
