@@ -1,36 +1,39 @@
 #pragma once
 
 #include "ConfigImage.h"
-#include "EngineView.h"
-#include "PortSession.h"
 #include "SoundImage.h"
 #include "TransferEngine.h"
-#include "WindowRecord.h"
+#include "FastTransferSetting.h"
+#include "ProgressPace.h"
+#include "WindowLog.h"
+#include "WindowOperation.h"
+#include "WindowPort.h"
+#include "WindowView.h"
 
-#include <QElapsedTimer>
 #include <QMainWindow>
-#include <QPointer>
 #include <memory>
-#include <optional>
 
-class ConfigPanel;
+class BusyState;
+class ClientArea;
+class ConfigFiles;
 class EngineDriver;
 class PortDialog;
 class PortProvider;
 class QAction;
 class QShortcut;
-class QLabel;
-class QProgressBar;
-class QPushButton;
 class SoundLoader;
 class SoundPreview;
-class TraceRecorder;
+class StatusLine;
+class WindowTrace;
 
 // The main window: the configuration panel, the progress of a transfer, the
 // module's version and the loaded sound's length, and the menu of commands.
-// It owns the program's state: the two images, the port in use and the
-// transfer engine that its EngineDriver ticks every 70 ms.
-class MainWindow : public QMainWindow, private EngineView
+// It owns the program's state (the two images, the port in use and the
+// transfer engine that its EngineDriver ticks every 70 ms) and wires the
+// parts that do the rest: the client area and the status line, the port,
+// the busy state, the record and the trace, the configuration files, the
+// engine's view.
+class MainWindow : public QMainWindow
 {
     Q_OBJECT
 public:
@@ -43,9 +46,9 @@ public:
     ~MainWindow() override;
 
     const TransferEngine &engine() const { return m_engine; }
-    const PortSession &port() const { return m_port; }
+    const PortSession &port() const { return m_port.session(); }
     // The device chosen by path or from the port list; empty while COMn's own device is used.
-    QString chosenDevice() const { return m_device; }
+    QString chosenDevice() const { return m_port.chosenDevice(); }
     const ConfigImage &configuration() const { return m_config; }
     const SoundImage &sound() const { return m_sound; }
     // What the running upload sends: the sound as it was at the upload's start.
@@ -66,38 +69,27 @@ protected:
     void moveEvent(QMoveEvent *event) override;
 
 private:
-    void createControls();
     void createMenu();
     void bind(QAction *action, void (MainWindow::*handler)());
+    void connectView();
     void fitOuterSize();
-    void createStatusLine();
-    void updateMinimumSize();
     QSize designOuterSize() const;
     void placeOnScreen();
 
-    // A starter's call to the engine went through: the operation runs.
-    void operationStarted(bool wasIdle);
+    // Starts one operation as every command does, busy while it runs.
+    void startOperation(const QString &recordName, const std::function<void()> &starter,
+                        const std::function<void(OperationRecord &)> &fill = {});
     void setBusy(bool busy);
     void showPortStatus();
-    void showResult(const QString &result);
     void showSoundName();
 
     void startUp();
     void closePortAndSaveSettings();
-    void openPortAtStart(int portNumber);
-    bool openPortOrWarn(int portNumber);
-    QString portLabel() const;
-    void noteCommandStart();
-    bool startRecord(const QString &operation);
-    // False when the line could not be written; boxText then tells it.
-    bool endRecord(const QString &outcome, QString *boxText = nullptr);
-    bool recordOutcome(TransferOutcome outcome, QString *boxText);
 
     void loadSound();
     void playSound();
     void saveConfigurationFile();
     void loadConfigurationFile();
-    std::optional<QString> askConfigurationPath(bool saving);
     void exitProgram();
     void choosePort();
     void readConfiguration();
@@ -107,57 +99,38 @@ private:
     void showAbout();
     void queryVersion();
     void chooseTrace();
-    void startTrace(const QString &path);
-    void stopTrace();
 
-    // EngineView
-    void setProgress(int percent) override;
-    void setProgressVisible(bool visible) override;
-    void versionQueryStarted() override;
-    void versionReceived(std::uint8_t version) override;
-    void configurationReceived() override;
-    void operationEnded(TransferOutcome outcome) override;
+    // What the engine tells, through the view.
+    void showProgress(int percent);
+    void versionQueryStarted();
+    void versionReceived(std::uint8_t version);
+    void configurationReceived();
+    void operationEnded(TransferOutcome outcome);
 
     ConfigImage m_config;
     SoundImage m_sound;
     SoundImage m_uploadSound;
-    PortSession m_port;
+    WindowPort m_port;
+    WindowView m_view;
     TransferEngine m_engine;
-
-    ConfigPanel *m_configPanel = nullptr;
-    QLabel *m_barLabel = nullptr;
-    QLabel *m_versionLabel = nullptr;
-    QLabel *m_lengthLabel = nullptr;
-    QProgressBar *m_progressBar = nullptr;
-    QLabel *m_progressLabel = nullptr;
-    QPushButton *m_cancelButton = nullptr;
-    QShortcut *m_escape = nullptr;
-    // The status line: the port, the module's version, the last result, the sound file.
-    QLabel *m_portStatus = nullptr;
-    QLabel *m_firmwareStatus = nullptr;
-    QLabel *m_resultStatus = nullptr;
-    QLabel *m_soundStatus = nullptr;
-    // The commands a running operation would drop without a word.
-    QList<QObject *> m_busyItems;
-    QPointer<QWidget> m_focusBeforeBusy;
-    std::shared_ptr<const PortProvider> m_ports;
-    // The running operation, and since when; kept after its end for its box.
-    TransferEngine::Operation m_operation = TransferEngine::Operation::None;
-    QElapsedTimer m_operationClock;
-    bool m_closing = false;
     EngineDriver *m_driver = nullptr;
+    WindowLog m_log;
+    std::unique_ptr<WindowOperation> m_operation;
+    ProgressPace m_pace;
+
+    ClientArea *m_client = nullptr;
+    StatusLine *m_status = nullptr;
+    BusyState *m_busy = nullptr;
+    QShortcut *m_escape = nullptr;
+    std::unique_ptr<ConfigFiles> m_files;
     std::unique_ptr<SoundLoader> m_soundLoader;
     SoundPreview *m_preview = nullptr;
     PortDialog *m_portDialog = nullptr;
-    QString m_device;
-    // The adapter had been pulled out before the running command started.
-    bool m_lostAtCommand = false;
-    WindowRecord m_record{QString()};
+    bool m_closing = false;
     bool m_outerSizeFitted = false;
     QAction *m_fastAction = nullptr;
-    bool m_fastKeyPresent = false;
-    bool m_fastChanged = false;
+    FastTransferSetting m_fastSetting;
     QAction *m_traceAction = nullptr;
-    // The line trace while it is on ([Options] TraceFile=).
-    std::unique_ptr<TraceRecorder> m_trace;
+    // The line trace while it is on ([Options] TraceFile=); gone before the engine.
+    std::unique_ptr<WindowTrace> m_trace;
 };

@@ -436,11 +436,7 @@ Exit codes:
     </message>
 </context>
 <context>
-    <name>MainWindow</name>
-    <message>
-        <source>Přejezdová signalizace KV8- konfig</source>
-        <translation>Level crossing signalling KV8- config</translation>
-    </message>
+    <name>ClientArea</name>
     <message>
         <source>přenos dat</source>
         <translation>data transfer</translation>
@@ -448,6 +444,13 @@ Exit codes:
     <message>
         <source>Test comm.</source>
         <translation>Test comm.</translation>
+    </message>
+</context>
+<context>
+    <name>MainWindow</name>
+    <message>
+        <source>Přejezdová signalizace KV8- konfig</source>
+        <translation>Level crossing signalling KV8- config</translation>
     </message>
     <message>
         <source>Navelo CFG nastavuje modul přejezdové signalizace KV8 po sériové lince RS232: zjistí verzi modulu, načte a uloží časy předzvánění, poklesu závor a resetu signalizace i obě volby, nahraje do modulu zvukový záznam ze souboru WAV a spustí test zvuku.
