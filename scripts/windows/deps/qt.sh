@@ -4,8 +4,8 @@ components="qtserialport qtmultimedia"
 build() {
   local src host_qt=(-DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake)
   # Not on Debian's mirror: the unmodified release, kept in shared/third-party.
-  local tarball=${NAVELO_SHARED:-$root/../shared}/third-party/qtserialport-everywhere-src-6.4.2.tar.xz
-  [ -e "$tarball" ] || tarball=/work/shared/third-party/qtserialport-everywhere-src-6.4.2.tar.xz
+  local tarball
+  tarball=$(shared_path third-party/qtserialport-everywhere-src-6.4.2.tar.xz)
   echo "682626d3ae07074df0f707dab880f1eab1c133a04d5bed688a3ec63af305ae89  $tarball" | sha256sum -c --quiet - >&2
   src=$(unpack qtserialport "$tarball")
   cmake_build qtserialport "$src" "${host_qt[@]}"
