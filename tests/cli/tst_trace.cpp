@@ -80,6 +80,27 @@ QString Started(Kv8Sim &sim)
     return error;
 }
 
+// How long the module holds the late reply of the replay's read.
+constexpr int LateReplyMs = 150;
+
+// Whether a trace shows the row's fault: a reply repeated, a frame sent
+// again, or a read reply no sooner than the module held it. Whether the
+// engine also judged that reply late depends on how soon this machine saw
+// the replies before it, which a busy machine changes; tst_engine holds
+// that judgement on its own clock.
+bool Shows(const TraceSummary &summary, const QString &fault)
+{
+    if (fault == QLatin1String("repeated"))
+        return summary.repeated >= 1;
+    if (fault == QLatin1String("retries"))
+        return summary.retries >= 1;
+    for (const TraceSummary::Delays &delays : summary.delays) {
+        if (delays.kind == QLatin1String("read"))
+            return delays.maxMs >= LateReplyMs;
+    }
+    return false;
+}
+
 // A small WAV the window's import takes as it is.
 bool WriteSound(const QString &path)
 {
@@ -219,13 +240,13 @@ void TestTrace::replayRoundTrip_data()
 {
     QTest::addColumn<QStringList>("command");
     QTest::addColumn<QStringList>("faults");
-    QTest::addColumn<QString>("shown");  // the figure of trace-info the fault must show
+    QTest::addColumn<QString>("shown");  // the fault both traces must show (Shows())
 
     // The 13th byte answers 150 ms late, once the line is known to answer in 10.
     QTest::newRow("read, a late reply")
         << QStringList{QStringLiteral("read")}
         << QStringList{QStringLiteral("--reply-delay-ms"), QStringLiteral("10"), QStringLiteral("--delay-at"),
-                       QStringLiteral("14=150")}
+                       QStringLiteral("14=%1").arg(LateReplyMs)}
         << QStringLiteral("late");
     QTest::newRow("write, a repeated reply")
         << QStringList{QStringLiteral("write"), QStringLiteral("--set"), QStringLiteral("reset=60")}
@@ -294,10 +315,7 @@ void TestTrace::replayRoundTrip()
     QCOMPARE(after, before);
     const TraceSummary &a = original.summary;
     const TraceSummary &b = replayed.summary;
-    const QMap<QString, int> figure = {{QStringLiteral("late"), a.late},
-                                       {QStringLiteral("repeated"), a.repeated},
-                                       {QStringLiteral("retries"), a.retries}};
-    QVERIFY2(figure.value(shown) >= 1, qPrintable(shown));
+    QVERIFY2(Shows(a, shown), qPrintable(shown));
     if (replayed.frames != original.frames) {
         // A machine busy enough makes the program judge a reply late in one
         // run and not in the other: a careful read-back is all that changes.
@@ -307,10 +325,7 @@ void TestTrace::replayRoundTrip()
         return;
     }
     QCOMPARE(b.frames, a.frames);
-    // Lateness is judged against this machine's own pace, which a busy
-    // machine changes; only the row's own late reply must come back late.
-    if (shown == QLatin1String("late"))
-        QVERIFY(b.late >= 1);
+    QVERIFY2(Shows(b, shown), qPrintable(shown));
     QCOMPARE(b.repeated, a.repeated);
     QCOMPARE(b.spoiled, a.spoiled);
     QCOMPARE(b.retries, a.retries);
