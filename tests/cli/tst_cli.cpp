@@ -566,8 +566,10 @@ void TestCli::moduleSilent_data()
     QTest::newRow("read, every reply spoiled")
         << QStringList{"--stray-bytes", "55", "--stray-at", "4,5,6"} << QStringList{"read"} << Read(18)
         << "Odpovědi modulu na %PTY byly i po opakováních poškozené: čtení konfigurace nedokončeno" << 0;
-    QTest::newRow("write") << QStringList{"--mute-after", "20"} << QStringList{"write", "--set", "reset=60"}
-                           << Write(20, 60)
+    // Silent from the write of reset on, however many frames the read
+    // before it took (a busy machine can make it read back).
+    QTest::newRow("write") << QStringList{"--mute-from", QString::fromLatin1(Write(20, 60).toHex())}
+                           << QStringList{"write", "--set", "reset=60"} << Write(20, 60)
                            << "Modul na %PTY neodpověděl ani po opakováních: zápis konfigurace nedokončeno" << 0;
     // Erase, block, block, erase, block answered; the fourth block is not.
     QTest::newRow("upload") << QStringList{"--mute-after", "5"} << QStringList{"upload", "%FILE"} << QByteArray()
@@ -964,13 +966,15 @@ void TestCli::program_data()
                                     << "verze modulu: KV 1.10\n" + uploaded + "Modul naprogramován: zvuk\n"
                                     << QString() << version << 1322 << Changes{};
     // The version, the read, the write and its check, the finish; then
-    // erase, block, block, erase, block answered; the next block is not.
+    // erase, block, block answered; the second erase, 64 bytes on, is not,
+    // however many frames the configuration took before it.
     QTest::newRow("a failing upload, named")
-        << QStringList{"--mute-after", "55"} << QStringList{"--fast", "program", "--config", "%CONFIG", "--sound", "%SOUND"}
+        << QStringList{"--mute-from", QString::fromLatin1(Command('E', 0x40, 0x10, 0x40).toHex())}
+        << QStringList{"--fast", "program", "--config", "%CONFIG", "--sound", "%SOUND"}
         << 3 << "verze modulu: KV 1.10\nKonfigurace zapsána do modulu\n"
-        << "Modul na %PTY neodpověděl ani po opakováních: zápis zvukových dat nedokončeno\n"
+        << "Modul na %PTY neodpověděl ani po opakováních: mazání zvukové paměti nedokončeno\n"
            "program: krok \"zvuk\" se nepodařil; hotové kroky: konfigurace\n"
-        << version + writeFrames << 6 << written;
+        << version + writeFrames << 4 << written;
     // The write's own check reads down to the byte the module does not
     // take, reads the sixteen back carefully and writes that byte twice more.
     QTest::newRow("a byte the module does not take ends it before the sound")

@@ -169,6 +169,7 @@ private slots:
     void slowWireDeliversReplyInPieces();
     void lostOrDropped_data();
     void lostOrDropped();
+    void muteFrom();
     void corruptConfig();
     void repeatedReply();
     void jitteredReplies();
@@ -403,6 +404,25 @@ void TestKv8Sim::lostOrDropped()
     QVERIFY(!second.isEmpty());
     QVERIFY(std::any_of(second.begin(), second.end(), [&](const LogEntry &l) { return l.direction == marker; }));
     QVERIFY(std::none_of(second.begin(), second.end(), [](const LogEntry &l) { return l.direction == "TX"; }));
+}
+
+// Silent from a frame named by its bytes, whichever number it comes as.
+void TestKv8Sim::muteFrom()
+{
+    Sim sim({"--mute-from", "40 57 11 06 11 30 2A"});
+    QVERIFY(sim.ok());
+    QCOMPARE(sim.ask(bytes({'@', 'W', 16, 0x05, 16, '0', '*'}), 2), QByteArray("Y*"));
+    QCOMPARE(sim.ask(bytes({'@', 'W', 17, 0x07, 17, '0', '*'}), 2), QByteArray("Y*"));
+    QCOMPARE(sim.ask(bytes({'@', 'W', 17, 0x06, 17, '0', '*'}), 2), QByteArray());
+    QCOMPARE(sim.ask(bytes({'@', 'R', 16, '0', '0', '0', '*'}), 2), QByteArray());
+    QVERIFY(sim.terminate());
+
+    const QByteArray cfg = sim.configDump();
+    QCOMPARE(cfg.size(), 256);
+    QCOMPARE(int(quint8(cfg.at(16))), 0x05);
+    QCOMPARE(int(quint8(cfg.at(17))), 0x07);
+    QVERIFY(sim.frameLog(3).value(0).meaning.contains("MUTE"));
+    QVERIFY(sim.frameLog(4).value(0).meaning.contains("MUTE"));
 }
 
 void TestKv8Sim::corruptConfig()

@@ -65,6 +65,8 @@ const char Usage[] =
     "                       write (byte by byte with --baud)\n"
     "  --flood-size N       length of the burst (default 150)\n"
     "  --mute-after N       frames after the N-th are neither executed nor answered\n"
+    "  --mute-from HEX      the first frame of these bytes (e.g. \"4057143C14302A\") and\n"
+    "                       every frame after it are neither executed nor answered\n"
     "  --hangup-after N     close the line 200 ms after the N-th frame's reply went out\n"
     "                       (later frames are ignored), like an unplugged adapter\n"
     "  --exit-on-hangup     end the program at that hangup (dumps written); by default it\n"
@@ -122,17 +124,17 @@ void addList(std::set<unsigned> &to, const std::string &s, const char *opt)
         to.insert(unsigned(number(item, 0xFFFFFFFFul, opt)));
 }
 
-Bytes hexBytes(const std::string &s)
+Bytes hexBytes(const std::string &s, const char *opt)
 {
     std::string digits;
     for (char c : s)
         if (c != ' ' && c != ':')
             digits += c;
     if (digits.size() % 2)
-        fail("--stray-bytes needs an even number of hex digits");
+        fail(std::string(opt) + " needs an even number of hex digits");
     Bytes out;
     for (std::size_t i = 0; i < digits.size(); i += 2)
-        out.push_back(std::uint8_t(number("0x" + digits.substr(i, 2), 0xFF, "--stray-bytes")));
+        out.push_back(std::uint8_t(number("0x" + digits.substr(i, 2), 0xFF, opt)));
     return out;
 }
 
@@ -215,11 +217,12 @@ Options parseOptions(int argc, char **argv)
         else if (a == "--drop") addList(o.drop, value(), "--drop");
         else if (a == "--drop-every") o.dropEvery = unsigned(num(0xFFFFFFFFul));
         else if (a == "--split-reply") { o.splitMs = unsigned(num(600000)); o.split = true; }
-        else if (a == "--stray-bytes") o.stray = hexBytes(value());
+        else if (a == "--stray-bytes") o.stray = hexBytes(value(), "--stray-bytes");
         else if (a == "--stray-at") addList(o.strayAt, value(), "--stray-at");
         else if (a == "--flood-at") addList(o.floodAt, value(), "--flood-at");
         else if (a == "--flood-size") o.floodSize = unsigned(num(65536));
         else if (a == "--mute-after") o.muteAfter = unsigned(num(0xFFFFFFFFul));
+        else if (a == "--mute-from") o.muteFrom = hexBytes(value(), "--mute-from");
         else if (a == "--hangup-after") o.hangupAfter = unsigned(num(0xFFFFFFFFul));
         else if (a == "--exit-on-hangup") o.exitOnHangup = true;
         else if (a == "--replay") o.replay = value();

@@ -45,6 +45,7 @@ struct Options
     std::set<unsigned> floodAt;
     unsigned floodSize = 150;
     unsigned muteAfter = 0;
+    Bytes muteFrom;
     unsigned hangupAfter = 0;
     bool exitOnHangup = false;
     std::string replay;

@@ -215,7 +215,9 @@ void Simulator::onPiece(const Piece &p)
         logLine("LOST", n, p.bytes, Module::describe(p) + "; lost on the line, not executed");
         return;
     }
-    if (m_options.muteAfter && n > m_options.muteAfter) {
+    if (!m_options.muteFrom.empty() && p.bytes == m_options.muteFrom)
+        m_faults.muted = true;
+    if (m_faults.muted || (m_options.muteAfter && n > m_options.muteAfter)) {
         logLine("RX", n, p.bytes, Module::describe(p) + "; MUTE, not executed");
         return;
     }

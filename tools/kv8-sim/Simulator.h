@@ -92,12 +92,13 @@ private:
         std::uint64_t lastInOrderDue = 0;     // of the latest reply, which none may pass
     };
 
-    // The faults that are no single frame's: the jittered delays' draws and
-    // the hangup.
+    // The faults that are no single frame's: the jittered delays' draws,
+    // the silence from a frame on and the hangup.
     struct FaultState
     {
         explicit FaultState(unsigned seed) : random(seed) {}
         std::mt19937 random;
+        bool muted = false;             // since the frame --mute-from names
         bool hangupPending = false;     // the line closes once the replies due are out
         std::uint64_t hangupAt = 0;     // and the grace after them is over (ns)
     };
