@@ -204,8 +204,18 @@ void TestCliWindow::recordsItsOperations()
             .arg(watcher.unexpected);
     };
 
-    child<QPushButton>(form, "BTtest1")->click();
-    QVERIFY(WaitFor([&] { return child<QLabel>(form, "LBverze1")->text() == QLatin1String("KV 1.10"); }, 5000));
+    // "Test comm." until the module answered. The query waits two ticks and
+    // is never repeated; a machine busy enough can hold the simulator past
+    // them, and the window then records a query without an answer (and shows
+    // no box). Those lines are this test's too.
+    int unanswered = 0;
+    for (;;) {
+        child<QPushButton>(form, "BTtest1")->click();
+        QVERIFY2(WaitFor([&] { return form.engine().isIdle(); }, 30000), qPrintable(seen()));
+        if (child<QLabel>(form, "LBverze1")->text() == QLatin1String("KV 1.10"))
+            break;
+        QVERIFY2(++unanswered < 3, qPrintable(seen()));
+    }
     watcher.expectAction(Answers::click(QMessageBox::Ok));
     child<QAction>(form, "Nastdatazmodulu1")->trigger();
     QVERIFY2(answered(1), qPrintable(seen()));
@@ -227,8 +237,8 @@ void TestCliWindow::recordsItsOperations()
     QVERIFY2(answered(4, 240000), qPrintable(seen()));
     QCOMPARE(watcher.boxes[3].text, QStringLiteral("Zvuková data uložena "));
 
-    const QList<QJsonObject> lines = RecordLines(log);
-    QCOMPARE(lines.size(), 4);
+    QList<QJsonObject> lines = RecordLines(log);
+    QCOMPARE(lines.size(), 4 + unanswered);
     for (const QJsonObject &line : lines)
         QVERIFY(QDateTime::fromString(line.value("time").toString(), Qt::ISODate).isValid());
     const QString pty = sim.ptyPath();
@@ -240,6 +250,10 @@ void TestCliWindow::recordsItsOperations()
                    QByteArray(json).replace("%PTY", pty.toUtf8()).replace("%MODULE", before).replace("%AFTER", after))
             .object();
     };
+    for (; unanswered > 0; --unanswered) {
+        QCOMPARE(Fields(lines.takeFirst()),
+                 line(R"({"port": "COM1", "device": "%PTY", "operation": "version", "outcome": "no_answer"})"));
+    }
     QCOMPARE(Fields(lines[0]), line(R"({"port": "COM1", "device": "%PTY", "operation": "version",
                                         "firmware": "KV 1.10", "outcome": "done"})"));
     QCOMPARE(Fields(lines[1]), line(R"({"port": "COM1", "device": "%PTY", "operation": "read",
