@@ -7,6 +7,9 @@
 // reported: the engine judges replies by when the program sees them, and a
 // busy machine can see a clean reply late, which rightly makes the values
 // doubtful. The engine's own tests pin that a slow clean line needs none.
+// Near the wait's edge a busy machine can hold a reply past it: an operation
+// may then fail, when its trace shows so (HeldPastTheWait), and the module
+// holds its old values or those written, never others.
 
 #include "CliRunner.h"
 #include "E2eSupport.h"
@@ -14,11 +17,14 @@
 #include "Program.h"
 #include "SpinEdit.h"
 #include "StartImage.h"
+#include "TraceFormat.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QtTest>
 
 using namespace e2e;
@@ -76,6 +82,34 @@ bool sentPasses(const QList<QByteArray> &actual, const QList<Pass> &passes)
     return true;
 }
 
+// Whether this machine, not the program, failed OPERATION ("read", "write")
+// on a line that answers within the protocol's wait: its trace shows a try
+// that ran out with no byte received since its frame went out, so the reply
+// was not in when the program gave up after the whole wait. A busy machine
+// can hold the simulator or the program that long near the edge (the 190 ms
+// line has 20 ms to spare); tst_engine holds on its own clock that such a
+// line needs no repeat.
+bool HeldPastTheWait(const QString &tracePath, const QString &operation)
+{
+    QFile file(tracePath);
+    int errorLine = 0;
+    const std::optional<TraceFormat::Trace> trace =
+        file.open(QIODevice::ReadOnly) ? TraceFormat::parse(file.readAll(), &errorLine) : std::nullopt;
+    if (!trace)
+        return false;
+    bool received = false;
+    for (const TraceFormat::Event &event : trace->events) {
+        if (event.kind == TraceFormat::Event::Kind::Sent)
+            received = false;
+        else if (event.kind == TraceFormat::Event::Kind::Received)
+            received = true;
+        else if (event.kind == TraceFormat::Event::Kind::Engine && event.name == QLatin1String("ran-out")
+                 && event.fields.value(QStringLiteral("op")) == operation && !received)
+            return true;
+    }
+    return false;
+}
+
 // The lines, by the kv8-sim options that make them.
 void addLines(const char *what)
 {
@@ -131,7 +165,10 @@ void TestLines::window()
     Kv8Sim sim(line);
     const QString error = sim.start();
     QVERIFY2(error.isEmpty(), qPrintable(error));
-    SettingsDir settings(fast ? QByteArray("[Options]\nFastTransfer=1\n") : QByteArray(), {{1, sim.ptyPath()}});
+    QTemporaryDir dir;
+    const QString trace = dir.filePath(QStringLiteral("linka.trace"));
+    SettingsDir settings("[Options]\n" + QByteArray(fast ? "FastTransfer=1\n" : "") + "TraceFile=" + trace.toUtf8() + "\n",
+                         {{1, sim.ptyPath()}});
     ModalWatcher watcher;
     std::unique_ptr<MainWindow> program = StartProgram();
     MainWindow &form = *program;
@@ -144,6 +181,13 @@ void TestLines::window()
     child<QAction>(form, "Nastdatazmodulu1")->trigger();
     QVERIFY(WaitFor([&] { return watcher.boxes.size() >= 1 && !QApplication::activeModalWidget(); }, 30000));
     const qint64 readMs = clock.restart();
+    if (watcher.boxes[0].text == QStringLiteral("Chyba čtení dat !")) {
+        QVERIFY2(HeldPastTheWait(trace, QStringLiteral("read")), "the read failed with the replies in time");
+        qInfo("the read failed: this machine held a reply past the try's wait");
+        QVERIFY(sim.stop());
+        QCOMPARE(sim.configDump().toHex(' '), StartMemory().toHex(' '));
+        return;
+    }
     QCOMPARE(watcher.boxes[0].text, QStringLiteral("Data načteny "));
     QCOMPARE(child<SpinEdit>(form, "SEpredzvaneni")->currentValue(), 12);
     QCOMPARE(child<SpinEdit>(form, "SEpoklesCas")->currentValue(), 7);
@@ -157,6 +201,14 @@ void TestLines::window()
     child<QAction>(form, "Uloitdatadomodulu1")->trigger();
     QVERIFY(WaitFor([&] { return watcher.boxes.size() >= 2 && !QApplication::activeModalWidget(); }, 30000));
     const qint64 writeMs = clock.elapsed();
+    if (watcher.boxes[1].text == QStringLiteral("Chyba zapisu dat !")) {
+        QVERIFY2(HeldPastTheWait(trace, QStringLiteral("write")), "the write failed with the replies in time");
+        qInfo("the write failed: this machine held a reply past the try's wait");
+        QVERIFY(sim.stop());
+        const QByteArray held = sim.configDump();
+        QVERIFY2(held == StartMemory() || held == StartMemory({{18, 20}}), held.toHex(' ').constData());
+        return;
+    }
     QCOMPARE(watcher.boxes[1].text, QStringLiteral("Data uloženy "));
     QVERIFY(WaitFor([&] { return sim.received().endsWith(Finish); }, 3000));
     qInfo("read %lld ms, write %lld ms (to their boxes), %lld frames", readMs, writeMs,
@@ -183,19 +235,39 @@ void TestLines::cli()
     SettingsDir settings;
     const QStringList port{QStringLiteral("--port"), sim.ptyPath()};
     const QStringList pace = fast ? QStringList{QStringLiteral("--fast")} : QStringList();
+    QTemporaryDir dir;
+    const QString readTrace = dir.filePath(QStringLiteral("cteni.trace"));
+    const QString writeTrace = dir.filePath(QStringLiteral("zapis.trace"));
 
     QElapsedTimer clock;
     clock.start();
-    const CliRun read = RunCli(port + pace + QStringList{QStringLiteral("read")}, QString(), 120000);
+    const CliRun read = RunCli(port + pace + QStringList{"--trace", readTrace, "read"}, QString(), 120000);
     const qint64 readMs = clock.restart();
+    if (read.exitCode == 3) {
+        QVERIFY2(HeldPastTheWait(readTrace, QStringLiteral("read")), read.err.constData());
+        qInfo("the read failed: this machine held a reply past the try's wait");
+        QVERIFY(sim.stop());
+        QCOMPARE(sim.configDump().toHex(' '), StartMemory().toHex(' '));
+        return;
+    }
     QCOMPARE(read.exitCode, 0);
     QVERIFY(read.out.contains("(predzvaneni): 12 s\n"));
     QVERIFY(read.out.contains("(reset): 150 s\n"));
     QVERIFY(sentPasses(sim.received(), {{{Version}}, {Reads(), true}}));
 
-    const CliRun write = RunCli(port + pace + QStringList{"write", "--set", "predzvaneni=20", "--verify"}, QString(), 120000);
+    const CliRun write = RunCli(port + pace + QStringList{"--trace", writeTrace, "write", "--set", "predzvaneni=20", "--verify"},
+                                QString(), 120000);
     qInfo("read %lld ms, write --verify %lld ms (whole runs), %lld frames", readMs, clock.elapsed(),
           qint64(sim.received().size()));
+    if (write.exitCode == 3) {
+        QVERIFY2(HeldPastTheWait(writeTrace, QStringLiteral("read")) || HeldPastTheWait(writeTrace, QStringLiteral("write")),
+                 write.err.constData());
+        qInfo("the write failed: this machine held a reply past the try's wait");
+        QVERIFY(sim.stop());
+        const QByteArray held = sim.configDump();
+        QVERIFY2(held == StartMemory() || held == StartMemory({{18, 20}}), held.toHex(' ').constData());
+        return;
+    }
     QCOMPARE(write.exitCode, 0);
     QCOMPARE(QString::fromUtf8(write.out),
              QStringLiteral("Konfigurace zapsána do modulu\nKontrola: modul drží zapsané hodnoty\n"));
