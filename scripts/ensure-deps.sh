@@ -7,7 +7,7 @@
 # source-package tools; it enables the source lines that apt-get source reads.
 set -euo pipefail
 packages=(cmake g++ make pkg-config qt6-base-dev qt6-serialport-dev qt6-multimedia-dev
-  libsndfile1-dev libsoxr-dev pulseaudio clang-tidy
+  libsndfile1-dev libsoxr-dev pulseaudio clang-tidy lld
   qt6-l10n-tools qt6-translations-l10n dpkg-dev desktop-file-utils appstream librsvg2-bin imagemagick)
 sudo=""
 [ "$(id -u)" -ne 0 ] && sudo="sudo"
