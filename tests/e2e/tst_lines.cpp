@@ -18,6 +18,7 @@
 #include "SpinEdit.h"
 #include "StartImage.h"
 #include "TraceFormat.h"
+#include "TransferEngine.h"
 
 #include <QAction>
 #include <QApplication>
@@ -84,11 +85,13 @@ bool sentPasses(const QList<QByteArray> &actual, const QList<Pass> &passes)
 
 // Whether this machine, not the program, failed OPERATION ("read", "write")
 // on a line that answers within the protocol's wait: its trace shows a try
-// that ran out with no byte received since its frame went out, so the reply
-// was not in when the program gave up after the whole wait. A busy machine
-// can hold the simulator or the program that long near the edge (the 190 ms
-// line has 20 ms to spare); tst_engine holds on its own clock that such a
-// line needs no repeat.
+// that ran out with no byte received since its frame went out, and every
+// such try ran out no sooner than a whole try's time after its send on the
+// program's own clock, so the reply was not in when the program had waited
+// all it should. A busy machine can hold the simulator or the program that
+// long near the edge (the 190 ms line has 20 ms to spare). A try that ran
+// out sooner fails the test: the wait would be too short for these lines.
+// tst_engine holds on its own clock that such a line needs no repeat.
 bool HeldPastTheWait(const QString &tracePath, const QString &operation)
 {
     QFile file(tracePath);
@@ -97,17 +100,26 @@ bool HeldPastTheWait(const QString &tracePath, const QString &operation)
         file.open(QIODevice::ReadOnly) ? TraceFormat::parse(file.readAll(), &errorLine) : std::nullopt;
     if (!trace)
         return false;
+    constexpr qint64 WholeTryUs = qint64(TransferEngine::TryTimeMs - TransferEngine::TickJitterMs) * 1000;
     bool received = false;
+    bool held = false;
+    qint64 sentUs = 0;
     for (const TraceFormat::Event &event : trace->events) {
-        if (event.kind == TraceFormat::Event::Kind::Sent)
+        if (event.kind == TraceFormat::Event::Kind::Sent) {
             received = false;
-        else if (event.kind == TraceFormat::Event::Kind::Received)
+            sentUs = event.us;
+        } else if (event.kind == TraceFormat::Event::Kind::Received) {
             received = true;
-        else if (event.kind == TraceFormat::Event::Kind::Engine && event.name == QLatin1String("ran-out")
-                 && event.fields.value(QStringLiteral("op")) == operation && !received)
-            return true;
+        } else if (event.kind == TraceFormat::Event::Kind::Engine && event.name == QLatin1String("ran-out")
+                   && event.fields.value(QStringLiteral("op")) == operation && !received) {
+            if (event.us - sentUs < WholeTryUs) {
+                qInfo("a try ran out %lld us after its send, before a whole try's time", event.us - sentUs);
+                return false;
+            }
+            held = true;
+        }
     }
-    return false;
+    return held;
 }
 
 // The lines, by the kv8-sim options that make them.
