@@ -150,7 +150,12 @@ void TestTrace::recordsWhatTheModuleSaw()
 
     const QList<TraceEvent> sent = OfKind(*trace, TraceEvent::Kind::Sent);
     const QList<LogEntry> frames = LogOf(sim, "RX");
-    QCOMPARE(sent.size(), 17);
+    QList<QByteArray> sentBytes;
+    for (const TraceEvent &e : sent)
+        sentBytes.append(e.bytes);
+    // The version and the sixteen reads; a busy machine can make the program
+    // doubt a reply it saw late and read back, which the trace records too.
+    QCOMPARE(WithoutReadBacks(sentBytes), QList<QByteArray>{Version} + Reads());
     QCOMPARE(frames.size(), sent.size());
     for (qsizetype i = 0; i < sent.size(); ++i)
         QCOMPARE(sent.at(i).bytes, frames.at(i).bytes);
@@ -167,10 +172,11 @@ void TestTrace::recordsWhatTheModuleSaw()
     for (const LogEntry &e : LogOf(sim, "TX"))
         replied += e.bytes;
     QCOMPARE(received, replied);
+    // Every frame's reply taken, cleanly or late or in doubt, once.
     int taken = 0;
     for (const TraceEvent &e : OfKind(*trace, TraceEvent::Kind::Engine))
-        taken += e.name == QLatin1String("taken") ? 1 : 0;
-    QCOMPARE(taken, 17);
+        taken += QStringList{"taken", "late", "doubtful"}.contains(e.name) ? 1 : 0;
+    QCOMPARE(taken, Folded(sentBytes).size());
 
     // The frames' times on both clocks differ by a constant, within the
     // log's millisecond and the scheduling of two processes on a busy machine.
@@ -187,7 +193,7 @@ void TestTrace::recordsWhatTheModuleSaw()
     // Each reply came 20 ms after its frame on the module's side; the trace
     // sees it no sooner, and not much later.
     const QList<LogEntry> replies = LogOf(sim, "TX");
-    QCOMPARE(replies.size(), 17);
+    QCOMPARE(replies.size(), sent.size());
     qsizetype next = 0;
     QList<double> late;
     for (qsizetype i = 0; i < sent.size(); ++i) {
