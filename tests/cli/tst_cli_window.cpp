@@ -204,10 +204,10 @@ void TestCliWindow::recordsItsOperations()
             .arg(watcher.unexpected);
     };
 
-    // "Test comm." until the module answered. The query waits two ticks and
-    // is never repeated; a machine busy enough can hold the simulator past
-    // them, and the window then records a query without an answer (and shows
-    // no box). Those lines are this test's too.
+    // "Test comm." until the module answered. The query waits its three
+    // ticks and is never repeated; a machine busy enough can hold the
+    // simulator past them, and the window then records a query without an
+    // answer (and shows no box). Those lines are this test's too.
     int unanswered = 0;
     for (;;) {
         child<QPushButton>(form, "BTtest1")->click();
