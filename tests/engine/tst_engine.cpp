@@ -51,6 +51,17 @@ const QString WriteDone = QStringLiteral("information: Data uloženy ");
 const QString ReadFailed = QStringLiteral("warning: Chyba čtení dat !");
 const QString WriteFailed = QStringLiteral("warning: Chyba zapisu dat !");
 
+// A configuration read or write run to its end; the outcome of its success.
+TransferOutcome runConfig(Rig &r, bool write)
+{
+    if (write)
+        r.engine.startConfigWrite();
+    else
+        r.engine.startConfigRead();
+    r.runUntilIdle();
+    return write ? TransferOutcome::ConfigWritten : TransferOutcome::ConfigRead;
+}
+
 // A line whose replies alternate between two delays.
 std::function<int(int)> alternating(int even, int odd)
 {
@@ -776,13 +787,8 @@ void TestTransferEngine::lineThatSpeedsUpIsLearnedAnew()
     setImage(r.config);
     r.engine.setFastMode(fast);
     r.line.delayOf = [](int send) { return send < 10 ? 120 : 8; };
-    if (write)
-        r.engine.startConfigWrite();
-    else
-        r.engine.startConfigRead();
-    r.runUntilIdle();
-
-    QCOMPARE(r.view.outcomes, QList<TransferOutcome>{write ? TransferOutcome::ConfigWritten : TransferOutcome::ConfigRead});
+    const TransferOutcome success = runConfig(r, write);
+    QCOMPARE(r.view.outcomes, QList<TransferOutcome>{success});
     QCOMPARE(r.line.errors, QStringList());
     QCOMPARE(configDifferences(r.line, r.config), QString());
 }
@@ -912,13 +918,8 @@ void TestTransferEngine::busyProgramIsNotALateLine()
     setImage(r.config);
     r.line.replyMs = 100;
     r.runner.lateness = [everyNth](int tick) { return tick % everyNth == everyNth - 1 ? 80 : 0; };
-    if (write)
-        r.engine.startConfigWrite();
-    else
-        r.engine.startConfigRead();
-    r.runUntilIdle();
-
-    QCOMPARE(r.view.outcomes, QList<TransferOutcome>{write ? TransferOutcome::ConfigWritten : TransferOutcome::ConfigRead});
+    const TransferOutcome success = runConfig(r, write);
+    QCOMPARE(r.view.outcomes, QList<TransferOutcome>{success});
     QCOMPARE(r.readBackFrom, -1);
     QCOMPARE(r.line.sent.size(), TransferEngine::plannedItems(write ? TransferEngine::Operation::ConfigWrite
                                                                       : TransferEngine::Operation::ConfigRead)
