@@ -59,6 +59,10 @@ QList<QByteArray> WithoutReadBacks(const QList<QByteArray> &frames)
         const bool afterWrites = last.startsWith("@W") && quint8(last.at(2)) == 31;
         if (afterWrites && folded.mid(i, checks.size()) == checks) {
             i += checks.size();
+            // A read-back right after the check starts where the check ended:
+            // its first read is folded into the check's last.
+            if (folded.mid(i, reads.size() - 1) == reads.mid(1))
+                i += reads.size() - 1;
             continue;
         }
         const bool afterPass = last == reads.last() || afterWrites;

@@ -24,9 +24,10 @@ QList<QByteArray> Folded(const QList<QByteArray> &frames);
 
 // Folded, and what the program adds of its own taken out: a write's check
 // after its writes, and the careful read-backs, a pass of the sixteen reads
-// right after the end of another pass of reads or writes. A busy computer,
+// right after the end of another pass of reads or writes or after a check
+// (its first read then folded into the check's last). A busy computer,
 // or the sanitizers' slowness, can make the program see a clean reply late;
-// it then reads back what it doubts (at once, instead of the check), and a
+// it then reads back what it doubts (at once, or after the check), and a
 // test of the frames sent over a real line must allow that. When a check or
 // a read-back is due and when not is held by tst_engine on its own clock.
 QList<QByteArray> WithoutReadBacks(const QList<QByteArray> &frames);
