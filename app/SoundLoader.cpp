@@ -66,7 +66,7 @@ std::optional<QString> SoundLoader::load(SoundImage &image)
         MessageBoxes::showWarning(Texts::unknownSoundFormat(path));
         return std::nullopt;
     case SoundImportResult::Truncated:
-        MessageBoxes::showWarning(Texts::soundFileIncomplete(path));
+        MessageBoxes::showWarning(Texts::soundFileDamaged(path, result.errorMessage));
         return std::nullopt;
     case SoundImportResult::Empty:
         MessageBoxes::showWarning(Texts::soundFileEmpty(path));
@@ -76,5 +76,6 @@ std::optional<QString> SoundLoader::load(SoundImage &image)
     case SoundImportResult::ReadFailed:
         break;
     }
-    throw PlatformError(result.reason.isNone() ? result.errorMessage : Texts::systemReason(result.reason));
+    throw PlatformError(result.damaged() ? Texts::soundFileDamaged(path, result.errorMessage)
+                                         : Texts::soundFileUnreadable(path, Texts::systemReason(result.reason)));
 }

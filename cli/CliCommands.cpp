@@ -184,33 +184,58 @@ int CliCommands::takeSound(const QString &path)
     m_sound = importSoundFile(path, m_soundImage, [](int) { return StopSignals::caught() == 0; });
     QString reason;
     QString kind = QStringLiteral("file");
+    QJsonObject details;
     switch (m_sound.status) {
     case SoundImportResult::Loaded:
-        m_record.soundFile = m_soundPath;
-        m_record.soundSha256 = m_sound.sha256;
-        m_record.soundSamples = m_sound.uploadedSamples;
-        m_record.soundSeconds = m_sound.uploadedSeconds;
-        return Done;
+        return soundLoaded();
     case SoundImportResult::Cancelled:
         return interruptedBeforePort();
     case SoundImportResult::OpenFailed:
     case SoundImportResult::ReadFailed:
-        reason = m_sound.reason.isNone() ? m_sound.errorMessage : Texts::systemReason(m_sound.reason);
+    case SoundImportResult::Truncated:
+        if (!m_sound.damaged()) {
+            reason = Texts::systemReason(m_sound.reason);
+            break;
+        }
+        reason = CliTexts::soundFileDamaged(m_sound.errorMessage);
+        kind = QStringLiteral("incomplete");
+        details.insert(QStringLiteral("detail"), m_sound.errorMessage);
         break;
     case SoundImportResult::UnknownFormat:
         reason = CliTexts::unknownSoundFormat();
         kind = QStringLiteral("unknown_format");
-        break;
-    case SoundImportResult::Truncated:
-        reason = CliTexts::soundFileIncomplete();
-        kind = QStringLiteral("incomplete");
         break;
     case SoundImportResult::Empty:
         reason = CliTexts::soundFileEmpty();
         kind = QStringLiteral("empty");
         break;
     }
-    return fail(SoundFileFailed, kind, CliTexts::soundFileFailed(m_soundPath, reason));
+    return fail(SoundFileFailed, kind, CliTexts::soundFileFailed(m_soundPath, reason), details);
+}
+
+// Said before anything is sent: a cut, and a sound the crossing would not
+// make heard, which goes only when the user says so.
+int CliCommands::soundLoaded()
+{
+    const QLocale locale;
+    const QString cut = Texts::soundCutNote(m_sound, locale);
+    if (!cut.isEmpty()) {
+        CliOutput::printLine(stderr, CliTexts::soundNote(m_soundPath, cut));
+        m_out.object().insert(QStringLiteral("sound_cut"), CliJson::soundCut(m_sound));
+    }
+    if (m_sound.nearlySilent()) {
+        const QString silent = Texts::soundSilentNote(m_sound, locale);
+        if (!m_request.allowSilent)
+            return fail(SoundSilent, QStringLiteral("silent"), CliTexts::soundSilentRefused(m_soundPath, silent),
+                        CliJson::soundPeak(m_sound));
+        CliOutput::printLine(stderr, CliTexts::soundNote(m_soundPath, silent));
+        m_out.object().insert(QStringLiteral("sound_silent"), CliJson::soundPeak(m_sound));
+    }
+    m_record.soundFile = m_soundPath;
+    m_record.soundSha256 = m_sound.sha256;
+    m_record.soundSamples = m_sound.uploadedSamples;
+    m_record.soundSeconds = m_sound.uploadedSeconds;
+    return Done;
 }
 
 int CliCommands::checkLog()
@@ -313,11 +338,17 @@ void CliCommands::stepDone(JobStep step)
             m_out.object().insert(QStringLiteral("version"), caption);
         }
         break;
-    case JobStep::Config:
+    case JobStep::Config: {
         m_out.note(CliTexts::configurationWritten());
         m_out.object().insert(QStringLiteral("written"), true);
         m_out.object().insert(QStringLiteral("configuration"), CliJson::values(result.values));
+        const QList<ClampedValue> clamped = result.held ? m_change->clampedOver(*result.held) : QList<ClampedValue>();
+        if (!clamped.isEmpty()) {
+            m_out.result(CliTexts::clampedWritten(clamped));
+            m_out.object().insert(QStringLiteral("clamped"), ConfigFile::clampedJson(clamped));
+        }
         break;
+    }
     case JobStep::Verify:
         m_out.note(CliTexts::verified());
         m_out.object().insert(QStringLiteral("verified"), true);
@@ -395,23 +426,30 @@ int CliCommands::read(const JobResult &result)
 {
     const QString version = result.firmware ? Texts::versionCaption(*result.firmware) : QString();
     const ConfigFile::Values values = ConfigFile::Values::fromImage(*result.held);
+    const QList<ClampedValue> clamped = ClampedValue::in(*result.held);
     if (m_request.hasOutput) {
         const QString path = nativePath(m_request.output);
-        const ConfigFile::Error e = ConfigFile::save(m_request.output, values, version);
+        const ConfigFile::Error e = ConfigFile::save(m_request.output, values, version, clamped);
         if (!e.ok())
             return configFailed(path, e);
         m_out.note(CliTexts::configurationSaved(path));
+        if (!clamped.isEmpty())
+            m_out.result(CliTexts::clampedRead(clamped));
         m_out.object().insert(QStringLiteral("saved"), path);
         if (!version.isEmpty())
             m_out.object().insert(QStringLiteral("version"), version);
         m_out.object().insert(QStringLiteral("configuration"), CliJson::values(values));
+        if (!clamped.isEmpty())
+            m_out.object().insert(QStringLiteral("clamped"), ConfigFile::clampedJson(clamped));
         return Done;
     }
     if (!version.isEmpty())
         m_out.result(CliTexts::versionLine(version));
     for (const QString &line : CliTexts::configurationLines(values))
         m_out.result(line);
-    m_out.setDocument(ConfigFile::toText(values, version));
+    if (!clamped.isEmpty())
+        m_out.result(CliTexts::clampedRead(clamped));
+    m_out.setDocument(ConfigFile::toText(values, version, clamped));
     return Done;
 }
 

@@ -37,6 +37,7 @@ private:
     int takeInput();
     int takeConfiguration(const QString &path);
     int takeSound(const QString &path);
+    int soundLoaded();
     int checkLog();
     int openPort();
 

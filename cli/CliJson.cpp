@@ -2,7 +2,10 @@
 
 #include "ConfigDifference.h"
 #include "PortCatalog.h"
+#include "SoundImport.h"
 #include "TraceSummary.h"
+
+#include <cmath>
 
 namespace CliJson {
 
@@ -53,6 +56,34 @@ QJsonObject configError(const ConfigFile::Error &error)
         o.insert(QStringLiteral("value"), error.detail);
     if (error.offset >= 0)
         o.insert(QStringLiteral("offset"), error.offset);
+    return o;
+}
+
+namespace {
+
+// Divided last, so that 1.279 is the same double as the literal.
+double rounded(double value, double perUnit)
+{
+    return std::round(value * perUnit) / perUnit;
+}
+
+} // namespace
+
+QJsonObject soundCut(const SoundImportResult &sound)
+{
+    QJsonObject o{{QStringLiteral("uploaded_seconds"), rounded(sound.uploadedSeconds, 1000)}};
+    if (sound.leftOutSeconds() >= 0) {
+        o.insert(QStringLiteral("left_out_seconds"), rounded(sound.leftOutSeconds(), 1000));
+        o.insert(QStringLiteral("source_seconds"), rounded(sound.sourceSeconds, 1000));
+    }
+    return o;
+}
+
+QJsonObject soundPeak(const SoundImportResult &sound)
+{
+    QJsonObject o{{QStringLiteral("peak"), sound.peak}};
+    if (!sound.silent())
+        o.insert(QStringLiteral("peak_db"), rounded(sound.peakDecibels(), 10));
     return o;
 }
 

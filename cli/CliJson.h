@@ -11,6 +11,7 @@
 #include <QString>
 
 struct ConfigDifference;
+struct SoundImportResult;
 struct TraceSummary;
 namespace TraceFormat {
 struct Header;
@@ -27,6 +28,12 @@ QString causeName(PortDiagnosis::Cause cause);
 QJsonObject configError(const ConfigFile::Error &error);
 // The five values, keyed as in the configuration file.
 QJsonObject values(const ConfigFile::Values &values);
+// A sound cut to the module's memory: "uploaded_seconds", "left_out_seconds"
+// and "source_seconds" (the last two only when the file tells its length).
+QJsonObject soundCut(const SoundImportResult &sound);
+// A (nearly) silent sound's "peak" (steps of 128 from silence) and, when not
+// all silence, "peak_db" (below full scale, negative).
+QJsonObject soundPeak(const SoundImportResult &sound);
 // One port of `ports`.
 QJsonObject port(const PortEntry &entry);
 

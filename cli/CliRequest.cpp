@@ -89,6 +89,7 @@ CliRequest CliRequest::parse(const QStringList &arguments)
     const QCommandLineOption quietOption(QStringLiteral("quiet"));
     const QCommandLineOption verifyOption(QStringLiteral("verify"));
     const QCommandLineOption fastOption(QStringLiteral("fast"));
+    const QCommandLineOption allowSilentOption(QStringLiteral("allow-silent"));
     const QCommandLineOption setOption(QStringLiteral("set"), QString(), QStringLiteral("key=value"));
     const QCommandLineOption outputOption({QStringLiteral("o"), QStringLiteral("output")}, QString(),
                                           QStringLiteral("file"));
@@ -99,8 +100,9 @@ CliRequest CliRequest::parse(const QStringList &arguments)
     const QCommandLineOption traceOption(QStringLiteral("trace"), QString(), QStringLiteral("file"));
     const QCommandLineOption helpOption(QStringList{QStringLiteral("h"), QStringLiteral("help")});
     const QCommandLineOption versionOption(QStringLiteral("version"));
-    parser.addOptions({portOption, jsonOption, quietOption, verifyOption, fastOption, setOption, outputOption,
-                       configOption, soundOption, logOption, labelOption, traceOption, helpOption, versionOption});
+    parser.addOptions({portOption, jsonOption, quietOption, verifyOption, fastOption, allowSilentOption, setOption,
+                       outputOption, configOption, soundOption, logOption, labelOption, traceOption, helpOption,
+                       versionOption});
 
     if (!parser.parse(setsExpanded(arguments))) {
         const QStringList unknown = parser.unknownOptionNames();
@@ -132,6 +134,7 @@ CliRequest CliRequest::parse(const QStringList &arguments)
     r.quiet = parser.isSet(quietOption);
     r.verify = parser.isSet(verifyOption);
     r.fast = parser.isSet(fastOption);
+    r.allowSilent = parser.isSet(allowSilentOption);
     r.sets = parser.values(setOption);
     r.hasOutput = parser.isSet(outputOption);
     r.output = parser.value(outputOption);
@@ -161,6 +164,7 @@ CliRequest CliRequest::parse(const QStringList &arguments)
     onlyWith(r.hasOutput, "-o", c == Command::Read, "read");
     onlyWith(parser.isSet(configOption), "--config", isProgram, "program");
     onlyWith(parser.isSet(soundOption), "--sound", isProgram, "program");
+    onlyWith(r.allowSilent, "--allow-silent", c == Command::Upload || isProgram, "upload, program");
     if (r.action != Action::Run)
         return r;
     if (!r.isModuleCommand()) {

@@ -20,6 +20,7 @@ struct CliRequest
     bool quiet = false;
     bool verify = false;
     bool fast = false;
+    bool allowSilent = false;  // --allow-silent: a (nearly) silent sound goes too
     QStringList sets;     // KEY=VALUE, in order
     bool hasOutput = false;
     QString output;

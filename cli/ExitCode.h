@@ -11,6 +11,7 @@ enum ExitCode {
     VerifyFailed = 4,    // the module holds other values than were written
     SoundFileFailed = 5, // sound file unreadable or of unknown format
     LogFailed = 6,       // the record (--log, LogFile=) cannot be written
+    SoundSilent = 7,     // the sound is (nearly) silent and --allow-silent was not given
     // Stopped by a signal: 128 and the signal's number, as shells report it
     // (130 for SIGINT, 143 for SIGTERM).
     Interrupted = 128,

@@ -3,6 +3,7 @@
 #include "CliOutput.h"
 #include "Texts.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -13,6 +14,7 @@ void ProgressLine::begin(const QString &label)
     m_from = 0;
     m_to = 1;
     m_clock.start();
+    m_timeLeft.start(0);
 }
 
 void ProgressLine::setSpan(double from, double to)
@@ -32,11 +34,12 @@ void ProgressLine::update(double done)
                        .arg(m_label.leftJustified(8), QString(filled, QLatin1Char('#')),
                             QString(Width - filled, QLatin1Char('-')))
                        .arg(int(std::lround(whole * 100)), 3);
-    if (whole > 0) {
-        const double left = m_clock.elapsed() / 1000.0 * (1 - whole) / whole;
-        line += QStringLiteral("  ") + Texts::timeLeft(int(std::lround(left)));
-    }
-    CliOutput::print(stderr, line + QStringLiteral("   "));
+    if (const std::optional<double> left = m_timeLeft.update(m_clock.elapsed(), whole))
+        line += QStringLiteral("  ") + Texts::timeLeft(int(std::lround(*left)));
+    // A line shorter than the one before (the time left gone) covers all of it.
+    const qsizetype width = line.size();
+    CliOutput::print(stderr, line.leftJustified(std::max(width, m_width)));
+    m_width = width;
     m_shown = true;
 }
 
@@ -45,4 +48,5 @@ void ProgressLine::end()
     if (m_shown)
         CliOutput::print(stderr, QStringLiteral("\n"));
     m_shown = false;
+    m_width = 0;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "TimeLeft.h"
+
 #include <QElapsedTimer>
 #include <QString>
 
@@ -26,8 +28,10 @@ public:
 private:
     bool m_enabled;
     bool m_shown = false;
+    qsizetype m_width = 0;      // of the line drawn last
     QString m_label;
     QElapsedTimer m_clock;
+    TimeLeft m_timeLeft;
     double m_from = 0;
     double m_to = 1;
 };

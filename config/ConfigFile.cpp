@@ -19,6 +19,7 @@ namespace {
 const char *const FormatKey = "format";
 const char *const FormatVersionKey = "format_version";
 const char *const VersionKey = "version";
+const char *const ClampedKey = "clamped";
 
 Error makeError(Error::Kind kind, const QString &key = QString())
 {
@@ -130,7 +131,7 @@ Parsed parse(const QByteArray &text)
     for (auto it = object.begin(); it != object.end(); ++it) {
         const QString key = it.key();
         if (key != QLatin1String(FormatKey) && key != QLatin1String(FormatVersionKey)
-            && key != QLatin1String(VersionKey) && !ConfigField::find(key)) {
+            && key != QLatin1String(VersionKey) && key != QLatin1String(ClampedKey) && !ConfigField::find(key)) {
             result.error = makeError(Error::UnknownKey, key);
             return result;
         }
@@ -175,6 +176,14 @@ Parsed parse(const QByteArray &text)
         }
         result.version = version.toString();
     }
+    // What the module held says nothing about what to write; only its form is checked.
+    const QJsonValue clamped = object.value(QLatin1String(ClampedKey));
+    if (!clamped.isUndefined() && !clamped.isArray()) {
+        result.error = makeError(Error::WrongType, QLatin1String(ClampedKey));
+        result.error.expectedType = Error::ListType;
+        result.error.detail = shown(clamped);
+        return result;
+    }
 
     for (const ConfigField &f : ConfigField::all()) {
         const QJsonValue value = object.value(QLatin1String(f.key));
@@ -210,7 +219,18 @@ Parsed load(const QString &path)
     return parse(text);
 }
 
-QByteArray toText(const Values &values, const QString &version)
+QJsonArray clampedJson(const QList<ClampedValue> &clamped)
+{
+    QJsonArray list;
+    for (const ClampedValue &c : clamped) {
+        list.append(QJsonObject{{QStringLiteral("key"), QLatin1String(ConfigField::of(c.id).key)},
+                                {QStringLiteral("held"), c.held},
+                                {QStringLiteral("value"), c.value}});
+    }
+    return list;
+}
+
+QByteArray toText(const Values &values, const QString &version, const QList<ClampedValue> &clamped)
 {
     QString text = QStringLiteral("{\n    \"%1\": \"%2\",\n    \"%3\": %4")
                        .arg(QLatin1String(FormatKey), QLatin1String(FormatTag), QLatin1String(FormatVersionKey))
@@ -222,14 +242,18 @@ QByteArray toText(const Values &values, const QString &version)
         const QString value = f.kind == ConfigField::Option ? QLatin1String(v ? "true" : "false") : QString::number(v);
         text += QStringLiteral(",\n    \"%1\": %2").arg(QLatin1String(f.key), value);
     }
+    if (!clamped.isEmpty()) {
+        const QByteArray list = QJsonDocument(clampedJson(clamped)).toJson(QJsonDocument::Compact);
+        text += QStringLiteral(",\n    \"%1\": %2").arg(QLatin1String(ClampedKey), QString::fromUtf8(list));
+    }
     text += QStringLiteral("\n}\n");
     return text.toUtf8();
 }
 
-Error save(const QString &path, const Values &values, const QString &version)
+Error save(const QString &path, const Values &values, const QString &version, const QList<ClampedValue> &clamped)
 {
     QSaveFile file(path);
-    const QByteArray text = toText(values, version);
+    const QByteArray text = toText(values, version, clamped);
     errno = 0;
     if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit()) {
         const int code = errno;

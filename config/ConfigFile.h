@@ -1,9 +1,11 @@
 #pragma once
 
+#include "ClampedValue.h"
 #include "ConfigControls.h"
 #include "SystemReason.h"
 
 #include <QByteArray>
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QList>
 #include <QString>
@@ -58,7 +60,7 @@ struct Error
         BadAssignment,      // a KEY=VALUE without "=" (for --set)
     };
     // BooleanWordType: a --set value, which also takes the words `read` prints.
-    enum ValueType { NoType, IntegerType, BooleanType, BooleanWordType, StringType };
+    enum ValueType { NoType, IntegerType, BooleanType, BooleanWordType, StringType, ListType };
 
     Kind kind = None;
     QString key;
@@ -82,10 +84,17 @@ struct Parsed
 Parsed parse(const QByteArray &text);
 Parsed load(const QString &path);
 
-// The file's text, keys in the documented order; `version` only when not empty.
-QByteArray toText(const Values &values, const QString &version = QString());
+// The file's text, keys in the documented order; `version` only when not
+// empty, and "clamped" (what the module held outside a range, as `read` adds
+// it) only when there is any. parse() takes both and changes no value by them.
+QByteArray toText(const Values &values, const QString &version = QString(),
+                  const QList<ClampedValue> &clamped = {});
 // Error::FileFailed with the system's words when the file cannot be written.
-Error save(const QString &path, const Values &values, const QString &version = QString());
+Error save(const QString &path, const Values &values, const QString &version = QString(),
+           const QList<ClampedValue> &clamped = {});
+// "clamped"'s entries: the key, the module's own value ("held") and the one
+// the file holds ("value").
+QJsonArray clampedJson(const QList<ClampedValue> &clamped);
 
 // One change of the kind `write --set predzvaneni=12` asks for: the key
 // must be a value key, the value a decimal integer in range or, for an

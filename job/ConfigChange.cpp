@@ -1,5 +1,7 @@
 #include "ConfigChange.h"
 
+#include <algorithm>
+
 ConfigChange ConfigChange::allValues(const ConfigFile::Values &values)
 {
     ConfigChange change;
@@ -23,4 +25,19 @@ ConfigFile::Values ConfigChange::valuesOver(const ConfigImage &held) const
     for (const QString &assignment : m_assignments)
         ConfigFile::assign(values, assignment);
     return values;
+}
+
+QList<ClampedValue> ConfigChange::clampedOver(const ConfigImage &held) const
+{
+    if (!m_partial)
+        return {};
+    QList<ClampedValue> left;
+    for (const ClampedValue &c : ClampedValue::in(held)) {
+        const QString assigned = QLatin1String(ConfigField::of(c.id).key) + QLatin1Char('=');
+        const bool given = std::any_of(m_assignments.begin(), m_assignments.end(),
+                                       [&](const QString &a) { return a.startsWith(assigned); });
+        if (!given)
+            left.append(c);
+    }
+    return left;
 }

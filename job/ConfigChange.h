@@ -18,6 +18,9 @@ public:
 
     // The values to write, given what the module holds.
     ConfigFile::Values valuesOver(const ConfigImage &held) const;
+    // What the module holds outside a range that this change leaves to be
+    // written as the range's bound: none when every value is given.
+    QList<ClampedValue> clampedOver(const ConfigImage &held) const;
 
 private:
     ConfigFile::Values m_values;

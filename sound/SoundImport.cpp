@@ -15,6 +15,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -160,13 +161,12 @@ bool isModuleNative(const SF_INFO &info)
            && info.samplerate == Result::SampleRate;
 }
 
-bool allSilence(const SoundImage &image, int count)
+int peakOf(const SoundImage &image, int count)
 {
-    for (int i = 0; i < count; ++i) {
-        if (image[i] != SoundImage::Silence)
-            return false;
-    }
-    return true;
+    int peak = 0;
+    for (int i = 0; i < count; ++i)
+        peak = std::max(peak, std::abs(int(image[i]) - SoundImage::Silence));
+    return peak;
 }
 
 Result failure(Result::Status status, const QString &message)
@@ -227,7 +227,7 @@ Result legacyImport(QFile &file, SoundImage &image, const QString &decoderError)
     const qint64 indexEnd = old.finalIndex + std::max<qint64>(0, file.size() - file.pos());
     r.sourceSeconds = double(indexEnd - 2) / Result::SampleRate;
     r.cut = indexEnd > Result::UploadedSamples;
-    r.silent = allSilence(image, r.uploadedSamples);
+    r.peak = peakOf(image, r.uploadedSamples);
     return r;
 }
 
@@ -382,7 +382,7 @@ Result decode(SNDFILE *sf, const SF_INFO &info, FileSource &source, SoundImage &
     r.status = Result::Loaded;
     r.uploadedSamples = int(samples.size());
     r.uploadedSeconds = double(r.uploadedSamples) / Result::SampleRate;
-    r.silent = allSilence(image, r.uploadedSamples);
+    r.peak = peakOf(image, r.uploadedSamples);
     return r;
 }
 
@@ -408,6 +408,25 @@ Result importOpenFile(FileSource &source, SoundImage &image, const std::function
 }
 
 } // namespace
+
+double SoundImportResult::peakDecibels() const
+{
+    return 20 * std::log10(double(peak) / SoundImage::Silence);
+}
+
+double SoundImportResult::quietPeakDecibels()
+{
+    return 20 * std::log10(double(QuietPeak) / SoundImage::Silence);
+}
+
+double SoundImportResult::leftOutSeconds() const
+{
+    if (!cut)
+        return 0;
+    if (sourceSeconds < 0)
+        return -1;
+    return std::max(0.0, sourceSeconds - uploadedSeconds);
+}
 
 SoundImportResult importSoundFile(const QString &path, SoundImage &image,
                                   const std::function<bool(int percent)> &progress)

@@ -24,6 +24,10 @@ struct SoundImportResult
     // The playback rate of the module and the part of the image the upload sends.
     static constexpr int SampleRate = 22050;
     static constexpr int UploadedSamples = 28192;
+    // A sound whose loudest sample lies fewer steps than this from silence
+    // (0x80) is nearly silent: below -30 dBFS (4 of 8-bit's 128 steps), a
+    // level crossing's speaker would hardly be heard.
+    static constexpr int QuietPeak = 4;
 
     Status status = OpenFailed;
     QString errorMessage;  // the decoder's or the file's own words, for the log and the dialog
@@ -40,7 +44,7 @@ struct SoundImportResult
     double uploadedSeconds = 0;  // uploadedSamples / SampleRate
     double sourceSeconds = -1;   // the file's own length; negative when the file does not tell
     bool cut = false;            // the file has more sound than the upload sends
-    bool silent = false;         // every uploaded sample is 0x80
+    int peak = 0;                // the uploaded samples' largest distance from 0x80, 0 to 128
     QByteArray sha256;           // of the whole file, for the record of an upload
 
     // Decoded path only.
@@ -49,6 +53,19 @@ struct SoundImportResult
     int sourceFormat = 0;             // libsndfile's SF_FORMAT_* word
     long long framesRead = 0;         // source frames actually decoded
     long long nonFiniteSamples = 0;   // NaN/Inf samples of a float file, played as silence
+
+    bool silent() const { return peak == 0; }
+    bool nearlySilent() const { return peak < QuietPeak; }
+    // The loudest sample in decibels below full scale (128 steps); 0 gives -inf.
+    double peakDecibels() const;
+    // QuietPeak in decibels below full scale: -30.1.
+    static double quietPeakDecibels();
+    // The seconds of the file's sound that a cut leaves out; negative when
+    // the file does not tell its length.
+    double leftOutSeconds() const;
+    // A file whose content is damaged or ends early, as opposed to one the
+    // system could not read.
+    bool damaged() const { return status == Truncated || (status == ReadFailed && reason.isNone()); }
 };
 
 // Reads any sound file libsndfile knows into the image: mixed to mono,

@@ -1,6 +1,7 @@
 #include "CliTexts.h"
 
 #include "ConfigFile.h"
+#include "SoundImport.h"
 #include "Texts.h"
 
 #include <QCoreApplication>
@@ -25,6 +26,18 @@ QString unitOf(const ConfigField &f)
     return f.kind == ConfigField::Time ? C::tr(" s", "seconds after a value") : QString();
 }
 
+// "predzvaneni 0 s → 3 s, …"
+QString clampedList(const QList<ClampedValue> &clamped)
+{
+    QStringList values;
+    for (const ClampedValue &c : clamped) {
+        const ConfigField &f = ConfigField::of(c.id);
+        values << QStringLiteral("%1 %2%3 → %4%3")
+                      .arg(QLatin1String(f.key), QString::number(c.held), unitOf(f), QString::number(c.value));
+    }
+    return values.join(QStringLiteral(", "));
+}
+
 } // namespace
 
 QString usage()
@@ -33,7 +46,8 @@ QString usage()
         "Použití: navelo-cli [--port COMn|ZAŘÍZENÍ] [--json] [--quiet] [--fast] [--log SOUBOR [--label TEXT]] "
         "[--trace SOUBOR] PŘÍKAZ [ARGUMENTY]\n"
         "Příkazy: ports, version, read [-o SOUBOR], write SOUBOR, write --set KLÍČ=HODNOTA..., "
-        "upload ZVUK, program [--config SOUBOR] [--sound ZVUK], test-sound, trace-info SOUBOR\n"
+        "upload ZVUK [--allow-silent], program [--config SOUBOR] [--sound ZVUK] [--allow-silent], test-sound, "
+        "trace-info SOUBOR\n"
         "Nápověda: navelo-cli --help\n");
 }
 
@@ -63,8 +77,9 @@ QString help(const QString &programVersion)
         "  write SOUBOR [--verify]    zapíše do modulu konfiguraci ze SOUBORU\n"
         "  write --set KLÍČ=HODNOTA ... [--verify]\n"
         "                             načte konfiguraci z modulu, změní tyto klíče a zapíše ji zpět\n"
-        "  upload ZVUK                načte zvukový soubor jako okno programu a nahraje ho do modulu\n"
-        "  program [--config SOUBOR] [--sound ZVUK] [--verify]\n"
+        "  upload ZVUK [--allow-silent]\n"
+        "                             načte zvukový soubor jako okno programu a nahraje ho do modulu\n"
+        "  program [--config SOUBOR] [--sound ZVUK] [--verify] [--allow-silent]\n"
         "                             celý modul najednou: zapíše konfiguraci, s --verify ji zkontroluje,\n"
         "                             a nahraje zvuk; první krok, který se nepodaří, vše ukončí\n"
         "  test-sound                 modul přehraje svůj zvuk\n"
@@ -79,6 +94,7 @@ QString help(const QString &programVersion)
         "  --set KLÍČ=HODNOTA ...     (write) změní tyto klíče; lze zadat i vícekrát\n"
         "  --config SOUBOR            (program) konfigurace, kterou zapíše\n"
         "  --sound ZVUK               (program) zvukový soubor, který nahraje\n"
+        "  --allow-silent             (upload, program) nahraje i tichý zvuk (celý víc než %3 dB pod plným rozsahem)\n"
         "  -o, --output SOUBOR        (read) uloží konfiguraci do souboru\n"
         "  --log SOUBOR               připíše do SOUBORU jeden řádek JSON o každém příkazu s modulem;\n"
         "                             bez ní LogFile= v oddílu [Options] souboru brodelCFG.ini\n"
@@ -99,9 +115,10 @@ QString help(const QString &programVersion)
         "  4    kontrola po zápisu (--verify) našla rozdíl\n"
         "  5    zvukový soubor nelze přečíst nebo má neznámý formát\n"
         "  6    záznam (--log, LogFile=) nelze zapsat\n"
+        "  7    zvuk je tichý (celý víc než %3 dB pod plným rozsahem) a chybí --allow-silent\n"
         "  130  přerušeno signálem SIGINT (Ctrl+C), na hranici rámců\n"
         "  143  přerušeno signálem SIGTERM, na hranici rámců\n")
-        .arg(programVersion, keys);
+        .arg(programVersion, keys, QString::number(-SoundImportResult::quietPeakDecibels(), 'f', 0));
 }
 
 QString unknownCommand(const QString &name)
@@ -272,6 +289,16 @@ QString configurationSaved(const QString &nativePath)
     return C::tr("Konfigurace uložena do souboru %1").arg(nativePath);
 }
 
+QString clampedRead(const QList<ClampedValue> &clamped)
+{
+    return C::tr("Modul drží hodnoty mimo rozsah, platí nejbližší meze: %1").arg(clampedList(clamped));
+}
+
+QString clampedWritten(const QList<ClampedValue> &clamped)
+{
+    return C::tr("Modul držel hodnoty mimo rozsah, zapsány jsou nejbližší meze: %1").arg(clampedList(clamped));
+}
+
 QString configurationWritten()
 {
     return C::tr("Konfigurace zapsána do modulu");
@@ -302,14 +329,26 @@ QString unknownSoundFormat()
     return C::tr("neznámý formát dat");
 }
 
-QString soundFileIncomplete()
+QString soundFileDamaged(const QString &detail)
 {
-    return C::tr("soubor je neúplný nebo poškozený");
+    const QString damaged = C::tr("soubor je poškozený nebo předčasně končí");
+    return detail.isEmpty() ? damaged : damaged + C::tr(" (podrobnosti: %1)").arg(detail);
 }
 
 QString soundFileEmpty()
 {
     return C::tr("soubor neobsahuje žádný zvuk");
+}
+
+QString soundNote(const QString &nativePath, const QString &note)
+{
+    return C::tr("Zvukový soubor %1: %2").arg(nativePath, note);
+}
+
+QString soundSilentRefused(const QString &nativePath, const QString &note)
+{
+    return C::tr("Zvukový soubor %1 se nenahraje: %2 Je-li to správně, nahrajte ho s volbou --allow-silent.")
+        .arg(nativePath, note);
 }
 
 QString soundUploaded(const QString &nativePath, const QString &lengthCaption)

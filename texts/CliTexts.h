@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ClampedValue.h"
 #include "PortDiagnosis.h"
 #include "TraceSummary.h"
 #include "TransferOutcome.h"
@@ -50,6 +51,10 @@ QString versionLine(const QString &versionCaption);   // "verze modulu: KV 1.10"
 // One line per value: caption, key, value and unit.
 QStringList configurationLines(const ConfigFile::Values &values);
 QString configurationSaved(const QString &nativePath);
+// Times the module holds outside their ranges, as read (and printed) or
+// written: each key with the module's value and the bound that stands for it.
+QString clampedRead(const QList<ClampedValue> &clamped);
+QString clampedWritten(const QList<ClampedValue> &clamped);
 QString configurationWritten();
 QString verified();
 QString verifyFailed(const QString &portCaption);
@@ -58,8 +63,13 @@ QString verifyDifference(const QString &key, const QString &written, const QStri
 
 QString soundFileFailed(const QString &nativePath, const QString &reason);
 QString unknownSoundFormat();                  // the reasons of a sound file the import refuses
-QString soundFileIncomplete();
+// A damaged file or one that ends early, with the library's words.
+QString soundFileDamaged(const QString &detail);
 QString soundFileEmpty();
+// Said of a loaded sound before it goes: its cut, or that it is silent.
+QString soundNote(const QString &nativePath, const QString &note);
+// A (nearly) silent sound is not uploaded without --allow-silent.
+QString soundSilentRefused(const QString &nativePath, const QString &note);
 // With the window's length caption ("délka WAV: 0,36 s").
 QString soundUploaded(const QString &nativePath, const QString &lengthCaption);
 QString soundTestSent();

@@ -319,6 +319,19 @@ QString valueClamped(const QString &field, const QString &typed, int minimum, in
     return T::tr("%1: %2 je mimo rozsah %3 až %4, platí %5").arg(field, typed).arg(minimum).arg(maximum).arg(value);
 }
 
+QString clampedStatus(const QList<ClampedValue> &clamped)
+{
+    QStringList values;
+    for (const ClampedValue &c : clamped) {
+        values << T::tr("%1 %2 s → %3 s")
+                      .arg(configKeyCaption(QLatin1String(ConfigField::of(c.id).key)))
+                      .arg(c.held)
+                      .arg(c.value);
+    }
+    return T::tr("Modul drží hodnoty mimo rozsah, okno ukazuje nejbližší meze: %1")
+        .arg(values.join(QStringLiteral(", ")));
+}
+
 QString rangeToolTip(int minimum, int maximum)
 {
     return T::tr("rozsah %1 až %2 s").arg(minimum).arg(maximum);
@@ -382,14 +395,46 @@ QString soundFilesFilter()
                  "*.caf *.w64 *.rf64)");
 }
 
-QString soundFileIncomplete(const QString &nativePath)
-{
-    return T::tr("Soubor je neúplný nebo poškozený: %1").arg(nativePath);
-}
-
 QString soundFileEmpty(const QString &nativePath)
 {
     return T::tr("Soubor neobsahuje žádný zvuk: %1").arg(nativePath);
+}
+
+QString soundFileDamaged(const QString &nativePath, const QString &detail)
+{
+    const QString text = T::tr("Zvukový soubor %1 je poškozený nebo předčasně končí.").arg(nativePath);
+    return detail.isEmpty() ? text : text + QLatin1Char('\n') + T::tr("(podrobnosti: %1)").arg(detail);
+}
+
+QString soundFileUnreadable(const QString &nativePath, const QString &reason)
+{
+    return T::tr("Zvukový soubor %1 nelze přečíst: %2").arg(nativePath, reason);
+}
+
+QString soundCutNote(const SoundImportResult &sound, const QLocale &locale)
+{
+    if (!sound.cut)
+        return QString();
+    auto seconds = [&](double s) { return locale.toString(s, 'f', 2); };
+    const double leftOut = sound.leftOutSeconds();
+    if (leftOut < 0) {
+        return T::tr("Soubor má víc zvuku, než pojme paměť modulu: nahraje se jeho prvních %1 s, zbytek se vynechá.")
+            .arg(seconds(sound.uploadedSeconds));
+    }
+    return T::tr("Soubor má %1 s zvuku, paměť modulu pojme %2 s: nahraje se prvních %2 s, zbylých %3 s se vynechá.")
+        .arg(seconds(sound.sourceSeconds), seconds(sound.uploadedSeconds), seconds(leftOut));
+}
+
+QString soundSilentNote(const SoundImportResult &sound, const QLocale &locale)
+{
+    if (!sound.nearlySilent())
+        return QString();
+    if (sound.silent())
+        return T::tr("Zvuk je úplné ticho: modul by na přejezdu nehrál nic.");
+    const double limit = -SoundImportResult::quietPeakDecibels();
+    return T::tr("Zvuk je téměř tichý: jeho nejhlasitější místo je %1 dB pod plným rozsahem (hranice je %2 dB); "
+                 "modul by na přejezdu nebyl slyšet.")
+        .arg(locale.toString(-sound.peakDecibels(), 'f', 0), locale.toString(limit, 'f', 0));
 }
 
 QString playSound()
@@ -449,6 +494,8 @@ QString allowedValues(const ConfigFile::Error &error)
         if (error.key == QLatin1String("format"))
             return quoted(QLatin1String(ConfigFile::FormatTag));
         return T::tr("text");
+    case ConfigFile::Error::ListType:
+        return T::tr("seznam");
     case ConfigFile::Error::NoType:
         break;
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ClampedValue.h"
 #include "ConfigField.h"
 #include "PortCatalog.h"
 #include "PortDiagnosis.h"
@@ -83,6 +84,9 @@ QString soundFileStatus(const QString &fileName);
 // A typed time outside its field's range, as the field then reads it.
 QString valueClamped(const QString &field, const QString &typed, int minimum, int maximum, int value);
 QString rangeToolTip(int minimum, int maximum);  // "rozsah 3 až 40 s"
+// Times the module holds outside the window's ranges, each with the module's
+// own value and the bound the window shows: "… čas předzvánění 0 s → 3 s".
+QString clampedStatus(const QList<ClampedValue> &clamped);
 // Added to the start-up port warning when serial adapters are present.
 QString adaptersPresent(const QStringList &ports);
 
@@ -99,8 +103,19 @@ QString decodedLengthCaption(double uploadedSeconds, double sourceSeconds, bool 
 QString wavFilesFilter();                       // the open dialog's entries, in order
 QString allFilesFilter();
 QString soundFilesFilter();
-QString soundFileIncomplete(const QString &nativePath);
 QString soundFileEmpty(const QString &nativePath);
+// A file whose content is damaged or ends early: named, said in the user's
+// language, with the library's own words as a detail.
+QString soundFileDamaged(const QString &nativePath, const QString &detail);
+// A file the system could not read: named, with the system's reason.
+QString soundFileUnreadable(const QString &nativePath, const QString &reason);
+
+// Said before a sound goes to the module, in the window's upload question and
+// on navelo-cli's stderr: how much of a file cut to the module's memory goes
+// and how much is left out, and that a (nearly) silent sound would not be
+// heard. Each one line; empty when it does not apply.
+QString soundCutNote(const SoundImportResult &sound, const QLocale &locale);
+QString soundSilentNote(const SoundImportResult &sound, const QLocale &locale);
 
 QString playSound();                            // "Přehrát zvuk"
 QString fastTransfer();                         // "Rychlý přenos"

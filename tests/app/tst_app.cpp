@@ -706,9 +706,11 @@ void TestApp::loadData_data()
     QTest::newRow("no marker") << QByteArray(200, 'x') << QStringLiteral("c.wav")
                                << QStringLiteral("Neznámý format dat ! %1") << int(QMessageBox::Warning)
                                << QStringLiteral("-");
+    // Named, in the user's language, the library's words kept as a detail.
     QTest::newRow("ends early") << QByteArray(20, 'x') << QStringLiteral("d.wav")
-                                << QStringLiteral("Read beyond end of file.") << int(QMessageBox::Critical)
-                                << QStringLiteral("-");
+                                << QStringLiteral("Zvukový soubor %1 je poškozený nebo předčasně končí.\n"
+                                                  "(podrobnosti: Read beyond end of file)")
+                                << int(QMessageBox::Critical) << QStringLiteral("-");
 }
 
 void TestApp::loadData()

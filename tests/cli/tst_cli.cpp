@@ -123,6 +123,15 @@ QByteArray ImageBytes(const SoundImage &image)
     return QByteArray(reinterpret_cast<const char *>(image.bytes.data()), SoundImage::UploadedSamples);
 }
 
+// What stderr says, before anything is sent, of the 2 s test sounds: the
+// module's memory takes 1.28 s of them.
+QString CutNote(const QString &sound)
+{
+    return QStringLiteral("Zvukový soubor %1: Soubor má 2,00 s zvuku, paměť modulu pojme 1,28 s: nahraje se prvních "
+                          "1,28 s, zbylých 0,72 s se vynechá.\n")
+        .arg(sound);
+}
+
 const QByteArray ReadOutput = "verze modulu: KV 1.10\n"
                               "čas předzvánění (predzvaneni): 12 s\n"
                               "čas poklesu závor (pokles_zavor): 7 s\n"
@@ -158,6 +167,8 @@ private slots:
     void programShowsOneBar();
     void importAsTheWindow_data();
     void importAsTheWindow();
+    void soundSaidBeforeItGoes_data();
+    void soundSaidBeforeItGoes();
     void stopBySignal_data();
     void stopBySignal();
     void program_data();
@@ -260,6 +271,32 @@ void TestCli::commands_data()
         << "Konfigurace zapsána do modulu\nKontrola: modul drží zapsané hodnoty\n"
         << Reads() + Writes(fileChanges) + QList<QByteArray>{Finish} + Reads() << fileChanges
         << QByteArray();
+    // A module holding 0 s in every time: shown and written as the nearest
+    // bounds, and said so with the module's own values.
+    const QStringList zeros{"--config-init", "18=0,19=0,20=0"};
+    const Changes zeroTimes{{18, 0}, {19, 0}, {20, 0}};
+    QTest::newRow("read, times outside their ranges")
+        << zeros << QStringList{"read"} << QByteArray()
+        << "verze modulu: KV 1.10\n"
+           "čas předzvánění (predzvaneni): 3 s\n"
+           "čas poklesu závor (pokles_zavor): 1 s\n"
+           "čas resetu signalizace (reset): 10 s\n"
+           "mechanické závory, var. zvuk (mechanicke_zavory): ano\n"
+           "poloaut. řízení (zhlaví) (poloautomaticke_rizeni): ano\n"
+           "Modul drží hodnoty mimo rozsah, platí nejbližší meze: predzvaneni 0 s → 3 s, pokles_zavor 0 s → 1 s, "
+           "reset 0 s → 10 s\n"
+        << QList<QByteArray>{Version} + Reads() << zeroTimes << QByteArray();
+    QTest::newRow("write --set, the other times outside their ranges")
+        << zeros << QStringList{"write", "--set", "reset=150"} << QByteArray()
+        << "Konfigurace zapsána do modulu\n"
+           "Modul držel hodnoty mimo rozsah, zapsány jsou nejbližší meze: predzvaneni 0 s → 3 s, "
+           "pokles_zavor 0 s → 1 s\n"
+        << Reads() + Writes({{18, 3}, {19, 1}, {20, 150}}) + QList<QByteArray>{Finish}
+        << Changes{{18, 3}, {19, 1}, {20, 150}} << QByteArray();
+    QTest::newRow("write FILE over times outside their ranges: nothing brought into range")
+        << zeros << QStringList{"write", "%FILE"} << ConfigText(12, 7, 150, true, true)
+        << "Konfigurace zapsána do modulu\n" << Reads() + Writes() + QList<QByteArray>{Finish} << Changes{}
+        << QByteArray();
     QTest::newRow("test-sound") << none << QStringList{"test-sound"} << QByteArray() << "Test zvuku odeslán\n"
                                 << QList<QByteArray>{SoundTest} << Changes{} << QByteArray();
     QTest::newRow("test-sound --quiet") << none << QStringList{"test-sound", "--quiet"} << QByteArray() << QString()
@@ -307,31 +344,50 @@ void TestCli::json_data()
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<int>("exitCode");
     QTest::addColumn<QByteArray>("object");   // %PTY stands for the simulator's device
+    QTest::addColumn<QStringList>("simOptions");
 
     QTest::newRow("version") << QStringList{"version"} << 0
                              << QByteArray(R"({"command": "version", "exit_code": 0, "port": "%PTY", "device": "%PTY",
-                                               "version": "KV 1.10", "version_byte": 26})");
+                                               "version": "KV 1.10", "version_byte": 26})") << QStringList();
     // The configuration file itself, so that it can be written back.
     QTest::newRow("read") << QStringList{"read"} << 0
                           << QByteArray(R"({"format": "kv8-config", "format_version": 1, "version": "KV 1.10",
                                             "predzvaneni": 12, "pokles_zavor": 7, "reset": 150,
-                                            "mechanicke_zavory": true, "poloautomaticke_rizeni": true})");
+                                            "mechanicke_zavory": true, "poloautomaticke_rizeni": true})") << QStringList();
     QTest::newRow("write --set --verify")
         << QStringList{"write", "--verify", "--set", "pokles_zavor=1"} << 0
         << QByteArray(R"({"command": "write", "exit_code": 0, "port": "%PTY", "device": "%PTY", "written": true,
                           "verified": true, "configuration": {"predzvaneni": 12, "pokles_zavor": 1, "reset": 150,
-                          "mechanicke_zavory": true, "poloautomaticke_rizeni": true}})");
+                          "mechanicke_zavory": true, "poloautomaticke_rizeni": true}})") << QStringList();
     QTest::newRow("test-sound") << QStringList{"test-sound"} << 0
                                 << QByteArray(R"({"command": "test-sound", "exit_code": 0, "port": "%PTY",
-                                                  "device": "%PTY", "sent": true})");
+                                                  "device": "%PTY", "sent": true})") << QStringList();
     QTest::newRow("--set out of range")
         << QStringList{"write", "--set", "reset=201"} << 1
         << QByteArray(R"({"command": "write", "exit_code": 1, "error": {"kind": "out_of_range", "key": "reset",
                           "minimum": 10, "maximum": 200, "value": "201",
-                          "message": "--set: klíč \"reset\" = 201 je mimo rozsah 10 až 200"}})");
+                          "message": "--set: klíč \"reset\" = 201 je mimo rozsah 10 až 200"}})") << QStringList();
     QTest::newRow("unknown command") << QStringList{"flash"} << 1
                                      << QByteArray(R"({"exit_code": 1, "error": {"kind": "usage",
-                                                       "message": "Neznámý příkaz \"flash\""}})");
+                                                       "message": "Neznámý příkaz \"flash\""}})") << QStringList();
+    // Still a configuration file that can be written back; "clamped" says
+    // what the module held.
+    const QStringList zeros{"--config-init", "18=0,19=0"};
+    QTest::newRow("read, times outside their ranges")
+        << QStringList{"read"} << 0
+        << QByteArray(R"({"format": "kv8-config", "format_version": 1, "version": "KV 1.10",
+                          "predzvaneni": 3, "pokles_zavor": 1, "reset": 150,
+                          "mechanicke_zavory": true, "poloautomaticke_rizeni": true,
+                          "clamped": [{"key": "predzvaneni", "held": 0, "value": 3},
+                                      {"key": "pokles_zavor", "held": 0, "value": 1}]})")
+        << zeros;
+    QTest::newRow("write --set, a time outside its range")
+        << QStringList{"write", "--set", "predzvaneni=5"} << 0
+        << QByteArray(R"({"command": "write", "exit_code": 0, "port": "%PTY", "device": "%PTY", "written": true,
+                          "configuration": {"predzvaneni": 5, "pokles_zavor": 1, "reset": 150,
+                          "mechanicke_zavory": true, "poloautomaticke_rizeni": true},
+                          "clamped": [{"key": "pokles_zavor", "held": 0, "value": 1}]})")
+        << zeros;
 }
 
 void TestCli::json()
@@ -339,8 +395,9 @@ void TestCli::json()
     QFETCH(QStringList, arguments);
     QFETCH(int, exitCode);
     QFETCH(QByteArray, object);
+    QFETCH(QStringList, simOptions);
 
-    Rig rig;
+    Rig rig(simOptions);
     START(rig);
     const CliRun run = RunCli(QStringList{"--json", "--port", rig.sim.ptyPath()} + arguments);
     QCOMPARE(run.exitCode, exitCode);
@@ -398,7 +455,17 @@ void TestCli::badInputSendsNothing_data()
     QTest::newRow("sound of unknown format") << QStringList{"upload", "%FILE"} << QByteArray(200, 'x') << 5
                                              << QStringList{"%FILE", "neznámý formát"};
     QTest::newRow("sound file too short") << QStringList{"upload", "%FILE"} << QByteArray("just text\n") << 5
-                                          << QStringList{"%FILE"};
+                                          << QStringList{"%FILE", "soubor je poškozený nebo předčasně končí",
+                                                         "(podrobnosti: Read beyond end of file)"};
+    // The module's own format, every sample 0x80: a crossing that stays silent.
+    QTest::newRow("a silent sound") << QStringList{"upload", "%FILE"} << wav << 7
+                                    << QStringList{"%FILE se nenahraje", "úplné ticho", "--allow-silent"};
+    QByteArray quiet = wav;
+    quiet.replace(44, 8, QByteArray(8, '\x83'));
+    QTest::newRow("program, a nearly silent sound") << QStringList{"program", "--sound", "%FILE"} << quiet << 7
+                                                    << QStringList{"téměř tichý", "33 dB pod plným rozsahem", "hranice je 30 dB"};
+    QTest::newRow("--allow-silent with read") << QStringList{"read", "--allow-silent"} << QByteArray() << 1
+                                              << QStringList{"--allow-silent", "upload, program"};
     QTest::newRow("no such sound") << QStringList{"upload", "%DIR/nic.wav"} << QByteArray() << 5
                                    << QStringList{"nic.wav nelze použít: soubor nebo složka neexistuje"};
     QTest::newRow("sound is a folder") << QStringList{"upload", "%DIR"} << QByteArray() << 5
@@ -739,9 +806,11 @@ void TestCli::progressOnlyOnTerminal()
             QCOMPARE(shown, QString());
             continue;
         }
-        // Redrawn in place, one step per byte read, ending full with nothing left.
+        // Redrawn in place, one step per byte read, ending full; a read is over
+        // before its pace would tell the time left.
         QVERIFY2(shown.contains(QStringLiteral("čtení    [###")), qPrintable(shown));
-        QVERIFY2(shown.contains(QStringLiteral("[##############################] 100 %  zbývá 0:00")), qPrintable(shown));
+        QVERIFY2(shown.contains(QStringLiteral("[##############################] 100 %")), qPrintable(shown));
+        QVERIFY2(!shown.contains(QStringLiteral("zbývá")), qPrintable(shown));
         // The terminal turns each newline into CR LF.
         QCOMPARE(QString(shown).remove(QStringLiteral("\r\n")).count(QLatin1Char('\r')), 16);
         QVERIFY(shown.endsWith(QLatin1Char('\n')));
@@ -841,7 +910,8 @@ void TestCli::importAsTheWindow()
     QVERIFY(windowImage.count(char(SoundImage::Silence)) < windowImage.size() / 2);
 
     const CliRun run = RunCli({"--port", rig.sim.ptyPath(), "--fast", "upload", path});
-    QCOMPARE(run.err, QByteArray());
+    // Only a sound longer than the module's memory is said to be cut.
+    QCOMPARE(run.err.contains("se vynechá"), seconds > 1.3);
     QCOMPARE(run.exitCode, 0);
     QCOMPARE(QString::fromUtf8(run.out), QStringLiteral("Zvuková data uložena do modulu: %1 (%2)\n")
                                              .arg(path, windowCaption.replace(QLatin1Char('\n'), QLatin1Char(' '))));
@@ -849,6 +919,71 @@ void TestCli::importAsTheWindow()
     const QByteArray memory = rig.sim.soundDump();
     const int at = FirstDifference(memory, windowImage);
     QVERIFY2(at < 0, qPrintable(QStringLiteral("the module's sound differs from the window's at index %1").arg(at)));
+}
+
+void TestCli::soundSaidBeforeItGoes_data()
+{
+    QTest::addColumn<QString>("sound");        // "tone SECONDS" at 44.1 kHz, or "silence"
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("said");         // on stderr, after "Zvukový soubor %FILE"
+    QTest::addColumn<QByteArray>("json");      // fields of the --json object
+
+    QTest::newRow("cut: how much goes and how much is left out")
+        << "tone 2" << QStringList{"upload", "%FILE"} << 0
+        << ": Soubor má 2,00 s zvuku, paměť modulu pojme 1,28 s: nahraje se prvních 1,28 s, zbylých 0,72 s se vynechá."
+        << QByteArray(R"({"sound_cut": {"uploaded_seconds": 1.279, "left_out_seconds": 0.721,
+                                        "source_seconds": 2}})");
+    QTest::newRow("silent, allowed") << "silence" << QStringList{"upload", "--allow-silent", "%FILE"} << 0
+                                     << ": Zvuk je úplné ticho: modul by na přejezdu nehrál nic."
+                                     << QByteArray(R"({"sound_silent": {"peak": 0}})");
+    QTest::newRow("silent, refused before the port")
+        << "silence" << QStringList{"upload", "%FILE"} << 7
+        << " se nenahraje: Zvuk je úplné ticho: modul by na přejezdu nehrál nic. Je-li to správně, nahrajte ho s "
+           "volbou --allow-silent."
+        << QByteArray(R"({"exit_code": 7, "error": {"kind": "silent", "peak": 0}})");
+}
+
+// A sound cut to the module's memory goes on with the cut said; a silent
+// one goes only when asked for, else nothing is sent.
+void TestCli::soundSaidBeforeItGoes()
+{
+    QFETCH(QString, sound);
+    QFETCH(QStringList, arguments);
+    QFETCH(int, exitCode);
+    QFETCH(QString, said);
+    QFETCH(QByteArray, json);
+
+    Rig rig({QStringLiteral("--reply-delay-ms"), QStringLiteral("0")});
+    START(rig);
+    const QString path = rig.filePath("zvuk.wav");
+    if (sound == QLatin1String("silence")) {
+        // An even count: the old import would take a RIFF pad byte for a sample.
+        QVERIFY(fixtures::writeSound(path, SF_FORMAT_WAV | SF_FORMAT_PCM_U8, 22050, 1, 2206,
+                                     [](long long, int) { return 0.0f; }));
+    } else {
+        QVERIFY(WriteTone(path, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, 1, sound.section(' ', 1).toDouble()));
+    }
+
+    const CliRun run = RunCli(QStringList{"--json", "--fast", "--port", rig.sim.ptyPath()}
+                              + Substituted(arguments, "%FILE", path));
+    QCOMPARE(run.exitCode, exitCode);
+    QCOMPARE(QString::fromUtf8(run.err).split('\n').first(), QStringLiteral("Zvukový soubor ") + path + said);
+    const QJsonObject got = QJsonDocument::fromJson(run.out).object();
+    const QJsonObject want = QJsonDocument::fromJson(json).object();
+    for (auto it = want.begin(); it != want.end(); ++it) {
+        QJsonValue value = got.value(it.key());
+        if (value.isObject() && it.value().isObject()) {
+            // Only the fields the row names.
+            QJsonObject part;
+            for (const QString &key : it.value().toObject().keys())
+                part.insert(key, value.toObject().value(key));
+            value = part;
+        }
+        QVERIFY2(value == it.value(), qPrintable(it.key() + ": " + run.out));
+    }
+    QVERIFY(rig.sim.stop());
+    QCOMPARE(rig.sim.log().isEmpty(), exitCode != 0);
 }
 
 void TestCli::stopBySignal_data()
@@ -913,7 +1048,8 @@ void TestCli::stopBySignal()
 
     const QString expected = QString(message).replace("%PTY", pty);
     const QByteArray err = cli.readAllStandardError();
-    QCOMPARE(QString::fromUtf8(err), expected + QLatin1Char('\n'));
+    const QString cut = arguments.contains(QStringLiteral("%SOUND")) ? CutNote(sound) : QString();
+    QCOMPARE(QString::fromUtf8(err), cut + expected + QLatin1Char('\n'));
     if (json) {
         const QJsonObject o = QJsonDocument::fromJson(cli.readAllStandardOutput()).object();
         QCOMPARE(o.value("exit_code").toInt(), 128 + signal);
@@ -942,7 +1078,7 @@ void TestCli::program_data()
     QTest::addColumn<QStringList>("arguments");   // %CONFIG, %SOUND as in stopBySignal
     QTest::addColumn<int>("exitCode");
     QTest::addColumn<QString>("out");             // %SOUND, and %CAPTION: the window's length caption
-    QTest::addColumn<QString>("err");             // %PTY
+    QTest::addColumn<QString>("err");             // %PTY; %CUT: the sound's cut, said first
     QTest::addColumn<QList<QByteArray>>("before");  // the frames before the upload's
     QTest::addColumn<int>("uploadFrames");        // then, folded
     QTest::addColumn<Changes>("memory");
@@ -957,14 +1093,14 @@ void TestCli::program_data()
         << none << QStringList{"--fast", "program", "--config", "%CONFIG", "--sound", "%SOUND", "--verify"} << 0
         << "verze modulu: KV 1.10\nKonfigurace zapsána do modulu\nKontrola: modul drží zapsané hodnoty\n" + uploaded
                + "Modul naprogramován: konfigurace, kontrola, zvuk\n"
-        << QString() << version + writeFrames + Reads() << 1322 << written;
+        << "%CUT" << version + writeFrames + Reads() << 1322 << written;
     QTest::newRow("the configuration only")
         << none << QStringList{"program", "--config", "%CONFIG"} << 0
         << "verze modulu: KV 1.10\nKonfigurace zapsána do modulu\nModul naprogramován: konfigurace\n" << QString()
         << version + writeFrames << 0 << written;
     QTest::newRow("the sound only") << none << QStringList{"--fast", "program", "--sound", "%SOUND"} << 0
                                     << "verze modulu: KV 1.10\n" + uploaded + "Modul naprogramován: zvuk\n"
-                                    << QString() << version << 1322 << Changes{};
+                                    << "%CUT" << version << 1322 << Changes{};
     // The version, the read, the write and its check, the finish; then
     // erase, block, block answered; the second erase, 64 bytes on, is not,
     // however many frames the configuration took before it.
@@ -972,7 +1108,7 @@ void TestCli::program_data()
         << QStringList{"--mute-from", QString::fromLatin1(Command('E', 0x40, 0x10, 0x40).toHex())}
         << QStringList{"--fast", "program", "--config", "%CONFIG", "--sound", "%SOUND"}
         << 3 << "verze modulu: KV 1.10\nKonfigurace zapsána do modulu\n"
-        << "Modul na %PTY neodpověděl ani po opakováních: mazání zvukové paměti nedokončeno\n"
+        << "%CUTModul na %PTY neodpověděl ani po opakováních: mazání zvukové paměti nedokončeno\n"
            "program: krok \"zvuk\" se nepodařil; hotové kroky: konfigurace\n"
         << version + writeFrames << 4 << written;
     // The write's own check reads down to the byte the module does not
@@ -981,7 +1117,7 @@ void TestCli::program_data()
         << QStringList{"--corrupt-config", "18=5"}
         << QStringList{"--fast", "program", "--verify", "--config", "%CONFIG", "--sound", "%SOUND"} << 4
         << "verze modulu: KV 1.10\n"
-        << "Kontrola: modul na %PTY drží jiné hodnoty, než byly zapsány\n"
+        << "%CUTKontrola: modul na %PTY drží jiné hodnoty, než byly zapsány\n"
            "rozdíl predzvaneni: zapsáno 20, načteno 5\n"
            "program: krok \"konfigurace\" se nepodařil\n"
         << version + Reads() + Writes(written) + Checks().mid(0, 31 - 18 + 1)
@@ -1015,7 +1151,7 @@ void TestCli::program()
 
     const CliRun run = RunCli(QStringList{"--port", rig.sim.ptyPath()}
                               + Substituted(Substituted(arguments, "%SOUND", sound), "%CONFIG", config));
-    QCOMPARE(QString::fromUtf8(run.err), QString(err).replace("%PTY", rig.sim.ptyPath()));
+    QCOMPARE(QString::fromUtf8(run.err), QString(err).replace("%CUT", CutNote(sound)).replace("%PTY", rig.sim.ptyPath()));
     QCOMPARE(run.exitCode, exitCode);
     QCOMPARE(QString::fromUtf8(run.out), QString(out).replace("%SOUND", sound).replace("%CAPTION", caption));
 

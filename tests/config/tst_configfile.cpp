@@ -118,6 +118,8 @@ void TestConfigFile::refuses_data()
                                       << QStringList{"format_version", "musí být 1"};
     QTest::newRow("version not text") << with("version", "26") << Error::WrongType << "version"
                                       << QStringList{"version", "text"};
+    QTest::newRow("clamped not a list") << with("clamped", "3") << Error::WrongType << "clamped"
+                                        << QStringList{"clamped", "seznam"};
 }
 
 void TestConfigFile::refuses()
@@ -144,9 +146,12 @@ void TestConfigFile::savedFileReadsBack()
     values.setValue(ConfigField::Reset, 137);
     values.setValue(ConfigField::Mechanika, 1);
     const QString path = dir.filePath(QStringLiteral("k.json"));
-    QVERIFY(ConfigFile::save(path, values, QStringLiteral("KV \"1\".10")).ok());
+    // What `read -o` saves of a module holding 0 s: the bound is the value,
+    // the module's own value only a note.
+    const QList<ClampedValue> clamped{{ConfigField::PoklesZavor, 0, 1}};
+    QVERIFY(ConfigFile::save(path, values, QStringLiteral("KV \"1\".10"), clamped).ok());
     const ConfigFile::Parsed back = ConfigFile::load(path);
-    QVERIFY(back.error.ok());
+    QVERIFY2(back.error.ok(), qPrintable(Texts::configFileError(path, back.error)));
     QVERIFY(back.values == values);
     QCOMPARE(back.version, QStringLiteral("KV \"1\".10"));
 
@@ -159,7 +164,10 @@ void TestConfigFile::savedFileReadsBack()
             keys << line.trimmed().split('"').value(1);
     }
     QCOMPARE(keys, (QList<QByteArray>{"format", "format_version", "version", "predzvaneni", "pokles_zavor", "reset",
-                                      "mechanicke_zavory", "poloautomaticke_rizeni"}));
+                                      "mechanicke_zavory", "poloautomaticke_rizeni", "clamped"}));
+    QVERIFY(file.seek(0));
+    QCOMPARE(QJsonDocument::fromJson(file.readAll()).object().value(QStringLiteral("clamped")).toArray(),
+             QJsonArray({QJsonObject{{"key", "pokles_zavor"}, {"held", 0}, {"value", 1}}}));
 
     const Error unwritable = ConfigFile::save(dir.filePath(QStringLiteral("no/such/dir/k.json")), values);
     QCOMPARE(unwritable.kind, Error::FileFailed);
@@ -179,6 +187,12 @@ void TestConfigFile::fromImageShowsWhatTheWindowShows()
     QCOMPARE(v.value(ConfigField::Predzvaneni), 3);
     QCOMPARE(v.value(ConfigField::PoklesZavor), 20);
     QCOMPARE(v.value(ConfigField::Reset), 77);
+    // Each value brought into range is named, with what the module holds.
+    QCOMPARE(ClampedValue::in(image),
+             (QList<ClampedValue>{{ConfigField::Predzvaneni, 0, 3}, {ConfigField::PoklesZavor, 255, 20}}));
+    image[18] = 3;
+    image[19] = 20;
+    QCOMPARE(ClampedValue::in(image), QList<ClampedValue>());
 }
 
 void TestConfigFile::assign_data()

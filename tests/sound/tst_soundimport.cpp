@@ -100,6 +100,8 @@ private slots:
     void sineSurvives();
     void soundStartsAtIndexZero();
     void silenceStaysSilence();
+    void nearlySilent_data();
+    void nearlySilent();
     void fullScaleNeverWraps_data();
     void fullScaleNeverWraps();
     void nonFiniteSamplesPlayAsSilence();
@@ -191,9 +193,10 @@ void TestSoundImport::sineSurvives()
     QCOMPARE(r.uploadedSamples, Uploaded);
     QCOMPARE(r.uploadedSeconds, Uploaded / 22050.0);
     QVERIFY(r.cut);
-    QVERIFY(!r.silent);
+    QVERIFY(!r.nearlySilent());
     QVERIFY2(std::fabs(r.sourceSeconds - double(frames) / rate) <= sourceSlack + 1e-9,
              qPrintable(QString::number(r.sourceSeconds)));
+    QVERIFY(std::fabs(r.leftOutSeconds() - (r.sourceSeconds - r.uploadedSeconds)) < 1e-9);
     QVERIFY(isAllSilence(image, Uploaded));
 
     // 22050 samples are exactly 1000 periods of 1 kHz, so no leakage.
@@ -239,10 +242,64 @@ void TestSoundImport::silenceStaysSilence()
     const SoundImportResult r = importSoundFile(path, image);
 
     QCOMPARE(r.status, SoundImportResult::Loaded);
-    QVERIFY(r.silent);
+    QVERIFY(r.silent());
     QVERIFY(r.cut);
     QCOMPARE(r.sourceSeconds, 2.0);
     QVERIFY(isAllSilence(image, 0));
+}
+
+void TestSoundImport::nearlySilent_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<int>("peakAtLeast");
+    QTest::addColumn<int>("peakAtMost");
+    QTest::addColumn<bool>("nearlySilent");
+
+    // The module's own format goes byte for byte: its peak is exact.
+    QTest::newRow("8-bit 22050 Hz mono, all 0x80") << "u8:0" << 0 << 0 << true;
+    QTest::newRow("8-bit 22050 Hz mono, three steps at most") << "u8:3" << 3 << 3 << true;
+    QTest::newRow("8-bit 22050 Hz mono, four steps: heard") << "u8:4" << 4 << 4 << false;
+    QTest::newRow("8-bit 22050 Hz mono, one full-scale click") << "u8:click" << 128 << 128 << false;
+    // Decoded: the level plus the dither's step.
+    QTest::newRow("16-bit tone at -40 dBFS") << "tone:-40" << 1 << 3 << true;
+    QTest::newRow("16-bit tone at -20 dBFS") << "tone:-20" << 12 << 15 << false;
+}
+
+// A (nearly) silent sound is told before it goes: the loudest sample's
+// distance from silence, held against 4 of 128 steps (-30 dBFS).
+void TestSoundImport::nearlySilent()
+{
+    QFETCH(QString, kind);
+    QFETCH(int, peakAtLeast);
+    QFETCH(int, peakAtMost);
+    QFETCH(bool, nearlySilent);
+
+    const QString path = newPath("wav");
+    const QString level = kind.section(':', 1);
+    if (kind.startsWith("u8")) {
+        QByteArray samples(22050, char(SoundImage::Silence));
+        if (level == "click") {
+            samples[11000] = 0;
+        } else {
+            for (int i = 0; i < samples.size(); i += 3)
+                samples[i] = char(SoundImage::Silence + (i % 2 ? level.toInt() : -level.toInt()));
+        }
+        QVERIFY(writeBytes(path, wavHeader(22050, 1, 8, quint32(samples.size())) + samples));
+    } else {
+        const double amplitude = std::pow(10.0, level.toDouble() / 20);
+        QVERIFY(writeSound(path, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, 1, 44100, sine(440, 44100, amplitude)));
+    }
+
+    SoundImage image;
+    const SoundImportResult r = importSoundFile(path, image);
+    QCOMPARE(r.status, SoundImportResult::Loaded);
+    QVERIFY2(r.peak >= peakAtLeast && r.peak <= peakAtMost, qPrintable(QString::number(r.peak)));
+    QCOMPARE(r.nearlySilent(), nearlySilent);
+    QCOMPARE(r.silent(), r.peak == 0);
+    int loudest = 0;
+    for (int i = 0; i < r.uploadedSamples; ++i)
+        loudest = std::max(loudest, std::abs(image[i] - int(SoundImage::Silence)));
+    QCOMPARE(r.peak, loudest);
 }
 
 void TestSoundImport::fullScaleNeverWraps_data()

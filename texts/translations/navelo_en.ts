@@ -153,10 +153,6 @@
         <translation>unknown data format</translation>
     </message>
     <message>
-        <source>soubor je neúplný nebo poškozený</source>
-        <translation>the file is incomplete or damaged</translation>
-    </message>
-    <message>
         <source>soubor neobsahuje žádný zvuk</source>
         <translation>the file holds no sound</translation>
     </message>
@@ -242,116 +238,6 @@
         <translation>check</translation>
     </message>
     <message>
-        <source>Použití: navelo-cli [--port COMn|ZAŘÍZENÍ] [--json] [--quiet] [--fast] [--log SOUBOR [--label TEXT]] [--trace SOUBOR] PŘÍKAZ [ARGUMENTY]
-Příkazy: ports, version, read [-o SOUBOR], write SOUBOR, write --set KLÍČ=HODNOTA..., upload ZVUK, program [--config SOUBOR] [--sound ZVUK], test-sound, trace-info SOUBOR
-Nápověda: navelo-cli --help
-</source>
-        <translation>Usage: navelo-cli [--port COMn|DEVICE] [--json] [--quiet] [--fast] [--log FILE [--label TEXT]] [--trace FILE] COMMAND [ARGUMENTS]
-Commands: ports, version, read [-o FILE], write FILE, write --set KEY=VALUE..., upload SOUND, program [--config FILE] [--sound SOUND], test-sound, trace-info FILE
-Help: navelo-cli --help
-</translation>
-    </message>
-    <message>
-        <source>navelo-cli %1: nastavení modulu přejezdové signalizace KV8 z příkazové řádky
-
-Použití: navelo-cli [--port COMn|ZAŘÍZENÍ] [--json] [--quiet] [--fast] [--log SOUBOR [--label TEXT]] [--trace SOUBOR] PŘÍKAZ [ARGUMENTY]
-
-Příkazy:
-  ports                      vypíše sériové porty v systému, jak je ukazuje okno
-  version                    zjistí verzi firmwaru modulu
-  read [-o SOUBOR]           načte konfiguraci z modulu; vypíše ji, nebo ji uloží do SOUBORU
-  write SOUBOR [--verify]    zapíše do modulu konfiguraci ze SOUBORU
-  write --set KLÍČ=HODNOTA ... [--verify]
-                             načte konfiguraci z modulu, změní tyto klíče a zapíše ji zpět
-  upload ZVUK                načte zvukový soubor jako okno programu a nahraje ho do modulu
-  program [--config SOUBOR] [--sound ZVUK] [--verify]
-                             celý modul najednou: zapíše konfiguraci, s --verify ji zkontroluje,
-                             a nahraje zvuk; první krok, který se nepodaří, vše ukončí
-  test-sound                 modul přehraje svůj zvuk
-  trace-info SOUBOR          shrne záznam komunikace: zpoždění odpovědí, chyby, shluky bajtů
-
-Volby:
-  --port COMn|ZAŘÍZENÍ       port modulu; bez ní port, který otevře okno (brodelCFG.ini)
-  --json                     na standardní výstup právě jeden objekt JSON
-  --quiet                    bez průběhu a bez potvrzení; výsledky a chyby zůstávají
-  --fast                     rychlý přenos: další rámec hned, jak přijde odpověď
-  --verify                   (write, program) konfiguraci po zápisu načte zpět a porovná
-  --set KLÍČ=HODNOTA ...     (write) změní tyto klíče; lze zadat i vícekrát
-  --config SOUBOR            (program) konfigurace, kterou zapíše
-  --sound ZVUK               (program) zvukový soubor, který nahraje
-  -o, --output SOUBOR        (read) uloží konfiguraci do souboru
-  --log SOUBOR               připíše do SOUBORU jeden řádek JSON o každém příkazu s modulem;
-                             bez ní LogFile= v oddílu [Options] souboru brodelCFG.ini
-  --label TEXT               (se záznamem) jméno modulu v záznamu, např. přejezdu
-  --trace SOUBOR             zapíše do SOUBORU každý bajt na lince s časem (záznam komunikace)
-  -h, --help                 tento text
-  --version                  verze programu
-
-Klíče konfigurace (soubor JSON: &quot;format&quot;: &quot;kv8-config&quot;, &quot;format_version&quot;: 1 a tyto):
-%2Volby v --set berou také ano/ne, yes/no a 1/0.
-
-Návratové kódy:
-  0    hotovo
-  1    chybné použití, chybný soubor konfigurace nebo chybné --set
-  2    port nelze otevřít, nebo zmizel během přenosu
-  3    modul neodpověděl (ani po opakováních jako v okně)
-  4    kontrola po zápisu (--verify) našla rozdíl
-  5    zvukový soubor nelze přečíst nebo má neznámý formát
-  6    záznam (--log, LogFile=) nelze zapsat
-  130  přerušeno signálem SIGINT (Ctrl+C), na hranici rámců
-  143  přerušeno signálem SIGTERM, na hranici rámců
-</source>
-        <translation>navelo-cli %1: setting up the KV8 level-crossing signalling module from the command line
-
-Usage: navelo-cli [--port COMn|DEVICE] [--json] [--quiet] [--fast] [--log FILE [--label TEXT]] [--trace FILE] COMMAND [ARGUMENTS]
-
-Commands:
-  ports                      lists the serial ports in the system, as the window shows them
-  version                    finds the module&apos;s firmware version
-  read [-o FILE]             reads the configuration from the module; prints it, or saves it to FILE
-  write FILE [--verify]      writes the configuration from FILE into the module
-  write --set KEY=VALUE ... [--verify]
-                             reads the configuration from the module, changes these keys and writes it back
-  upload SOUND               loads a sound file as the program&apos;s window does and uploads it into the module
-  program [--config FILE] [--sound SOUND] [--verify]
-                             a whole module at once: writes the configuration, with --verify checks it,
-                             and uploads the sound; the first step that fails ends it all
-  test-sound                 the module plays its sound
-  trace-info FILE            sums up a line trace: reply delays, faults, bursts of bytes
-
-Options:
-  --port COMn|DEVICE         the module&apos;s port; without it, the port the window opens (brodelCFG.ini)
-  --json                     exactly one JSON object on standard output
-  --quiet                    no progress and no confirmations; results and errors stay
-  --fast                     fast transfer: the next frame as soon as the answer comes
-  --verify                   (write, program) reads the configuration back after writing and compares it
-  --set KEY=VALUE ...        (write) changes these keys; may also be given more than once
-  --config FILE              (program) the configuration it writes
-  --sound SOUND              (program) the sound file it uploads
-  -o, --output FILE          (read) saves the configuration to a file
-  --log FILE                 appends one JSON line about each command with the module to FILE;
-                             without it, LogFile= in the [Options] section of brodelCFG.ini
-  --label TEXT               (with a record) the module&apos;s name in the record, e.g. the crossing&apos;s
-  --trace FILE               writes every byte on the line with its time to FILE (a line trace)
-  -h, --help                 this text
-  --version                  the program&apos;s version
-
-Configuration keys (JSON file: &quot;format&quot;: &quot;kv8-config&quot;, &quot;format_version&quot;: 1 and these):
-%2Options in --set also take ano/ne, yes/no and 1/0.
-
-Exit codes:
-  0    done
-  1    wrong usage, a wrong configuration file or a wrong --set
-  2    the port cannot be opened, or vanished during the transfer
-  3    the module did not answer (not even after retries as in the window)
-  4    the check after writing (--verify) found a difference
-  5    the sound file cannot be read or has an unknown format
-  6    the record (--log, LogFile=) cannot be written
-  130  interrupted by SIGINT (Ctrl+C), at a frame boundary
-  143  interrupted by SIGTERM, at a frame boundary
-</translation>
-    </message>
-    <message>
         <source>Záznam komunikace %1 nelze přečíst: %2</source>
         <translation>The line trace %1 cannot be read: %2</translation>
     </message>
@@ -433,6 +319,146 @@ Exit codes:
     <message>
         <source>Modul na %1 dal při dvou čteních téhož bajtu různé hodnoty: %2 nedokončeno</source>
         <translation>The module on %1 gave different values in two reads of the same byte: %2 not completed</translation>
+    </message>
+    <message>
+        <source>Použití: navelo-cli [--port COMn|ZAŘÍZENÍ] [--json] [--quiet] [--fast] [--log SOUBOR [--label TEXT]] [--trace SOUBOR] PŘÍKAZ [ARGUMENTY]
+Příkazy: ports, version, read [-o SOUBOR], write SOUBOR, write --set KLÍČ=HODNOTA..., upload ZVUK [--allow-silent], program [--config SOUBOR] [--sound ZVUK] [--allow-silent], test-sound, trace-info SOUBOR
+Nápověda: navelo-cli --help
+</source>
+        <translation>Usage: navelo-cli [--port COMn|DEVICE] [--json] [--quiet] [--fast] [--log FILE [--label TEXT]] [--trace FILE] COMMAND [ARGUMENTS]
+Commands: ports, version, read [-o FILE], write FILE, write --set KEY=VALUE..., upload SOUND [--allow-silent], program [--config FILE] [--sound SOUND] [--allow-silent], test-sound, trace-info FILE
+Help: navelo-cli --help
+</translation>
+    </message>
+    <message>
+        <source>navelo-cli %1: nastavení modulu přejezdové signalizace KV8 z příkazové řádky
+
+Použití: navelo-cli [--port COMn|ZAŘÍZENÍ] [--json] [--quiet] [--fast] [--log SOUBOR [--label TEXT]] [--trace SOUBOR] PŘÍKAZ [ARGUMENTY]
+
+Příkazy:
+  ports                      vypíše sériové porty v systému, jak je ukazuje okno
+  version                    zjistí verzi firmwaru modulu
+  read [-o SOUBOR]           načte konfiguraci z modulu; vypíše ji, nebo ji uloží do SOUBORU
+  write SOUBOR [--verify]    zapíše do modulu konfiguraci ze SOUBORU
+  write --set KLÍČ=HODNOTA ... [--verify]
+                             načte konfiguraci z modulu, změní tyto klíče a zapíše ji zpět
+  upload ZVUK [--allow-silent]
+                             načte zvukový soubor jako okno programu a nahraje ho do modulu
+  program [--config SOUBOR] [--sound ZVUK] [--verify] [--allow-silent]
+                             celý modul najednou: zapíše konfiguraci, s --verify ji zkontroluje,
+                             a nahraje zvuk; první krok, který se nepodaří, vše ukončí
+  test-sound                 modul přehraje svůj zvuk
+  trace-info SOUBOR          shrne záznam komunikace: zpoždění odpovědí, chyby, shluky bajtů
+
+Volby:
+  --port COMn|ZAŘÍZENÍ       port modulu; bez ní port, který otevře okno (brodelCFG.ini)
+  --json                     na standardní výstup právě jeden objekt JSON
+  --quiet                    bez průběhu a bez potvrzení; výsledky a chyby zůstávají
+  --fast                     rychlý přenos: další rámec hned, jak přijde odpověď
+  --verify                   (write, program) konfiguraci po zápisu načte zpět a porovná
+  --set KLÍČ=HODNOTA ...     (write) změní tyto klíče; lze zadat i vícekrát
+  --config SOUBOR            (program) konfigurace, kterou zapíše
+  --sound ZVUK               (program) zvukový soubor, který nahraje
+  --allow-silent             (upload, program) nahraje i tichý zvuk (celý víc než %3 dB pod plným rozsahem)
+  -o, --output SOUBOR        (read) uloží konfiguraci do souboru
+  --log SOUBOR               připíše do SOUBORU jeden řádek JSON o každém příkazu s modulem;
+                             bez ní LogFile= v oddílu [Options] souboru brodelCFG.ini
+  --label TEXT               (se záznamem) jméno modulu v záznamu, např. přejezdu
+  --trace SOUBOR             zapíše do SOUBORU každý bajt na lince s časem (záznam komunikace)
+  -h, --help                 tento text
+  --version                  verze programu
+
+Klíče konfigurace (soubor JSON: &quot;format&quot;: &quot;kv8-config&quot;, &quot;format_version&quot;: 1 a tyto):
+%2Volby v --set berou také ano/ne, yes/no a 1/0.
+
+Návratové kódy:
+  0    hotovo
+  1    chybné použití, chybný soubor konfigurace nebo chybné --set
+  2    port nelze otevřít, nebo zmizel během přenosu
+  3    modul neodpověděl (ani po opakováních jako v okně)
+  4    kontrola po zápisu (--verify) našla rozdíl
+  5    zvukový soubor nelze přečíst nebo má neznámý formát
+  6    záznam (--log, LogFile=) nelze zapsat
+  7    zvuk je tichý (celý víc než %3 dB pod plným rozsahem) a chybí --allow-silent
+  130  přerušeno signálem SIGINT (Ctrl+C), na hranici rámců
+  143  přerušeno signálem SIGTERM, na hranici rámců
+</source>
+        <translation>navelo-cli %1: setting up the KV8 level-crossing signalling module from the command line
+
+Usage: navelo-cli [--port COMn|DEVICE] [--json] [--quiet] [--fast] [--log FILE [--label TEXT]] [--trace FILE] COMMAND [ARGUMENTS]
+
+Commands:
+  ports                      lists the serial ports in the system, as the window shows them
+  version                    finds the module&apos;s firmware version
+  read [-o FILE]             reads the configuration from the module; prints it, or saves it to FILE
+  write FILE [--verify]      writes the configuration from FILE into the module
+  write --set KEY=VALUE ... [--verify]
+                             reads the configuration from the module, changes these keys and writes it back
+  upload SOUND [--allow-silent]
+                             loads a sound file as the program&apos;s window does and uploads it into the module
+  program [--config FILE] [--sound SOUND] [--verify] [--allow-silent]
+                             a whole module at once: writes the configuration, with --verify checks it,
+                             and uploads the sound; the first step that fails ends it all
+  test-sound                 the module plays its sound
+  trace-info FILE            sums up a line trace: reply delays, faults, bursts of bytes
+
+Options:
+  --port COMn|DEVICE         the module&apos;s port; without it, the port the window opens (brodelCFG.ini)
+  --json                     exactly one JSON object on standard output
+  --quiet                    no progress and no confirmations; results and errors stay
+  --fast                     fast transfer: the next frame as soon as the answer comes
+  --verify                   (write, program) reads the configuration back after writing and compares it
+  --set KEY=VALUE ...        (write) changes these keys; may also be given more than once
+  --config FILE              (program) the configuration it writes
+  --sound SOUND              (program) the sound file it uploads
+  --allow-silent             (upload, program) uploads a silent sound too (all of it more than %3 dB below full scale)
+  -o, --output FILE          (read) saves the configuration to a file
+  --log FILE                 appends one JSON line about each command with the module to FILE;
+                             without it, LogFile= in the [Options] section of brodelCFG.ini
+  --label TEXT               (with a record) the module&apos;s name in the record, e.g. the crossing&apos;s
+  --trace FILE               writes every byte on the line with its time to FILE (a line trace)
+  -h, --help                 this text
+  --version                  the program&apos;s version
+
+Configuration keys (JSON file: &quot;format&quot;: &quot;kv8-config&quot;, &quot;format_version&quot;: 1 and these):
+%2Options in --set also take ano/ne, yes/no and 1/0.
+
+Exit codes:
+  0    done
+  1    wrong usage, a wrong configuration file or a wrong --set
+  2    the port cannot be opened, or vanished during the transfer
+  3    the module did not answer (not even after retries as in the window)
+  4    the check after writing (--verify) found a difference
+  5    the sound file cannot be read or has an unknown format
+  6    the record (--log, LogFile=) cannot be written
+  7    the sound is silent (all of it more than %3 dB below full scale) and --allow-silent is missing
+  130  interrupted by SIGINT (Ctrl+C), at a frame boundary
+  143  interrupted by SIGTERM, at a frame boundary
+</translation>
+    </message>
+    <message>
+        <source>Modul drží hodnoty mimo rozsah, platí nejbližší meze: %1</source>
+        <translation>The module holds values outside their ranges; the nearest bounds stand for them: %1</translation>
+    </message>
+    <message>
+        <source>Modul držel hodnoty mimo rozsah, zapsány jsou nejbližší meze: %1</source>
+        <translation>The module held values outside their ranges; the nearest bounds were written: %1</translation>
+    </message>
+    <message>
+        <source>soubor je poškozený nebo předčasně končí</source>
+        <translation>the file is damaged or ends early</translation>
+    </message>
+    <message>
+        <source> (podrobnosti: %1)</source>
+        <translation> (details: %1)</translation>
+    </message>
+    <message>
+        <source>Zvukový soubor %1: %2</source>
+        <translation>Sound file %1: %2</translation>
+    </message>
+    <message>
+        <source>Zvukový soubor %1 se nenahraje: %2 Je-li to správně, nahrajte ho s volbou --allow-silent.</source>
+        <translation>Sound file %1 is not uploaded: %2 If that is right, upload it with --allow-silent.</translation>
     </message>
 </context>
 <context>
@@ -745,10 +771,6 @@ Plug in the adapter, or choose another port in the menu Transfer → RS232 setti
         <translation>Sound files (*.wav *.flac *.ogg *.oga *.opus *.mp3 *.aif *.aiff *.au *.snd *.caf *.w64 *.rf64)</translation>
     </message>
     <message>
-        <source>Soubor je neúplný nebo poškozený: %1</source>
-        <translation>The file is incomplete or damaged: %1</translation>
-    </message>
-    <message>
         <source>Soubor neobsahuje žádný zvuk: %1</source>
         <translation>The file holds no sound: %1</translation>
     </message>
@@ -999,6 +1021,46 @@ Choose one of them in the menu Transfer → RS232 settings.</translation>
     <message>
         <source>Záznam &amp;komunikace…</source>
         <translation>&amp;Line trace…</translation>
+    </message>
+    <message>
+        <source>%1 %2 s → %3 s</source>
+        <translation>%1 %2 s → %3 s</translation>
+    </message>
+    <message>
+        <source>Modul drží hodnoty mimo rozsah, okno ukazuje nejbližší meze: %1</source>
+        <translation>The module holds values outside their ranges; the window shows the nearest bounds: %1</translation>
+    </message>
+    <message>
+        <source>Zvukový soubor %1 je poškozený nebo předčasně končí.</source>
+        <translation>Sound file %1 is damaged or ends early.</translation>
+    </message>
+    <message>
+        <source>(podrobnosti: %1)</source>
+        <translation>(details: %1)</translation>
+    </message>
+    <message>
+        <source>Zvukový soubor %1 nelze přečíst: %2</source>
+        <translation>Sound file %1 cannot be read: %2</translation>
+    </message>
+    <message>
+        <source>Soubor má víc zvuku, než pojme paměť modulu: nahraje se jeho prvních %1 s, zbytek se vynechá.</source>
+        <translation>The file holds more sound than the module&apos;s memory: its first %1 s go up, the rest is left out.</translation>
+    </message>
+    <message>
+        <source>Soubor má %1 s zvuku, paměť modulu pojme %2 s: nahraje se prvních %2 s, zbylých %3 s se vynechá.</source>
+        <translation>The file holds %1 s of sound, the module&apos;s memory %2 s: the first %2 s go up, the remaining %3 s are left out.</translation>
+    </message>
+    <message>
+        <source>Zvuk je úplné ticho: modul by na přejezdu nehrál nic.</source>
+        <translation>The sound is complete silence: the module would play nothing at the crossing.</translation>
+    </message>
+    <message>
+        <source>Zvuk je téměř tichý: jeho nejhlasitější místo je %1 dB pod plným rozsahem (hranice je %2 dB); modul by na přejezdu nebyl slyšet.</source>
+        <translation>The sound is nearly silent: its loudest part is %1 dB below full scale (the limit is %2 dB); the module would not be heard at the crossing.</translation>
+    </message>
+    <message>
+        <source>seznam</source>
+        <translation>a list</translation>
     </message>
 </context>
 </TS>
