@@ -275,6 +275,8 @@ void TestCli::commands_data()
     // bounds, and said so with the module's own values.
     const QStringList zeros{"--config-init", "18=0,19=0,20=0"};
     const Changes zeroTimes{{18, 0}, {19, 0}, {20, 0}};
+    // The read's check: a value that repeats an earlier reply is read again, the last first.
+    const QList<QByteArray> zerosReadAgain{Read(20), Read(19)};
     QTest::newRow("read, times outside their ranges")
         << zeros << QStringList{"read"} << QByteArray()
         << "verze modulu: KV 1.10\n"
@@ -285,17 +287,18 @@ void TestCli::commands_data()
            "poloaut. řízení (zhlaví) (poloautomaticke_rizeni): ano\n"
            "Modul drží hodnoty mimo rozsah, platí nejbližší meze: predzvaneni 0 s → 3 s, pokles_zavor 0 s → 1 s, "
            "reset 0 s → 10 s\n"
-        << QList<QByteArray>{Version} + Reads() << zeroTimes << QByteArray();
+        << QList<QByteArray>{Version} + Reads() + zerosReadAgain << zeroTimes << QByteArray();
     QTest::newRow("write --set, the other times outside their ranges")
         << zeros << QStringList{"write", "--set", "reset=150"} << QByteArray()
         << "Konfigurace zapsána do modulu\n"
            "Modul držel hodnoty mimo rozsah, zapsány jsou nejbližší meze: predzvaneni 0 s → 3 s, "
            "pokles_zavor 0 s → 1 s\n"
-        << Reads() + Writes({{18, 3}, {19, 1}, {20, 150}}) + QList<QByteArray>{Finish}
+        << Reads() + zerosReadAgain + Writes({{18, 3}, {19, 1}, {20, 150}}) + QList<QByteArray>{Finish}
         << Changes{{18, 3}, {19, 1}, {20, 150}} << QByteArray();
     QTest::newRow("write FILE over times outside their ranges: nothing brought into range")
         << zeros << QStringList{"write", "%FILE"} << ConfigText(12, 7, 150, true, true)
-        << "Konfigurace zapsána do modulu\n" << Reads() + Writes() + QList<QByteArray>{Finish} << Changes{}
+        << "Konfigurace zapsána do modulu\n" << Reads() + zerosReadAgain + Writes() + QList<QByteArray>{Finish}
+        << Changes{}
         << QByteArray();
     QTest::newRow("test-sound") << none << QStringList{"test-sound"} << QByteArray() << "Test zvuku odeslán\n"
                                 << QList<QByteArray>{SoundTest} << Changes{} << QByteArray();
@@ -1316,7 +1319,10 @@ void TestCli::uploadWhole()
     QVERIFY(WriteFile(path, QByteArray("RIFF\0\0\0\0WAVEdata\0\0\0\0", 20) + samples));
 
     const CliRun run = RunCli({"--port", rig.sim.ptyPath(), "upload", path}, QString(), 300000);
-    QCOMPARE(run.err, QByteArray());
+    // The cut is said, and the upload goes on.
+    QCOMPARE(QString::fromUtf8(run.err),
+             QStringLiteral("Zvukový soubor %1: Soubor má 1,36 s zvuku, paměť modulu pojme 1,28 s: "
+                            "nahraje se prvních 1,28 s, zbylých 0,08 s se vynechá.\n").arg(path));
     QCOMPARE(run.exitCode, 0);
     // Indices 2 to 29999 hold the file's samples from its second on: 30000 is one past them.
     // navelo-cli runs under cs_CZ, whose decimal separator is a comma, as in the window.
