@@ -6,6 +6,7 @@
 #include "JobVerdict.h"
 #include "PortCatalog.h"
 #include "PortDiagnosis.h"
+#include "ProgramBench.h"
 #include "StopSignals.h"
 #include "Texts.h"
 
@@ -97,9 +98,26 @@ int CliCommands::dispatch()
         return code;
     if (const int code = checkLog())
         return code;
+    if (m_request.isBench())
+        return runBench();
     if (const int code = openPort())
         return code;
     return runJob();
+}
+
+// Several ports, or module after module: the input is checked once, and
+// every port gets its own job and record line.
+int CliCommands::runBench()
+{
+    if (StopSignals::caught())
+        return interruptedBeforePort();
+    ProgramBench::Input input;
+    input.plan = plan();
+    input.record = m_record;
+    if (!m_soundPath.isEmpty())
+        input.soundNote = CliTexts::soundUploaded(m_soundPath, soundCaption());
+    ProgramBench bench(m_request, input, m_log ? &*m_log : nullptr, m_out);
+    return bench.run();
 }
 
 int CliCommands::ports()
@@ -254,7 +272,7 @@ int CliCommands::openPort()
     // Nothing has gone out when a stop came before.
     if (StopSignals::caught())
         return interruptedBeforePort();
-    m_port = PortChoice::choose(m_request.port);
+    m_port = PortChoice::choose(m_request.port());
     m_portTried = true;
     m_out.object().insert(QStringLiteral("port"), m_port.shownName());
     m_out.object().insert(QStringLiteral("device"), m_port.device);
@@ -271,8 +289,10 @@ int CliCommands::openPort()
         };
         m_line.setTrace(&*m_trace);
     }
-    if (m_line.channel().open(m_port.device))
+    if (m_line.channel().open(m_port.device)) {
+        m_identity = identifyPort(m_port.device, SystemPortProvider().ports());
         return Done;
+    }
     const PortDiagnosis diagnosis = diagnosePortFailure(m_line.channel().lastFailure());
     return fail(PortFailed, QStringLiteral("port"), CliTexts::portOpenFailed(m_port.caption(), diagnosis),
                 {{QStringLiteral("cause"), CliJson::causeName(diagnosis.cause)},
@@ -354,9 +374,7 @@ void CliCommands::stepDone(JobStep step)
         m_out.object().insert(QStringLiteral("verified"), true);
         break;
     case JobStep::Sound: {
-        // The caption's second line, when the sound was cut, goes on the same line.
-        const QString caption =
-            Texts::soundLengthCaption(m_sound, QLocale()).replace(QLatin1Char('\n'), QLatin1Char(' '));
+        const QString caption = soundCaption();
         m_out.note(CliTexts::soundUploaded(m_soundPath, caption));
         m_out.object().insert(QStringLiteral("file"), m_soundPath);
         m_out.object().insert(QStringLiteral("length"), caption);
@@ -453,6 +471,12 @@ int CliCommands::read(const JobResult &result)
     return Done;
 }
 
+// The window's length caption; its second line, when the sound was cut, on the same line.
+QString CliCommands::soundCaption() const
+{
+    return Texts::soundLengthCaption(m_sound, QLocale()).replace(QLatin1Char('\n'), QLatin1Char(' '));
+}
+
 int CliCommands::interruptedBeforePort()
 {
     const QString name = StopSignals::name(StopSignals::caught());
@@ -483,6 +507,7 @@ int CliCommands::conclude(int code)
         m_record.time = QDateTime::currentDateTime();
         m_record.port = m_port.shownName();
         m_record.device = m_port.device;
+        m_record.setPortIdentity(m_identity);
         m_record.outcome = m_errorKind.isEmpty() ? QStringLiteral("done") : m_errorKind;
         m_record.exitCode = code;
         const SystemReason reason = m_log->append(m_record);

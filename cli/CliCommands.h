@@ -7,6 +7,7 @@
 #include "ModuleLine.h"
 #include "OperationLog.h"
 #include "OperationRecord.h"
+#include "PortCatalog.h"
 #include "PortChoice.h"
 #include "ProgressLine.h"
 #include "SoundImport.h"
@@ -44,11 +45,13 @@ private:
     // The command's job, what it prints as it goes and at its end.
     JobPlan plan() const;
     int runJob();
+    int runBench();
     void operationStarted(JobStep step, TransferEngine::Operation operation);
     void stepDone(JobStep step);
     int jobEnded(const JobResult &result);
     int succeeded(const JobResult &result);
     int read(const JobResult &result);
+    QString soundCaption() const;
 
     int interruptedBeforePort();
     int configFailed(const QString &source, const ConfigFile::Error &error);
@@ -65,6 +68,7 @@ private:
     std::optional<TraceRecorder> m_trace;
     ModuleLine m_line;
     PortChoice m_port;
+    PortIdentity m_identity;     // where the opened port sits, for the record
     bool m_portTried = false;
     std::optional<OperationLog> m_log;
     OperationRecord m_record;

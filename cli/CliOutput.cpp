@@ -31,6 +31,15 @@ bool CliOutput::stderrIsTerminal()
 #endif
 }
 
+bool CliOutput::stdoutIsTerminal()
+{
+#ifdef Q_OS_WIN
+    return _isatty(_fileno(stdout)) != 0;
+#else
+    return ::isatty(::fileno(stdout)) != 0;
+#endif
+}
+
 void CliOutput::result(const QString &line)
 {
     if (!m_json)

@@ -17,6 +17,7 @@ public:
     static void print(std::FILE *stream, const QString &text);
     static void printLine(std::FILE *stream, const QString &line);
     static bool stderrIsTerminal();
+    static bool stdoutIsTerminal();
 
     bool isJson() const { return m_json; }
     bool isQuiet() const { return m_quiet; }

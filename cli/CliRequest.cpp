@@ -98,11 +98,15 @@ CliRequest CliRequest::parse(const QStringList &arguments)
     const QCommandLineOption logOption(QStringLiteral("log"), QString(), QStringLiteral("file"));
     const QCommandLineOption labelOption(QStringLiteral("label"), QString(), QStringLiteral("text"));
     const QCommandLineOption traceOption(QStringLiteral("trace"), QString(), QStringLiteral("file"));
+    const QCommandLineOption portsOption(QStringLiteral("ports"), QString(), QStringLiteral("ports"));
+    const QCommandLineOption watchOption(QStringLiteral("watch"));
+    const QCommandLineOption countOption(QStringLiteral("count"), QString(), QStringLiteral("n"));
+    const QCommandLineOption eventsOption(QStringLiteral("events"));
     const QCommandLineOption helpOption(QStringList{QStringLiteral("h"), QStringLiteral("help")});
     const QCommandLineOption versionOption(QStringLiteral("version"));
     parser.addOptions({portOption, jsonOption, quietOption, verifyOption, fastOption, allowSilentOption, setOption,
-                       outputOption, configOption, soundOption, logOption, labelOption, traceOption, helpOption,
-                       versionOption});
+                       outputOption, configOption, soundOption, logOption, labelOption, traceOption, portsOption,
+                       watchOption, countOption, eventsOption, helpOption, versionOption});
 
     if (!parser.parse(setsExpanded(arguments))) {
         const QStringList unknown = parser.unknownOptionNames();
@@ -129,7 +133,11 @@ CliRequest CliRequest::parse(const QStringList &arguments)
     }
     const QString name = positional.takeFirst();
     r.arguments = positional;
-    r.port = parser.value(portOption);
+    r.ports = parser.values(portOption);
+    for (const QString &list : parser.values(portsOption))
+        r.ports += list.split(QLatin1Char(','), Qt::SkipEmptyParts);
+    r.watch = parser.isSet(watchOption);
+    r.events = parser.isSet(eventsOption);
     r.json = parser.isSet(jsonOption);
     r.quiet = parser.isSet(quietOption);
     r.verify = parser.isSet(verifyOption);
@@ -165,8 +173,24 @@ CliRequest CliRequest::parse(const QStringList &arguments)
     onlyWith(parser.isSet(configOption), "--config", isProgram, "program");
     onlyWith(parser.isSet(soundOption), "--sound", isProgram, "program");
     onlyWith(r.allowSilent, "--allow-silent", c == Command::Upload || isProgram, "upload, program");
+    onlyWith(parser.isSet(portsOption), "--ports", isProgram, "program");
+    onlyWith(r.watch, "--watch", isProgram, "program");
+    onlyWith(r.events, "--events", isProgram, "program");
+    onlyWith(parser.isSet(countOption), "--count", isProgram && r.watch, "program --watch");
     if (r.action != Action::Run)
         return r;
+    if (r.events && r.json) {
+        r.refuse(CliTexts::optionsExclusive(QStringLiteral("--events"), QStringLiteral("--json")));
+        return r;
+    }
+    if (parser.isSet(countOption)) {
+        bool number = false;
+        r.count = parser.value(countOption).toInt(&number);
+        if (!number || r.count < 1) {
+            r.refuse(CliTexts::badCommandLine(CliTexts::countInvalid(parser.value(countOption))));
+            return r;
+        }
+    }
     if (!r.isModuleCommand()) {
         for (const QCommandLineOption *o : {&logOption, &labelOption, &traceOption}) {
             if (parser.isSet(*o)) {

@@ -16,7 +16,7 @@ struct CliRequest
 
     Command command = Command::Ports;
     QStringList arguments;
-    QString port;
+    QStringList ports;    // --port, each time given, then --ports A,B,C; "" when none
     bool quiet = false;
     bool verify = false;
     bool fast = false;
@@ -30,12 +30,19 @@ struct CliRequest
     QString trace;        // --trace: the line trace's file
     bool hasLabel = false;
     QString label;
+    bool watch = false;   // program --watch: the ports stay armed for module after module
+    int count = 0;        // --count: with --watch, the modules after which it ends; 0 for no end
+    bool events = false;  // program --events: JSON lines as it goes
 
     static CliRequest parse(const QStringList &arguments);
     // As typed: "ports", "version", ..., "test-sound", "trace-info".
     static QString commandName(Command command);
 
     bool isModuleCommand() const { return command != Command::Ports && command != Command::TraceInfo; }
+    // The port of a command on one port: the last given, as ever; "" for the default.
+    QString port() const { return ports.isEmpty() ? QString() : ports.last(); }
+    // program on several ports at once, or module after module, or with events.
+    bool isBench() const { return command == Command::Program && (ports.size() > 1 || watch || events); }
 
 private:
     void refuse(const QString &message);

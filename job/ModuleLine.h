@@ -28,6 +28,7 @@ public:
     void setTrace(TraceRecorder *trace);
 
     SerialChannel &channel() { return m_channel; }
+    const SerialChannel &channel() const { return m_channel; }
     EngineDriver &driver() { return m_driver; }
     ModuleJob &job() { return m_job; }
 

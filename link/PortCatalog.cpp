@@ -91,6 +91,24 @@ bool entryMatches(const PortEntry &entry, const QString &device)
 #endif
 }
 
+PortIdentity identifyPort(const QString &device, const QList<PortEntry> &present, const QString &byPathDir)
+{
+    PortIdentity identity;
+    for (const PortEntry &entry : present) {
+        if (!entryMatches(entry, device))
+            continue;
+        identity.serialNumber = entry.serialNumber;
+        identity.byId = entry.stablePath;
+        break;
+    }
+#ifndef Q_OS_WIN
+    identity.byPath = stablePathFor(device, byPathDir);
+#else
+    Q_UNUSED(byPathDir)
+#endif
+    return identity;
+}
+
 std::optional<int> comPortNumber(const QString &name)
 {
     static const QRegularExpression com(QStringLiteral(R"(^(?:\\\\\.\\)?COM([0-9]{1,6})$)"),

@@ -49,6 +49,19 @@ QString stablePathFor(const QString &device, const QString &byIdDir);
 // name, or a link that leads to the same device.
 bool entryMatches(const PortEntry &entry, const QString &device);
 
+// Where a device sits, as far as the system tells: its adapter's serial
+// number and its names under /dev/serial, which stay with the adapter
+// (by-id) or with the USB socket it is plugged into (by-path). Empty where
+// the system gives none, as for a pseudo-terminal.
+struct PortIdentity
+{
+    QString serialNumber;
+    QString byId;
+    QString byPath;
+};
+PortIdentity identifyPort(const QString &device, const QList<PortEntry> &present,
+                          const QString &byPathDir = QStringLiteral("/dev/serial/by-path"));
+
 // n for a Windows port name "COMn" or "\\.\COMn" (any case), n above 0;
 // nothing for any other name.
 std::optional<int> comPortNumber(const QString &name);

@@ -1,6 +1,7 @@
 #include "OperationRecord.h"
 
 #include "ConfigImage.h"
+#include "PortCatalog.h"
 
 #include <QCoreApplication>
 #include <QJsonArray>
@@ -19,6 +20,13 @@ QByteArray OperationRecord::exchangedBytes(const ConfigImage &image)
     for (int a = ConfigImage::FirstExchanged; a <= ConfigImage::LastExchanged; ++a)
         bytes.append(static_cast<char>(image[a]));
     return bytes;
+}
+
+void OperationRecord::setPortIdentity(const PortIdentity &identity)
+{
+    adapterSerial = identity.serialNumber;
+    deviceById = identity.byId;
+    deviceByPath = identity.byPath;
 }
 
 QString OperationRecord::outcomeName(TransferOutcome outcome)
@@ -75,6 +83,9 @@ QByteArray OperationRecord::toJsonLine() const
     text("program", program);
     text("port", port);
     text("device", device);
+    text("adapter_serial", adapterSerial);
+    text("device_by_id", deviceById);
+    text("device_by_path", deviceByPath);
     text("firmware", firmware);
     text("operation", operation);
     text("label", label);
@@ -96,5 +107,7 @@ QByteArray OperationRecord::toJsonLine() const
     text("outcome", outcome);
     if (exitCode)
         insert("exit_code", *exitCode);
+    if (durationSeconds)
+        insert("duration_seconds", std::round(*durationSeconds * 1000) / 1000);
     return line + '}';
 }

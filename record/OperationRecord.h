@@ -10,6 +10,7 @@
 #include <optional>
 
 class ConfigImage;
+struct PortIdentity;
 
 // One operation on a module as the record keeps it. Empty fields are left
 // out of the line: a version only when the module told it in this run,
@@ -20,6 +21,9 @@ struct OperationRecord
     QDateTime time;             // when the operation ended
     QString port;               // "COM3", or the device when chosen by path
     QString device;
+    QString adapterSerial;      // the USB adapter's serial number, where the system gives one
+    QString deviceById;         // /dev/serial/by-id/..., where there is one
+    QString deviceByPath;       // /dev/serial/by-path/...: the USB socket
     QString firmware;           // "KV 1.10"
     QString operation;          // "version", "read", "write", "upload", "test-sound", "program"
     QString label;              // the user's own name for the module, e.g. the crossing's
@@ -35,6 +39,7 @@ struct OperationRecord
     QString failedStep;         // program: the step that ended it
     QString outcome;            // "done", or what went wrong (outcomeName, or navelo-cli's error kind)
     std::optional<int> exitCode;
+    std::optional<double> durationSeconds;  // a job of a bench: from its start to its end
 
     // The module's bytes 16 to 31 of an image.
     static QByteArray exchangedBytes(const ConfigImage &image);
@@ -44,6 +49,9 @@ struct OperationRecord
     // "navelo-cli 1.0.0": this program's name and version, as the record and
     // the line trace name it.
     static QString thisProgram();
+
+    // The adapter's serial number and the device's /dev/serial names.
+    void setPortIdentity(const PortIdentity &identity);
 
     // One line of compact JSON, without its newline, the fields in the order
     // above (time first), so that lines read alike.

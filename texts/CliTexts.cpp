@@ -46,8 +46,8 @@ QString usage()
         "Použití: navelo-cli [--port COMn|ZAŘÍZENÍ] [--json] [--quiet] [--fast] [--log SOUBOR [--label TEXT]] "
         "[--trace SOUBOR] PŘÍKAZ [ARGUMENTY]\n"
         "Příkazy: ports, version, read [-o SOUBOR], write SOUBOR, write --set KLÍČ=HODNOTA..., "
-        "upload ZVUK [--allow-silent], program [--config SOUBOR] [--sound ZVUK] [--allow-silent], test-sound, "
-        "trace-info SOUBOR\n"
+        "upload ZVUK [--allow-silent], program [--config SOUBOR] [--sound ZVUK] [--allow-silent] [--watch [--count N]] "
+        "[--events], test-sound, trace-info SOUBOR\n"
         "Nápověda: navelo-cli --help\n");
 }
 
@@ -81,12 +81,19 @@ QString help(const QString &programVersion)
         "                             načte zvukový soubor jako okno programu a nahraje ho do modulu\n"
         "  program [--config SOUBOR] [--sound ZVUK] [--verify] [--allow-silent]\n"
         "                             celý modul najednou: zapíše konfiguraci, s --verify ji zkontroluje,\n"
-        "                             a nahraje zvuk; první krok, který se nepodaří, vše ukončí\n"
+        "                             a nahraje zvuk; první krok, který se nepodaří, vše ukončí; na více portech\n"
+        "                             (--port vícekrát, --ports) všechny moduly najednou\n"
         "  test-sound                 modul přehraje svůj zvuk\n"
         "  trace-info SOUBOR          shrne záznam komunikace: zpoždění odpovědí, chyby, shluky bajtů\n"
         "\n"
         "Volby:\n"
-        "  --port COMn|ZAŘÍZENÍ       port modulu; bez ní port, který otevře okno (brodelCFG.ini)\n"
+        "  --port COMn|ZAŘÍZENÍ       port modulu; bez ní port, který otevře okno (brodelCFG.ini); program\n"
+        "                             bere --port i vícekrát\n"
+        "  --ports A,B,C              (program) tyto porty, každý se svým modulem\n"
+        "  --watch                    (program) porty čekají na moduly: připojený modul naprogramuje,\n"
+        "                             pak čeká, až ho odpojíte; konec Ctrl+C se souhrnem\n"
+        "  --count N                  (program --watch) konec po N modulech\n"
+        "  --events                   (program) průběh jako řádky JSON (start, progress, end)\n"
         "  --json                     na standardní výstup právě jeden objekt JSON\n"
         "  --quiet                    bez průběhu a bez potvrzení; výsledky a chyby zůstávají\n"
         "  --fast                     rychlý přenos: další rámec hned, jak přijde odpověď\n"
@@ -98,8 +105,10 @@ QString help(const QString &programVersion)
         "  -o, --output SOUBOR        (read) uloží konfiguraci do souboru\n"
         "  --log SOUBOR               připíše do SOUBORU jeden řádek JSON o každém příkazu s modulem;\n"
         "                             bez ní LogFile= v oddílu [Options] souboru brodelCFG.ini\n"
-        "  --label TEXT               (se záznamem) jméno modulu v záznamu, např. přejezdu\n"
+        "  --label TEXT               (se záznamem) jméno modulu v záznamu, např. přejezdu; na více portech\n"
+        "                             a s --watch {n} pořadí modulu a {port} jeho port\n"
         "  --trace SOUBOR             zapíše do SOUBORU každý bajt na lince s časem (záznam komunikace)\n"
+        "                             (na více portech do souboru se jménem portu: zaznam-ttyUSB0.trace)\n"
         "  -h, --help                 tento text\n"
         "  --version                  verze programu\n"
         "\n"
@@ -117,7 +126,8 @@ QString help(const QString &programVersion)
         "  6    záznam (--log, LogFile=) nelze zapsat\n"
         "  7    zvuk je tichý (celý víc než %3 dB pod plným rozsahem) a chybí --allow-silent\n"
         "  130  přerušeno signálem SIGINT (Ctrl+C), na hranici rámců\n"
-        "  143  přerušeno signálem SIGTERM, na hranici rámců\n")
+        "  143  přerušeno signálem SIGTERM, na hranici rámců\n"
+        "Na více portech a s --watch: 0, když všechny moduly prošly, jinak nejvyšší z jejich kódů.\n")
         .arg(programVersion, keys, QString::number(-SoundImportResult::quietPeakDecibels(), 'f', 0));
 }
 
@@ -505,6 +515,81 @@ QStringList traceSummaryLines(const QString &nativePath, const TraceFormat::Head
                      .arg(ms(summary.bursts.medianGapMs));
     }
     return lines;
+}
+
+QString optionsExclusive(const QString &option, const QString &other)
+{
+    return C::tr("Volby %1 a %2 nelze použít zároveň").arg(option, other);
+}
+
+QString countInvalid(const QString &value)
+{
+    return C::tr("--count chce kladné celé číslo, ne %1").arg(quoted(value));
+}
+
+QString portGivenTwice(const QString &portCaption)
+{
+    return C::tr("Port %1 je zadán dvakrát").arg(portCaption);
+}
+
+QString benchLine(const QString &portCaption, const QString &text)
+{
+    return QStringLiteral("%1: %2").arg(portCaption, text);
+}
+
+QString jobStarted()
+{
+    return C::tr("začátek programování");
+}
+
+QString moduleStarted(int number)
+{
+    return C::tr("modul %1: začátek programování").arg(number);
+}
+
+QString moduleNumber(int number)
+{
+    return C::tr("modul %1").arg(number);
+}
+
+QString benchPassed(const QStringList &stepCaptions, double seconds)
+{
+    return C::tr("PASS (%1; %2 s)").arg(stepCaptions.join(QStringLiteral(", ")), QLocale().toString(seconds, 'f', 1));
+}
+
+QString benchFailed(const QString &reason, int exitCode)
+{
+    return C::tr("FAIL (kód %1): %2").arg(exitCode).arg(reason);
+}
+
+QString failedStepShort(const QString &stepCaption)
+{
+    return C::tr("krok %1").arg(quoted(stepCaption));
+}
+
+QString stoppedShort()
+{
+    return C::tr("přerušeno");
+}
+
+QString portNotOpened()
+{
+    return C::tr("port nelze otevřít");
+}
+
+QString waitingForModule()
+{
+    return C::tr("čeká na modul");
+}
+
+QString changeModule()
+{
+    return C::tr("hotovo, vyměňte modul");
+}
+
+QString tally(int done, int passed, int failed)
+{
+    return C::tr("Modulů: %1, v pořádku %2, s chybou %3").arg(done).arg(passed).arg(failed);
 }
 
 } // namespace CliTexts

@@ -101,4 +101,22 @@ QString traceFileInvalid(const QString &nativePath, int line);
 QStringList traceSummaryLines(const QString &nativePath, const TraceFormat::Header &header,
                               const TraceSummary &summary);
 
+// program on several ports (a bench), and module after module (--watch).
+QString optionsExclusive(const QString &option, const QString &other);
+QString countInvalid(const QString &value);
+QString portGivenTwice(const QString &portCaption);
+// One line of a port's progress or result: "COM3 (/dev/ttyUSB0): text".
+QString benchLine(const QString &portCaption, const QString &text);
+QString jobStarted();
+QString moduleStarted(int number);           // --watch: the module's number in the series
+QString moduleNumber(int number);            // "modul 3"
+QString benchPassed(const QStringList &stepCaptions, double seconds);
+QString benchFailed(const QString &reason, int exitCode);
+QString failedStepShort(const QString &stepCaption);
+QString stoppedShort();
+QString portNotOpened();
+QString waitingForModule();
+QString changeModule();
+QString tally(int done, int passed, int failed);
+
 } // namespace CliTexts

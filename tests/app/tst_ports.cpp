@@ -229,6 +229,21 @@ void TestPorts::describeAndStable()
     QCOMPARE(stablePathFor(places.tmp.path() + QStringLiteral("/none"), places.byId.path()), QString());
     QCOMPARE(stablePathFor(places.pty1.slavePath(), places.tmp.path() + QStringLiteral("/no-by-id")), QString());
 
+    // Where a device sits, for the record: its adapter's serial number from
+    // the ports present, matched by path or by its stable name, and its names.
+    PortEntry adapter = entry("pts", "", "", "", "", "A10K3Q2D");
+    adapter.path = places.pty1.slavePath();
+    adapter.stablePath = a;
+    for (const QString &device : {places.pty1.slavePath(), a}) {
+        const PortIdentity identity = identifyPort(device, {adapter}, places.byId.path());
+        QCOMPARE(identity.serialNumber, QStringLiteral("A10K3Q2D"));
+        QCOMPARE(identity.byId, a);
+        QCOMPARE(identity.byPath, a);
+    }
+    const PortIdentity none = identifyPort(places.pty2.slavePath(), {adapter}, places.tmp.path());
+    QCOMPARE(none.serialNumber, QString());
+    QCOMPARE(none.byPath, QString());
+
     const PortEntry bare = entry("ttyS0", "/dev/ttyS0", "", "", "", "");
     QCOMPARE(describePort(bare), QStringLiteral("ttyS0"));
     // A manufacturer repeated as the description is said once.

@@ -322,11 +322,11 @@
     </message>
     <message>
         <source>Použití: navelo-cli [--port COMn|ZAŘÍZENÍ] [--json] [--quiet] [--fast] [--log SOUBOR [--label TEXT]] [--trace SOUBOR] PŘÍKAZ [ARGUMENTY]
-Příkazy: ports, version, read [-o SOUBOR], write SOUBOR, write --set KLÍČ=HODNOTA..., upload ZVUK [--allow-silent], program [--config SOUBOR] [--sound ZVUK] [--allow-silent], test-sound, trace-info SOUBOR
+Příkazy: ports, version, read [-o SOUBOR], write SOUBOR, write --set KLÍČ=HODNOTA..., upload ZVUK [--allow-silent], program [--config SOUBOR] [--sound ZVUK] [--allow-silent] [--watch [--count N]] [--events], test-sound, trace-info SOUBOR
 Nápověda: navelo-cli --help
 </source>
         <translation>Usage: navelo-cli [--port COMn|DEVICE] [--json] [--quiet] [--fast] [--log FILE [--label TEXT]] [--trace FILE] COMMAND [ARGUMENTS]
-Commands: ports, version, read [-o FILE], write FILE, write --set KEY=VALUE..., upload SOUND [--allow-silent], program [--config FILE] [--sound SOUND] [--allow-silent], test-sound, trace-info FILE
+Commands: ports, version, read [-o FILE], write FILE, write --set KEY=VALUE..., upload SOUND [--allow-silent], program [--config FILE] [--sound SOUND] [--allow-silent] [--watch [--count N]] [--events], test-sound, trace-info FILE
 Help: navelo-cli --help
 </translation>
     </message>
@@ -346,12 +346,19 @@ Příkazy:
                              načte zvukový soubor jako okno programu a nahraje ho do modulu
   program [--config SOUBOR] [--sound ZVUK] [--verify] [--allow-silent]
                              celý modul najednou: zapíše konfiguraci, s --verify ji zkontroluje,
-                             a nahraje zvuk; první krok, který se nepodaří, vše ukončí
+                             a nahraje zvuk; první krok, který se nepodaří, vše ukončí; na více portech
+                             (--port vícekrát, --ports) všechny moduly najednou
   test-sound                 modul přehraje svůj zvuk
   trace-info SOUBOR          shrne záznam komunikace: zpoždění odpovědí, chyby, shluky bajtů
 
 Volby:
-  --port COMn|ZAŘÍZENÍ       port modulu; bez ní port, který otevře okno (brodelCFG.ini)
+  --port COMn|ZAŘÍZENÍ       port modulu; bez ní port, který otevře okno (brodelCFG.ini); program
+                             bere --port i vícekrát
+  --ports A,B,C              (program) tyto porty, každý se svým modulem
+  --watch                    (program) porty čekají na moduly: připojený modul naprogramuje,
+                             pak čeká, až ho odpojíte; konec Ctrl+C se souhrnem
+  --count N                  (program --watch) konec po N modulech
+  --events                   (program) průběh jako řádky JSON (start, progress, end)
   --json                     na standardní výstup právě jeden objekt JSON
   --quiet                    bez průběhu a bez potvrzení; výsledky a chyby zůstávají
   --fast                     rychlý přenos: další rámec hned, jak přijde odpověď
@@ -363,8 +370,10 @@ Volby:
   -o, --output SOUBOR        (read) uloží konfiguraci do souboru
   --log SOUBOR               připíše do SOUBORU jeden řádek JSON o každém příkazu s modulem;
                              bez ní LogFile= v oddílu [Options] souboru brodelCFG.ini
-  --label TEXT               (se záznamem) jméno modulu v záznamu, např. přejezdu
+  --label TEXT               (se záznamem) jméno modulu v záznamu, např. přejezdu; na více portech
+                             a s --watch {n} pořadí modulu a {port} jeho port
   --trace SOUBOR             zapíše do SOUBORU každý bajt na lince s časem (záznam komunikace)
+                             (na více portech do souboru se jménem portu: zaznam-ttyUSB0.trace)
   -h, --help                 tento text
   --version                  verze programu
 
@@ -382,6 +391,7 @@ Návratové kódy:
   7    zvuk je tichý (celý víc než %3 dB pod plným rozsahem) a chybí --allow-silent
   130  přerušeno signálem SIGINT (Ctrl+C), na hranici rámců
   143  přerušeno signálem SIGTERM, na hranici rámců
+Na více portech a s --watch: 0, když všechny moduly prošly, jinak nejvyšší z jejich kódů.
 </source>
         <translation>navelo-cli %1: setting up the KV8 level-crossing signalling module from the command line
 
@@ -398,12 +408,19 @@ Commands:
                              loads a sound file as the program&apos;s window does and uploads it into the module
   program [--config FILE] [--sound SOUND] [--verify] [--allow-silent]
                              a whole module at once: writes the configuration, with --verify checks it,
-                             and uploads the sound; the first step that fails ends it all
+                             and uploads the sound; the first step that fails ends it all; on several ports
+                             (--port more than once, --ports) all modules at once
   test-sound                 the module plays its sound
   trace-info FILE            sums up a line trace: reply delays, faults, bursts of bytes
 
 Options:
-  --port COMn|DEVICE         the module&apos;s port; without it, the port the window opens (brodelCFG.ini)
+  --port COMn|DEVICE         the module&apos;s port; without it, the port the window opens (brodelCFG.ini); program
+                             takes --port more than once
+  --ports A,B,C              (program) these ports, each with its own module
+  --watch                    (program) the ports wait for modules: a module plugged in is programmed,
+                             then the port waits until you take it away; Ctrl+C ends it with a summary
+  --count N                  (program --watch) ends after N modules
+  --events                   (program) the progress as JSON lines (start, progress, end)
   --json                     exactly one JSON object on standard output
   --quiet                    no progress and no confirmations; results and errors stay
   --fast                     fast transfer: the next frame as soon as the answer comes
@@ -415,8 +432,10 @@ Options:
   -o, --output FILE          (read) saves the configuration to a file
   --log FILE                 appends one JSON line about each command with the module to FILE;
                              without it, LogFile= in the [Options] section of brodelCFG.ini
-  --label TEXT               (with a record) the module&apos;s name in the record, e.g. the crossing&apos;s
+  --label TEXT               (with a record) the module&apos;s name in the record, e.g. the crossing&apos;s; on several ports
+                             and with --watch {n} is the module&apos;s number and {port} its port
   --trace FILE               writes every byte on the line with its time to FILE (a line trace)
+                             (on several ports to a file with the port&apos;s name: trace-ttyUSB0.trace)
   -h, --help                 this text
   --version                  the program&apos;s version
 
@@ -434,6 +453,7 @@ Exit codes:
   7    the sound is silent (all of it more than %3 dB below full scale) and --allow-silent is missing
   130  interrupted by SIGINT (Ctrl+C), at a frame boundary
   143  interrupted by SIGTERM, at a frame boundary
+On several ports and with --watch: 0 when every module passed, else the highest of their codes.
 </translation>
     </message>
     <message>
@@ -459,6 +479,62 @@ Exit codes:
     <message>
         <source>Zvukový soubor %1 se nenahraje: %2 Je-li to správně, nahrajte ho s volbou --allow-silent.</source>
         <translation>Sound file %1 is not uploaded: %2 If that is right, upload it with --allow-silent.</translation>
+    </message>
+    <message>
+        <source>Volby %1 a %2 nelze použít zároveň</source>
+        <translation>The options %1 and %2 cannot be used together</translation>
+    </message>
+    <message>
+        <source>--count chce kladné celé číslo, ne %1</source>
+        <translation>--count wants a positive whole number, not %1</translation>
+    </message>
+    <message>
+        <source>Port %1 je zadán dvakrát</source>
+        <translation>The port %1 is given twice</translation>
+    </message>
+    <message>
+        <source>začátek programování</source>
+        <translation>programming started</translation>
+    </message>
+    <message>
+        <source>modul %1: začátek programování</source>
+        <translation>module %1: programming started</translation>
+    </message>
+    <message>
+        <source>modul %1</source>
+        <translation>module %1</translation>
+    </message>
+    <message>
+        <source>PASS (%1; %2 s)</source>
+        <translation>PASS (%1; %2 s)</translation>
+    </message>
+    <message>
+        <source>FAIL (kód %1): %2</source>
+        <translation>FAIL (code %1): %2</translation>
+    </message>
+    <message>
+        <source>krok %1</source>
+        <translation>step %1</translation>
+    </message>
+    <message>
+        <source>přerušeno</source>
+        <translation>stopped</translation>
+    </message>
+    <message>
+        <source>port nelze otevřít</source>
+        <translation>the port cannot be opened</translation>
+    </message>
+    <message>
+        <source>čeká na modul</source>
+        <translation>waiting for a module</translation>
+    </message>
+    <message>
+        <source>hotovo, vyměňte modul</source>
+        <translation>done, change the module</translation>
+    </message>
+    <message>
+        <source>Modulů: %1, v pořádku %2, s chybou %3</source>
+        <translation>Modules: %1, passed %2, failed %3</translation>
     </message>
 </context>
 <context>

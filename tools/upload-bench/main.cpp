@@ -8,9 +8,11 @@
 
 #include "ConfigImage.h"
 #include "EngineRunner.h"
+#include "Frames.h"
 #include "HeadlessView.h"
 #include "Kv8SimLauncher.h"
 #include "LinkChannel.h"
+#include "ParallelLines.h"
 #include "SerialChannel.h"
 #include "SoundImage.h"
 #include "Texts.h"
@@ -34,11 +36,10 @@
 namespace {
 
 constexpr int WindowTickMs = TransferEngine::TickIntervalMs;
-constexpr int Blocks = (SoundImage::LastBlockAddress - SoundImage::BaseAddress) / 32 + 1;
+constexpr int Blocks = (SoundImage::LastBlockAddress - SoundImage::BaseAddress) / Frames::SoundBlockSamples + 1;
 // An erase before every second block.
-constexpr int Erases = (Blocks + 1) / 2;
-constexpr int UploadFrames = Blocks + Erases;
-constexpr int ConfigFrames = ConfigImage::LastExchanged - ConfigImage::FirstExchanged + 1;
+const int Erases = TransferEngine::plannedItems(TransferEngine::Operation::SoundUpload) - Blocks;
+constexpr int ConfigBytes = ConfigImage::LastExchanged - ConfigImage::FirstExchanged + 1;
 constexpr int UploadedSamples = SoundImage::UploadedSamples;
 constexpr int SimSoundDumpSize = 0x8000 - SoundImage::BaseAddress;
 constexpr double Tolerance = 0.01;
@@ -210,9 +211,35 @@ int main(int argc, char **argv)
         QStringLiteral("config-read"),
         QStringLiteral("Time a configuration read (16 bytes) instead of the upload; the image must hold the "
                        "module's bytes afterwards."));
+    const QCommandLineOption linesOption(
+        QStringLiteral("lines"),
+        QStringLiteral("Fast uploads and tick-pace configuration writes on one line alone, then on N lines at once "
+                       "(each its own kv8-sim, as navelo-cli's bench runs them): every line of the N must keep the "
+                       "pace of one, an upload within 1.03 of its time, a write in the same ticks."),
+        QStringLiteral("N"));
+    const QCommandLineOption jitterOption(QStringLiteral("reply-jitter-ms"),
+                                          QStringLiteral("With --lines: each reply after MIN to MAX ms, the same "
+                                                         "draws on every line."),
+                                          QStringLiteral("MIN-MAX"));
     parser.addOptions({simOption, intervalOption, delayOption, seedOption, logOption, fastOption, eraseOption,
-                       blockOption, dropOption, writeOption, readOption});
+                       blockOption, dropOption, writeOption, readOption, linesOption, jitterOption});
     parser.process(app);
+
+    if (parser.isSet(linesOption)) {
+        ParallelLines::Options options;
+        options.simPath = parser.value(simOption);
+        options.lines = parser.value(linesOption).toInt();
+        options.lineOptions = parser.isSet(jitterOption)
+                                  ? QStringList{QStringLiteral("--reply-jitter-ms"), parser.value(jitterOption),
+                                                QStringLiteral("--seed"), parser.value(seedOption)}
+                                  : QStringList{QStringLiteral("--reply-delay-ms"), parser.value(delayOption)};
+        options.say = say;
+        if (options.lines < 1) {
+            say(QStringLiteral("upload-bench: --lines needs a number of lines"));
+            return Failed;
+        }
+        return ParallelLines(options).run();
+    }
 
     bool ok = false;
     const int interval = parser.value(intervalOption).toInt(&ok);
@@ -263,7 +290,7 @@ int main(int argc, char **argv)
     for (std::uint8_t &sample : sound.bytes)
         sample = static_cast<std::uint8_t>(generator() & 0xFF);
     ConfigImage config;
-    QByteArray moduleConfig(ConfigFrames, '\0');
+    QByteArray moduleConfig(ConfigBytes, '\0');
     QStringList moduleInit;
     for (int a = ConfigImage::FirstExchanged; a <= ConfigImage::LastExchanged; ++a) {
         config[a] = static_cast<std::uint8_t>(generator() & 0xFF);
@@ -313,12 +340,12 @@ int main(int argc, char **argv)
     // A write checks its bytes in a second pass, a read the values that
     // repeat an earlier one; each pass closes on its own.
     int repeated = 0;
-    for (int i = 1; i < ConfigFrames; ++i)
+    for (int i = 1; i < ConfigBytes; ++i)
         repeated += moduleConfig.left(i).contains(moduleConfig.at(i)) ? 1 : 0;
     const int configItems = job == Job::ConfigWrite
                                 ? TransferEngine::plannedItems(TransferEngine::Operation::ConfigWrite)
                                 : TransferEngine::plannedItems(TransferEngine::Operation::ConfigRead) + repeated;
-    const int configPasses = configItems > ConfigFrames ? 2 : 1;
+    const int configPasses = configItems > ConfigBytes ? 2 : 1;
     // The protocol's pace: each frame's send tick and the wait ticks until
     // its reply, with the module's processing, is in.
     const int expectedTicks = upload ? Erases * ticksPerItem(replyDelay + eraseMs, interval)
@@ -391,7 +418,7 @@ int main(int argc, char **argv)
             mismatch = quint8(memory[a]) == config[a] ? -1 : a;
     }
 
-    const int frames = upload ? UploadFrames : configItems;
+    const int frames = upload ? TransferEngine::plannedItems(TransferEngine::Operation::SoundUpload) : configItems;
     const double expectedS = expectedTicks * interval / 1000.0;
     const double wallS = wallNs / 1e9;
     const double ratio = wallS / expectedS;
