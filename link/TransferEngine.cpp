@@ -88,8 +88,11 @@
 //   bytes in that quiet (not the same answer again) mean the value may be
 //   another frame's, and the same byte is read again (a try of its budget).
 //   A read reports what its read-back found, once every value that repeats
-//   an earlier one of the read-back was read carefully once more and agreed;
-//   if not, the read fails. A write whose read-back finds another value
+//   an earlier one of the read-back, or that a later byte of the read-back
+//   has and the pass before did not take for this one, was read carefully
+//   once more and agreed; if not, the read fails.
+//   (The pass before may have learned a shifted line: a reply sent twice can
+//   then pass for a read-back's answer on its timing.) A write whose read-back finds another value
 //   writes that byte again and reads it back, within the byte's budget; when
 //   the budget runs out the write ends with ConfigWriteMismatch. Whatever a
 //   read reports as read is what the image holds at the end.
@@ -630,6 +633,8 @@ void TransferEngine::configurationDone()
         }
         break;
     case Pass::ReadBack:
+        if (reading)
+            noteValuesOfLaterBytes();
         if (reading && op.checks != 0) {
             beginPass(Pass::Check);
             return;
@@ -693,6 +698,27 @@ void TransferEngine::noteRepeatedValue(std::uint8_t value)
         if (m_readValues[indexOf(a)] == value) {
             m_status.operation.checks |= bitOf(address);
             return;
+        }
+    }
+}
+
+// At the end of a read's read-back: a byte whose value the read-back found
+// again at a later byte, and the pass before did not find at this one, may
+// have been answered by that later byte's reply from the pass before, sent
+// twice. Its own reply lost, the copy comes as the read-back's first replies
+// do, and a line that shifted replies in that pass has learned their shifted
+// timing: it is read once more.
+void TransferEngine::noteValuesOfLaterBytes()
+{
+    for (int a = ConfigImage::FirstExchanged; a <= ConfigImage::LastExchanged; ++a) {
+        const std::uint8_t value = m_readValues[indexOf(a)];
+        if (m_passValues[indexOf(a)] == value)
+            continue;
+        for (int b = a + 1; b <= ConfigImage::LastExchanged; ++b) {
+            if (m_readValues[indexOf(b)] == value) {
+                m_status.operation.checks |= bitOf(a);
+                break;
+            }
         }
     }
 }
@@ -847,6 +873,7 @@ void TransferEngine::byteRead(std::uint8_t value)
     noteRepeatedValue(value);
     m_config[address] = value;
     m_readValues[indexOf(address)] = value;
+    m_passValues[indexOf(address)] = value;
     if (advance(1))
         passDone();
     else

@@ -199,6 +199,7 @@ private:
     void nextCheck();
     void beginPass(Pass pass);
     void noteRepeatedValue(std::uint8_t value);
+    void noteValuesOfLaterBytes();
     void eraseAcknowledged(std::uint8_t);
     void blockAcknowledged(std::uint8_t);
     void passDone();
@@ -221,5 +222,7 @@ private:
     Operation m_toldOperation = Operation::None;
     // What a configuration read has brought, and its read-back confirmed.
     std::array<std::uint8_t, 16> m_readValues{};
+    // What its first pass took, each byte's reply whether right or not.
+    std::array<std::uint8_t, 16> m_passValues{};
     Failure m_failure;
 };

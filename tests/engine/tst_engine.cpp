@@ -287,14 +287,17 @@ void TestTransferEngine::configTransfer()
     }
     if (readBack && success) {
         // The read-back reads the sixteen bytes in order (a byte written
-        // again is read again).
+        // again is read again); a read then checks what it may have been
+        // given twice.
         QStringList pass;
         for (const Kv8Line::Sent &x : r.line.sent.mid(r.readBackFrom)) {
             const QString f = describe(x.frame);
             if (f.startsWith(QLatin1Char('R')) && (pass.isEmpty() || pass.last() != f))
                 pass << f;
         }
-        QCOMPARE(pass, readBackOrder());
+        QCOMPARE(pass.mid(0, readBackOrder().size()), readBackOrder());
+        if (write)
+            QCOMPARE(pass.size(), readBackOrder().size());
     }
     QCOMPARE(r.line.errors, QStringList());
     QCOMPARE(r.trouble, QStringList());
@@ -1094,6 +1097,17 @@ void TestTransferEngine::faultsNeverGiveWrongValues_data()
             << false << 5 << withLoss(copyOf(10, 11, 5), 11) << true << false;
         QTest::addRow("%s: write, an acknowledgement again when the lost next frame's would come, line learned", pace)
             << true << 5 << withLoss(copyOf(10, 11, 5), 11) << true << false;
+        // Bytes before R15 make the read doubtful (at tick pace R15 goes
+        // twice); in the read-back, R10's reply is lost and R1F's comes again
+        // when R10's would (the module's 0x79 for its 0x00). Only the value
+        // tells: the pass before had it for another byte.
+        QTest::addRow("%s: read, the last reply again in the read-back's first wait, its own lost", pace)
+            << false << 20 << FatesAt([](bool fast, int) {
+                   Fate stray;
+                   stray.before = "Y*";
+                   return Fates{{5, stray}, {fast ? 16 : 17, instead({{20, bytes({quint8(heldAt(31)), '*'})}})}};
+               })
+            << false << false;
     }
 }
 

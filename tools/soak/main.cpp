@@ -144,7 +144,12 @@ int main(int argc, char **argv)
                                             QStringLiteral("MS"), QString::number(TransferEngine::TickIntervalMs));
     const QCommandLineOption simOption(QStringLiteral("sim"), QStringLiteral("kv8-sim executable."),
                                        QStringLiteral("PATH"), QStringLiteral(KV8_SIM_PATH));
-    parser.addOptions({cyclesOption, seedOption, intervalOption, simOption, delayOption, jitterOption, fastOption});
+    const QCommandLineOption firstOption(QStringLiteral("first-cycle"),
+                                         QStringLiteral("Draw the cycles before this one but run none of them, to see "
+                                                        "a reported cycle again."),
+                                         QStringLiteral("N"), QStringLiteral("0"));
+    parser.addOptions({cyclesOption, seedOption, intervalOption, simOption, delayOption, jitterOption, fastOption,
+                       firstOption});
     parser.process(app);
     const int cycles = parser.value(cyclesOption).toInt();
     const int interval = qMax(1, parser.value(intervalOption).toInt());
@@ -156,6 +161,7 @@ int main(int argc, char **argv)
         line.baseMs = qMax(0, parser.value(delayOption).toInt());
     line.jitterMs = qMax(0, parser.value(jitterOption).toInt());
     const bool fast = parser.isSet(fastOption);
+    const int firstCycle = parser.value(firstOption).toInt();
 
     QTemporaryDir work;
     int successes = 0, failures = 0, falseSuccesses = 0, wrongBytes = 0, hangs = 0;
@@ -177,16 +183,20 @@ int main(int argc, char **argv)
             for (int a = 16; a <= 31; ++a)
                 image[a] = static_cast<std::uint8_t>(random() & 0xFF);
         }
-        const Faults faults = makeFaults(random, lineRandom, 80, interval, line);
+        Faults faults = makeFaults(random, lineRandom, 80, interval, line);
+        if (cycle < firstCycle)
+            continue;
         faultyCycles += faults.faulty ? 1 : 0;
+        // A reported cycle names the whole module: kv8-sim with these options
+        // is that cycle again.
+        faults.options << QStringLiteral("--config-init") << init.join(QLatin1Char(','));
 
         const QString dump = work.filePath(QStringLiteral("config.bin"));
         QFile::remove(dump);
         QProcess sim;
         QString error;
         const QString pty = startKv8Sim(sim, parser.value(simOption),
-                                        QStringList{QStringLiteral("--config-init"), init.join(QLatin1Char(',')),
-                                                    QStringLiteral("--dump-config"), dump} + faults.options,
+                                        QStringList{QStringLiteral("--dump-config"), dump} + faults.options,
                                         5000, &error);
         if (pty.isEmpty()) {
             say(QStringLiteral("kv8-soak: %1").arg(error));
@@ -220,8 +230,16 @@ int main(int argc, char **argv)
         const bool success = view.outcomes.value(0) == TransferOutcome::ConfigWritten
                              || view.outcomes.value(0) == TransferOutcome::ConfigRead;
         int differing = 0;
-        for (int i = 0; i < 16; ++i)
-            differing += memory.size() == 16 && quint8(memory[i]) == image[16 + i] ? 0 : 1;
+        QStringList differences;
+        for (int i = 0; i < 16; ++i) {
+            if (memory.size() == 16 && quint8(memory[i]) == image[16 + i])
+                continue;
+            ++differing;
+            differences << QStringLiteral("%1: module %2, program %3")
+                               .arg(16 + i)
+                               .arg(memory.size() == 16 ? QString::number(quint8(memory[i])) : QStringLiteral("?"))
+                               .arg(image[16 + i]);
+        }
         if (!success) {
             ++failures;
             // The write said the module holds other values than it wrote,
@@ -237,13 +255,14 @@ int main(int argc, char **argv)
             continue;
         ++falseSuccesses;
         wrongBytes += differing;
-        say(QStringLiteral("cycle %1: FALSE SUCCESS (%2), %3 byte(s) differ, options %4")
+        say(QStringLiteral("cycle %1: FALSE SUCCESS (%2), %3 byte(s) differ (%4), options %5")
                 .arg(cycle).arg(write ? QStringLiteral("write") : QStringLiteral("read")).arg(differing)
-                .arg(faults.options.join(QLatin1Char(' '))));
+                .arg(differences.join(QStringLiteral("; ")), faults.options.join(QLatin1Char(' '))));
     }
 
-    say(QStringLiteral("cycles:          %1 writes and %1 reads, %2 with faults, tick %3 ms, seed %4, %5 s")
-            .arg(cycles).arg(faultyCycles).arg(interval).arg(parser.value(seedOption))
+    const int ran = 2 * cycles - qMin(firstCycle, 2 * cycles);
+    say(QStringLiteral("cycles:          %1 writes and %2 reads, %3 with faults, tick %4 ms, seed %5, %6 s")
+            .arg((ran + 1 - firstCycle % 2) / 2).arg((ran + firstCycle % 2) / 2).arg(faultyCycles).arg(interval).arg(parser.value(seedOption))
             .arg(wall.elapsed() / 1000.0, 0, 'f', 1));
     say(QStringLiteral("line:            %1, %2 pacing")
             .arg(line.baseMs < 0 ? QStringLiteral("replies after 1 to 21 ms, drawn per cycle")
