@@ -1,5 +1,6 @@
 #include "ProgramBench.h"
 
+#include "ClampedValue.h"
 #include "CliJson.h"
 #include "CliTexts.h"
 #include "ExitCode.h"
@@ -94,6 +95,7 @@ int ProgramBench::run()
             Shown &shown = m_shown[i];
             shown.step = CliTexts::stepCaption(JobSteps::name(step));
             shown.share = share;
+            shown.secondsLeft = shown.timeLeft.update(shown.clock.elapsed(), share);
             const int percent = int(std::lround(share * 100));
             if (percent != shown.percent) {
                 shown.percent = percent;
@@ -114,9 +116,15 @@ int ProgramBench::run()
                     note = CliTexts::versionLine(m_shown[i].firmware);
                 }
                 break;
-            case JobStep::Config:
+            case JobStep::Config: {
                 note = CliTexts::configurationWritten();
+                const QList<ClampedValue> clamped = result.held && m_input.plan.config
+                                                        ? m_input.plan.config->clampedOver(*result.held)
+                                                        : QList<ClampedValue>();
+                if (!clamped.isEmpty() && !m_request.quiet)
+                    m_screen->say(CliTexts::benchLine(caption(i), CliTexts::clampedWritten(clamped)));
                 break;
+            }
             case JobStep::Verify:
                 note = CliTexts::verified();
                 break;
@@ -207,6 +215,7 @@ void ProgramBench::moduleFound(int index)
     Shown &shown = m_shown[index];
     shown = Shown();
     shown.clock.start();
+    shown.timeLeft.start(0);
     QJsonObject start{{QStringLiteral("event"), QStringLiteral("start")},
                       {QStringLiteral("port"), m_choices.at(index).shownName()},
                       {QStringLiteral("device"), m_choices.at(index).device}};
@@ -379,10 +388,8 @@ void ProgramBench::showPort(int index)
         line += QStringLiteral("  %1 [%2%3] %4 %")
                     .arg(shown.step, QString(filled, QLatin1Char('#')), QString(BarWidth - filled, QLatin1Char('-')))
                     .arg(int(std::lround(shown.share * 100)), 3);
-        if (shown.share > 0) {
-            const double left = shown.clock.elapsed() / 1000.0 * (1 - shown.share) / shown.share;
-            line += QStringLiteral("  ") + Texts::timeLeft(int(std::lround(left)));
-        }
+        if (shown.secondsLeft)
+            line += QStringLiteral("  ") + Texts::timeLeft(int(std::lround(*shown.secondsLeft)));
         break;
     }
     case BenchPort::State::Programmed:

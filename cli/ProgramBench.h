@@ -7,6 +7,7 @@
 #include "JobPlan.h"
 #include "OperationLog.h"
 #include "OperationRecord.h"
+#include "TimeLeft.h"
 
 #include <QEventLoop>
 #include <QJsonObject>
@@ -50,6 +51,8 @@ private:
         double share = 0;
         int percent = -1;
         QElapsedTimer clock;
+        TimeLeft timeLeft;
+        std::optional<double> secondsLeft;
         QString result;
     };
 

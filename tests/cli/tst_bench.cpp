@@ -163,12 +163,14 @@ void TestBench::fourLinesAtOnce()
     QCOMPARE(ends.value(silent).value("error").toObject().value("kind").toString(), QStringLiteral("no_answer"));
     QCOMPARE(ends.value(silent).value("failed_step").toString(), QStringLiteral("config"));
 
-    // One record line per module, each naming its own port.
+    // One record line per module, each naming its own port and the firmware
+    // its own module answered: none for the silent one.
     const QList<QJsonObject> records = files.records();
     QCOMPARE(records.size(), 4);
     for (const QJsonObject &record : records) {
         const bool good = record.value("port").toString() != silent;
         QCOMPARE(record.value("outcome").toString(), good ? QStringLiteral("done") : QStringLiteral("no_answer"));
+        QCOMPARE(record.value("firmware").toString(), good ? QStringLiteral("KV 1.10") : QString());
         QVERIFY(record.value("duration_seconds").toDouble() > 0);
         if (good)
             QCOMPARE(record.value("config_after").toString(), QString::fromLatin1(StartMemory(Written).mid(16, 16).toHex(' ')));
@@ -258,7 +260,8 @@ void TestBench::badInput()
 
 // --watch on a slot with no module yet: the module that appears is
 // programmed once, however long it stays; taken away and replaced, the new
-// one is programmed; --count 2 ends after two.
+// one is programmed and recorded with its own firmware; --count 2 ends after
+// two.
 void TestBench::watchSeries()
 {
     Files files;
@@ -281,7 +284,8 @@ void TestBench::watchSeries()
 
     QVERIFY(first->stop());
     QVERIFY(QFile::remove(slot));
-    auto second = StartSim({});
+    // Another firmware: the record names each module's own.
+    auto second = StartSim({"--version-byte", "0x1B"});
     QVERIFY(second);
     QVERIFY(plugIn(*second));
     QVERIFY(cli.waitForFinished(60000));
@@ -291,6 +295,8 @@ void TestBench::watchSeries()
     QCOMPARE(records.size(), 2);
     QCOMPARE(records[0].value("label").toString(), QStringLiteral("P1 %1").arg(slot));
     QCOMPARE(records[1].value("label").toString(), QStringLiteral("P2 %1").arg(slot));
+    QCOMPARE(records[0].value("firmware").toString(), QStringLiteral("KV 1.10"));
+    QCOMPARE(records[1].value("firmware").toString(), QStringLiteral("KV 1.11"));
     QCOMPARE(second->countReceived(Write(20, 60)), 1);
     QVERIFY(second->stop());
     QCOMPARE(second->configDump().mid(16, 16).toHex(' '), StartMemory(Written).mid(16, 16).toHex(' '));
