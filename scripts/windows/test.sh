@@ -16,7 +16,12 @@ set -euo pipefail
 shopt -s inherit_errexit
 cd "$(dirname "$0")/../.."
 root=$PWD
+# shellcheck source=scripts/took.sh
+source scripts/took.sh
+began=$SECONDS
 scripts/windows/build.sh
+took "Windows build and setup program" "$began"
+began=$SECONDS
 prefix=$(cat build-win64/deps-prefix)
 # The native simulator, from the Linux build's tree.
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Debug >/dev/null
@@ -201,4 +206,5 @@ sleep 2
 check "uninstalled" test ! -e "$installed/navelo-cli.exe"
 
 echo "windows: $passed passed, $failed failed"
+took "Windows tests" "$began"
 [ "$failed" -eq 0 ]
