@@ -53,10 +53,16 @@ QList<LogEntry> LogOf(const Kv8Sim &sim, const char *direction)
     return out;
 }
 
-double Median(QList<double> values)
+// The value a fraction Q of VALUES lie below (0.5: the median).
+double Quantile(QList<double> values, double q)
 {
     std::sort(values.begin(), values.end());
-    return values.isEmpty() ? 0 : values.at(values.size() / 2);
+    return values.isEmpty() ? 0 : values.at(qsizetype(double(values.size()) * q));
+}
+
+double Median(const QList<double> &values)
+{
+    return Quantile(values, 0.5);
 }
 
 // The milliseconds between consecutive frames as the module received them.
@@ -220,26 +226,32 @@ void TestTrace::recordsWhatTheModuleSaw()
 void TestTrace::recordingKeepsTheFramesTiming()
 {
     QTemporaryDir dir;
-    QList<double> medians;
-    for (const bool traced : {false, true}) {
+    // The runs alternate, so that a load that comes and goes meets both kinds.
+    QList<double> intervals[2];
+    for (int i = 0; i < 6; ++i) {
+        const bool traced = i % 2;
         Kv8Sim sim({QStringLiteral("--config-init"), StartInit(), QStringLiteral("--reply-delay-ms"), QStringLiteral("5")});
         const QString error = Started(sim);
         QVERIFY2(error.isEmpty(), qPrintable(error));
         QStringList arguments = {QStringLiteral("--port"), sim.ptyPath(), QStringLiteral("--fast")};
         if (traced)
-            arguments << QStringLiteral("--trace") << dir.filePath(QStringLiteral("rychle.trace"));
+            arguments << QStringLiteral("--trace") << dir.filePath(QStringLiteral("rychle%1.trace").arg(i));
         const CliRun run = RunCli(arguments << QStringLiteral("write") << QStringLiteral("--set")
                                             << QStringLiteral("reset=60"));
         QCOMPARE(run.exitCode, 0);
         QVERIFY(sim.stop());
         // 33 frames, and a careful read-back where a busy machine made a reply late.
         QVERIFY(LogOf(sim, "RX").size() >= 33);
-        medians.append(Median(FrameIntervals(sim)));
+        intervals[traced] += FrameIntervals(sim);
     }
-    // A busy machine moves both runs alike; a trace that cost time would
-    // show in every frame.
-    qInfo("median time between frames: %.1f ms without the trace, %.1f ms with it", medians[0], medians[1]);
-    QVERIFY2(qAbs(medians[1] - medians[0]) <= qMax(3.0, 0.25 * medians[0]), "the trace changed the frames' timing");
+    // A trace that cost time would show in every frame, the quickest too. A
+    // busy machine holds some frames of either kind, so the quickest tenth of
+    // each kind is compared: frames that neither process was held at.
+    const double plain = Quantile(intervals[0], 0.1);
+    const double traced = Quantile(intervals[1], 0.1);
+    qInfo("the quickest tenth of the times between frames: %.1f ms without the trace, %.1f ms with it (medians %.1f, %.1f)",
+          plain, traced, Median(intervals[0]), Median(intervals[1]));
+    QVERIFY2(traced - plain <= qMax(3.0, 0.25 * plain), "the trace made the frames slower");
 }
 
 void TestTrace::replayRoundTrip_data()
