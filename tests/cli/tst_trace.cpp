@@ -217,8 +217,11 @@ void TestTrace::recordsWhatTheModuleSaw()
                  qPrintable(QStringLiteral("reply %1: traced %2 ms, logged %3 ms").arg(i).arg(traced).arg(logged)));
         late.append(traced - logged);
     }
-    std::sort(late.begin(), late.end());
-    QVERIFY2(late.at(late.size() * 8 / 10) <= 20.0, qPrintable(QStringLiteral("replies seen %1 ms late").arg(late.last())));
+    // Stamped as the program reads each reply, not at its next tick (35 ms
+    // later on average at this pace): the median shows that, and a busy
+    // machine holds the program at some replies (seen: a fifth of them over
+    // 50 ms late at a load of 10 on two cores), never at most.
+    QVERIFY2(Median(late) <= 20.0, qPrintable(QStringLiteral("replies seen %1 ms late (median)").arg(Median(late))));
 }
 
 // At fast pace each frame follows its reply at once, so anything the trace
