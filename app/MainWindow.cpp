@@ -9,6 +9,7 @@
 #include "HandlerGuard.h"
 #include "MessageBoxes.h"
 #include "OperationRecord.h"
+#include "OutcomeBox.h"
 #include "PortDialog.h"
 #include "SettingsFile.h"
 #include "SoundLoader.h"
@@ -146,7 +147,9 @@ void MainWindow::createMenu()
     bind(item(file, "Exit1", tr("E&xit")), &MainWindow::exitProgram);
 
     QMenu *transfer = menu(bar, "Transfer1", tr("&Přenos       "));
-    bind(item(transfer, "KomunikaceRS2321", tr("&Nastavení RS232")), &MainWindow::choosePort);
+    // Off while a transfer runs: a port changed under it would stop it unasked.
+    QAction *port = item(transfer, "KomunikaceRS2321", tr("&Nastavení RS232"));
+    bind(port, &MainWindow::choosePort);
     separator(transfer, "N3");
     QAction *read = item(transfer, "Nastdatazmodulu1", tr("Načíst &data z modulu"));
     read->setShortcut(QKeySequence(Qt::Key_F7));
@@ -160,7 +163,7 @@ void MainWindow::createMenu()
     bind(upload, &MainWindow::uploadSound);
     QAction *test = item(transfer, "Testzvuku1", tr("&Test zvuku"));
     bind(test, &MainWindow::testSound);
-    for (QAction *command : {read, write, upload, test})
+    for (QAction *command : {port, read, write, upload, test})
         m_busy->add(command);
     m_fastAction = item(transfer, "Rychlyprenos1", Texts::fastTransfer());
     m_fastAction->setCheckable(true);
@@ -282,7 +285,8 @@ void MainWindow::closeEvent(QCloseEvent *event)
     // A transfer is stopped only when the user agrees; the module then holds
     // what the stop left, and no box of it is shown.
     if (!m_engine.isIdle()) {
-        if (MessageBoxes::showConfirmation(Texts::confirmCloseDuringTransfer(), MessageBoxes::Answer::No)
+        if (MessageBoxes::showConfirmation(Texts::confirmCloseDuringTransfer(m_operation->kind()),
+                                           MessageBoxes::Answer::No)
             != MessageBoxes::Answer::Yes) {
             event->ignore();
             return;
@@ -385,13 +389,16 @@ void MainWindow::writeConfiguration()
 
 void MainWindow::uploadSound()
 {
-    // The question names what goes; with nothing loaded, No is the default.
+    // The question names what goes, a cut and a (nearly) silent sound on
+    // lines of their own; with nothing loaded or a sound no one would hear,
+    // No is the default.
     const QString loadedPath = m_soundLoader->loadedPath();
-    const bool silence = loadedPath.isEmpty();
-    const QString question = silence ? Texts::confirmSilenceUpload()
-                                     : Texts::confirmSoundUpload(loadedPath, m_soundLoader->loaded().uploadedSeconds,
-                                                                 QLocale());
-    if (MessageBoxes::showConfirmation(question, silence ? MessageBoxes::Answer::No : MessageBoxes::Answer::Yes)
+    const bool nothingLoaded = loadedPath.isEmpty();
+    const SoundImportResult &loaded = m_soundLoader->loaded();
+    const QString question = nothingLoaded ? Texts::confirmSilenceUpload()
+                                           : Texts::confirmSoundUpload(loadedPath, loaded, QLocale());
+    const bool risky = nothingLoaded || loaded.nearlySilent();
+    if (MessageBoxes::showConfirmation(question, risky ? MessageBoxes::Answer::No : MessageBoxes::Answer::Yes)
         != MessageBoxes::Answer::Yes)
         return;
     startOperation(
@@ -479,19 +486,18 @@ void MainWindow::configurationReceived()
 void MainWindow::operationEnded(TransferOutcome outcome)
 {
     setBusy(false);
-    m_status->showResult(Texts::outcomeSummary(outcome, m_port.label(), m_port.device()));
-    QString text = Texts::outcomeText(outcome);
-    // A stop, and a write or upload that failed part-way, say what the module now holds.
-    const bool partWay = outcome == TransferOutcome::ConfigWriteFailed
-                         || outcome == TransferOutcome::ConfigWriteMismatch
-                         || outcome == TransferOutcome::SoundEraseFailed || outcome == TransferOutcome::SoundBlockFailed;
-    if (outcome == TransferOutcome::Cancelled || partWay)
-        text += QLatin1Char('\n') + Texts::moduleStateAfter(m_operation->kind());
-    if (m_port.wasLostAtCommand() && isFailure(outcome)) {
-        // Even the version query, silent when unanswered, tells this.
-        const QString lost = Texts::portLost(m_port.label(), m_port.channel().device());
-        text = text.isEmpty() ? lost : text + QLatin1Char('\n') + lost;
-    }
+    QString summary = Texts::outcomeSummary(outcome, m_port.label(), m_port.device());
+    // The controls' ranges brought such times in; the module's own values are said.
+    if (const QList<ClampedValue> clamped = ClampedValue::in(m_config);
+        outcome == TransferOutcome::ConfigRead && !clamped.isEmpty())
+        summary += QStringLiteral(". ") + Texts::clampedStatus(clamped);
+    m_status->showResult(summary);
+    QString portProblem;
+    if (m_port.wasLostAtCommand() || m_port.session().wasLost())
+        portProblem = Texts::portLost(m_port.label(), m_port.channel().device());
+    else if (!m_port.session().isOpen() && outcome != TransferOutcome::VersionUnanswered)
+        portProblem = m_port.statusText();  // an unanswered version query stays silent, as always
+    QString text = OutcomeBox::text(outcome, m_operation->kind(), m_engine.lastFailure(), m_config, portProblem);
     const bool recorded = m_log.endOperation(outcome, m_config, m_port.session().wasLost(), &text);
     m_port.clearLostAtCommand();
     if (text.isEmpty() || m_closing)

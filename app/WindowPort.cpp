@@ -88,7 +88,8 @@ void WindowPort::choose(PortDialog &dialog)
     // A device is stored once it opened, or when the user keeps it anyway
     // (a group membership that needs a new login, an adapter to plug in).
     if (openOrWarn(chosen->number)
-        || MessageBoxes::showConfirmation(Texts::confirmKeepDevice(m_device)) == MessageBoxes::Answer::Yes) {
+        || MessageBoxes::showConfirmation(Texts::confirmKeepDevice(m_device), MessageBoxes::Answer::No)
+               == MessageBoxes::Answer::Yes) {
         SettingsFile().writeChosenDevice(m_device);
         return;
     }

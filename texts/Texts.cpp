@@ -1,5 +1,6 @@
 #include "Texts.h"
 
+#include "ConfigDifference.h"
 #include "ConfigFile.h"
 #include "NumberFormat.h"
 #include "SoundImport.h"
@@ -74,6 +75,42 @@ QString outcomeText(TransferOutcome outcome)
         return T::tr("Přenos přerušen");
     }
     return QString();
+}
+
+QString failureCause(const TransferFailure &failure, const QList<ConfigDifference> &differences)
+{
+    using Cause = TransferFailure::Cause;
+    switch (failure.cause) {
+    case Cause::None:
+        return QString();
+    case Cause::NoReply:
+        return T::tr("Příčina: modul neodpověděl na adresu %1 ani na třetí pokus.").arg(failure.address);
+    case Cause::RepliesSpoiled:
+        return T::tr("Příčina: odpovědi modulu na adresu %1 byly i po třech pokusech poškozené.").arg(failure.address);
+    case Cause::RepliesDisagree:
+        return T::tr("Příčina: dvě čtení adresy %1 daly různé hodnoty.").arg(failure.address);
+    case Cause::ValueNotHeld:
+        break;
+    }
+    QStringList found;
+    for (const ConfigDifference &d : differences) {
+        auto shown = [&](int value) {
+            switch (d.kind) {
+            case ConfigDifference::Time:
+                return T::tr("%1 s").arg(value);
+            case ConfigDifference::Option:
+                return value ? T::tr("ano") : T::tr("ne");
+            case ConfigDifference::Byte:
+                break;
+            }
+            return QString::number(value);
+        };
+        const QString what = d.kind == ConfigDifference::Byte ? T::tr("bajt %1").arg(d.address) : d.key;
+        found << T::tr("%1 zapsáno %2, modul drží %3").arg(what, shown(d.written), shown(d.read));
+    }
+    if (found.isEmpty())
+        found << T::tr("adresa %1 drží %2").arg(failure.address).arg(failure.heldValue);
+    return T::tr("Příčina: kontrola našla v modulu jiné hodnoty: %1.").arg(found.join(QStringLiteral("; ")));
 }
 
 QString portHolder(const PortDiagnosis &diagnosis)
@@ -192,10 +229,15 @@ QString confirmSoundUpload()
     return T::tr("Uložit zvuková data ? ");
 }
 
-QString confirmSoundUpload(const QString &fileName, double uploadedSeconds, const QLocale &locale)
+QString confirmSoundUpload(const QString &fileName, const SoundImportResult &sound, const QLocale &locale)
 {
-    return confirmSoundUpload() + QLatin1Char('\n')
-        + T::tr("soubor: %1\nnahraje se %2 s zvuku").arg(fileName, locale.toString(uploadedSeconds, 'f', 2));
+    QString text = confirmSoundUpload() + QLatin1Char('\n')
+        + T::tr("soubor: %1\nnahraje se %2 s zvuku").arg(fileName, locale.toString(sound.uploadedSeconds, 'f', 2));
+    for (const QString &note : {soundCutNote(sound, locale), soundSilentNote(sound, locale)}) {
+        if (!note.isEmpty())
+            text += QLatin1Char('\n') + note;
+    }
+    return text;
 }
 
 QString confirmSilenceUpload()
@@ -204,9 +246,14 @@ QString confirmSilenceUpload()
         + T::tr("Není načten žádný zvukový soubor: zvuk v modulu bude nahrazen tichem.");
 }
 
-QString confirmCloseDuringTransfer()
+QString confirmCloseDuringTransfer(TransferOperation operation)
 {
-    return T::tr("Přenos s modulem ještě běží. Přerušit ho a ukončit program?");
+    QString text = T::tr("Přenos s modulem ještě běží. Přerušit ho a ukončit program?");
+    if (operation == TransferOperation::SoundUpload)
+        text += QLatin1Char('\n') + T::tr("Zvuk v modulu zůstane neúplný, dokud ho znovu nenahrajete.");
+    else if (operation == TransferOperation::ConfigWrite)
+        text += QLatin1Char('\n') + T::tr("Modul může zůstat s částí nové konfigurace.");
+    return text;
 }
 
 QString cancelButton()

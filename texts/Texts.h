@@ -11,6 +11,9 @@
 #include <QStringList>
 #include <cstdint>
 
+struct ConfigDifference;
+struct SoundImportResult;
+
 class QLocale;
 class SystemReason;
 struct SoundImportResult;
@@ -34,6 +37,10 @@ QString confirmationTitle();    // "Confirm"
 // The box shown when an operation ends (a warning for a failure, see
 // isFailure); empty when none is shown.
 QString outcomeText(TransferOutcome outcome);
+// The line below a failure's first one: why, as the engine found it at the
+// item it stopped at; for a value not held, what the write's check found, by
+// key (differences of what was written and what the module holds).
+QString failureCause(const TransferFailure &failure, const QList<ConfigDifference> &differences);
 
 // The warning when a port cannot be opened: "Chyba otevření  " + portName
 // ("COM3", or the device chosen by path) + two blanks, then the cause and
@@ -55,12 +62,15 @@ QString versionUnknown();                      // "??"
 QString versionCaption(std::uint8_t version);  // "KV " major "." minor: 0x1A gives "KV 1.10"
 
 QString confirmSoundUpload();                  // "Uložit zvuková data ? "
-// The same first line, then the file and the length the upload sends.
-QString confirmSoundUpload(const QString &fileName, double uploadedSeconds, const QLocale &locale);
+// The same first line, then the file and the length the upload sends, and on
+// lines of their own a cut (soundCutNote) and a (nearly) silent sound
+// (soundSilentNote).
+QString confirmSoundUpload(const QString &fileName, const SoundImportResult &sound, const QLocale &locale);
 // The same first line, then that the module's sound will be replaced by silence.
 QString confirmSilenceUpload();
-// Asked when the window is closed while a transfer runs.
-QString confirmCloseDuringTransfer();
+// Asked when the window is closed while a transfer runs, with what the
+// module will be left holding after a write or an upload.
+QString confirmCloseDuringTransfer(TransferOperation operation);
 
 // Stopping a transfer: the button, and what the module holds after an
 // operation that was stopped or failed part-way.

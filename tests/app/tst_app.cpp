@@ -48,12 +48,12 @@ QAction *action(MainWindow &window, const char *name) { return child<QAction>(wi
 PortDialog &portDialog(MainWindow &window) { return *child<PortDialog>(window, "OKcommDlg"); }
 
 // A 1 kHz tone as a 16-bit PCM WAV file, as phones and editors save one.
-QByteArray toneWav(int rate, int channels, double seconds)
+QByteArray toneWav(int rate, int channels, double seconds, double amplitude = 12000)
 {
     const int frames = int(rate * seconds);
     QByteArray data;
     for (int i = 0; i < frames; ++i) {
-        const auto v = static_cast<qint16>(12000 * std::sin(2 * M_PI * 1000.0 * i / rate));
+        const auto v = static_cast<qint16>(amplitude * std::sin(2 * M_PI * 1000.0 * i / rate));
         for (int c = 0; c < channels; ++c) {
             data.append(char(v & 0xFF));
             data.append(char((v >> 8) & 0xFF));
@@ -117,6 +117,8 @@ private slots:
     void writeCopiesControlsEvenWhenBusy();
     void soundUploadNeedsYes_data();
     void soundUploadNeedsYes();
+    void uploadQuestion_data();
+    void uploadQuestion();
     void ticksRunUnderEngineBoxes();
 
 private:
@@ -793,10 +795,12 @@ void TestApp::writeCopiesControlsEvenWhenBusy()
     action(form, "Nastdatazmodulu1")->trigger();
     QCOMPARE(engine.status().operation.kind, TransferEngine::Operation::ConfigRead);
 
-    for (const char *name : {"Nastdatazmodulu1", "Uloitdatadomodulu1", "Uloitzvukovzznam1", "Testzvuku1"})
+    // A port changed under the transfer would stop it unasked.
+    for (const char *name :
+         {"KomunikaceRS2321", "Nastdatazmodulu1", "Uloitdatadomodulu1", "Uloitzvukovzznam1", "Testzvuku1"})
         QVERIFY2(!action(form, name)->isEnabled(), name);
     QVERIFY(!child<QPushButton>(form, "BTtest1")->isEnabled());
-    for (const char *name : {"Nast1", "KomunikaceRS2321", "Oprogramu1", "Exit1"})
+    for (const char *name : {"Nast1", "Oprogramu1", "Exit1"})
         QVERIFY2(action(form, name)->isEnabled(), name);
     QVERIFY(!child<QPushButton>(form, "BTcancel1")->isHidden());
 
@@ -814,7 +818,9 @@ void TestApp::writeCopiesControlsEvenWhenBusy()
     }});
     timer->start();
     QTRY_VERIFY_WITH_TIMEOUT(engine.isIdle() && answerer.boxes.size() == 1, 5000);
-    QCOMPARE(answerer.boxes[0].text, QStringLiteral("Chyba čtení dat !"));
+    // The module tool's text first, then why: no port is open.
+    QCOMPARE(answerer.boxes[0].text, QStringLiteral("Chyba čtení dat !\n") + form.findChild<QLabel *>("LBport")->text());
+    QVERIFY(answerer.boxes[0].text.contains(QStringLiteral("Žádný port není otevřen")));
     QVERIFY(backUnderBox);
     timer->stop();
     action(form, "Uloitdatadomodulu1")->trigger();
@@ -860,6 +866,74 @@ void TestApp::soundUploadNeedsYes()
         QCOMPARE(status.item.phase, TransferEngine::Phase::Send);
         QCOMPARE(status.item.address, 0x1000);
     }
+}
+
+// The question says what goes: a cut and a sound no one would hear on lines
+// of their own, and for the latter Enter answers No.
+void TestApp::uploadQuestion_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("notes");   // the lines below "nahraje se … s zvuku"
+    QTest::addColumn<bool>("enterStarts");
+
+    QTest::newRow("half a second") << toneWav(44100, 1, 0.5) << QString() << true;
+    QTest::newRow("two seconds, cut")
+        << toneWav(44100, 1, 2.0)
+        << QStringLiteral("\nSoubor má 2.00 s zvuku, paměť modulu pojme 1.28 s: nahraje se prvních 1.28 s, "
+                          "zbylých 0.72 s se vynechá.")
+        << true;
+    QTest::newRow("all zero") << toneWav(44100, 1, 0.5, 0)
+                              << QStringLiteral("\nZvuk je úplné ticho: modul by na přejezdu nehrál nic.") << false;
+    QTest::newRow("two seconds of silence: cut and silent")
+        << toneWav(22050, 1, 2.0, 0)
+        << QStringLiteral("\nSoubor má 2.00 s zvuku, paměť modulu pojme 1.28 s: nahraje se prvních 1.28 s, "
+                          "zbylých 0.72 s se vynechá.\nZvuk je úplné ticho: modul by na přejezdu nehrál nic.")
+        << false;
+    // 512 of 16-bit's 32768 steps: 2 of 8-bit's 128, 3 with the dither: -33 dB.
+    QTest::newRow("nearly silent") << toneWav(44100, 1, 0.5, 512)
+                                   << QStringLiteral("\nZvuk je téměř tichý: jeho nejhlasitější místo je 33 dB pod plným "
+                                                     "rozsahem (hranice je 30 dB); modul by na přejezdu nebyl slyšet.")
+                                   << false;
+}
+
+void TestApp::uploadQuestion()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QString, notes);
+    QFETCH(bool, enterStarts);
+
+    SettingsDir settings;
+    auto window = start({PressEnter});
+    MainWindow &form = *window;
+    QLocale::setDefault(QLocale::c());
+    QTemporaryDir files;
+    const QString path = files.filePath(QStringLiteral("zvuk.wav"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(content);
+    file.close();
+    {
+        ModalWatcher chooser({[&](QWidget *w) {
+            auto *dialog = qobject_cast<QFileDialog *>(w);
+            QVERIFY(dialog);
+            dialog->setDirectory(files.path());
+            auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+            QVERIFY(name);
+            name->setText(QStringLiteral("zvuk.wav"));
+            static_cast<QDialog *>(dialog)->accept();
+        }});
+        action(form, "Nast1")->trigger();
+        QCOMPARE(chooser.boxes.size(), 0);
+    }
+    ModalWatcher answerer({PressEnter});
+    action(form, "Uloitzvukovzznam1")->trigger();
+    QCOMPARE(answerer.boxes.size(), 1);
+    QVERIFY2(answerer.boxes[0].text.startsWith(QStringLiteral("Uložit zvuková data ? \nsoubor: %1\nnahraje se ")
+                                                   .arg(QDir::toNativeSeparators(path))),
+             qPrintable(answerer.boxes[0].text));
+    QVERIFY2(answerer.boxes[0].text.endsWith(QStringLiteral(" s zvuku") + notes), qPrintable(answerer.boxes[0].text));
+    QCOMPARE(form.engine().status().operation.kind,
+             enterStarts ? TransferEngine::Operation::SoundUpload : TransferEngine::Operation::None);
 }
 
 void TestApp::ticksRunUnderEngineBoxes()

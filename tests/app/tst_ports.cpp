@@ -534,6 +534,10 @@ void TestPorts::typedPath_data()
     QTest::newRow("missing device, not kept")
         << "{tmp}/ttyUSB9" << noWarning << notPresent(QStringLiteral("{tmp}/ttyUSB9"), QStringLiteral("{tmp}/ttyUSB9"))
         << click(QMessageBox::No) << "-" << 1;
+    // A device that did not open is not kept by a tired Enter.
+    QTest::newRow("missing device, Enter")
+        << "{tmp}/ttyUSB9" << noWarning << notPresent(QStringLiteral("{tmp}/ttyUSB9"), QStringLiteral("{tmp}/ttyUSB9"))
+        << PressEnter << "-" << 1;
 }
 
 void TestPorts::typedPath()

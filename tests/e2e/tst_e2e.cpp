@@ -223,7 +223,8 @@ void TestE2e::neverDoneWithWrongValues()
     child<QAction>(form, command == 1 ? "Nastdatazmodulu1" : "Uloitdatadomodulu1")->trigger();
     QVERIFY(WaitFor([&] { return rig.boxesAnswered(1); }, 90000));
     const bool success = rig.watcher.boxes[0].icon == QMessageBox::Information;
-    QCOMPARE(rig.watcher.boxes[0].text, success || warning.isEmpty() ? box : warning);
+    // A failure's first line; its cause below depends on when the late replies came.
+    QCOMPARE(rig.watcher.boxes[0].text.section(QLatin1Char('\n'), 0, 0), success || warning.isEmpty() ? box : warning);
     QVERIFY(WaitFor([&] { return probe.ticks >= 6; }, 2000));
     QVERIFY(rig.sim.stop());
     const QByteArray memory = rig.sim.configDump();
@@ -324,9 +325,13 @@ void TestE2e::thirdLostReplyFails_data()
     QTest::addColumn<QString>("warning");
     QTest::addColumn<QByteArray>("lastFrame");
     // Frame 3 and its two repeats are the three tries of address 18.
-    QTest::newRow("read") << false << QStringLiteral("Chyba čtení dat !") << Read(18);
-    QTest::newRow("write") << true << QStringLiteral("Chyba zapisu dat !\nModul může držet část nové konfigurace; "
-                                                     "načtěte ji z modulu, abyste viděli, co drží.")
+    // The module tool's text, then why, then what the module may hold.
+    const QString cause = QStringLiteral("\nPříčina: modul neodpověděl na adresu 18 ani na třetí pokus.");
+    QTest::newRow("read") << false << QStringLiteral("Chyba čtení dat !") + cause << Read(18);
+    QTest::newRow("write") << true
+                           << QStringLiteral("Chyba zapisu dat !") + cause
+                                  + QStringLiteral("\nModul může držet část nové konfigurace; "
+                                                   "načtěte ji z modulu, abyste viděli, co drží.")
                            << Write(18, 6);
 }
 
@@ -389,10 +394,12 @@ void TestE2e::unplugDuringWrite()
     rig.watcher.expectAction(Answers::click(QMessageBox::Ok));
     child<QAction>(form, "Uloitdatadomodulu1")->trigger();
     QVERIFY(WaitFor([&] { return rig.boxesAnswered(1); }, 20000));
-    // The module's own text first, then what the module may now hold.
+    // The module's own text first, then why: the adapter went; then what the module may now hold.
     checkBox(rig.watcher.boxes[0], QStringLiteral("Warning"),
-             QStringLiteral("Chyba zapisu dat !\nModul může držet část nové konfigurace; načtěte ji z modulu, "
-                            "abyste viděli, co drží."),
+             QStringLiteral("Chyba zapisu dat !\nPřevodník sériové linky byl odpojen (COM1, %1). Připojte ho a zvolte "
+                            "port znovu v nabídce Přenos → Nastavení RS232.\nModul může držet část nové konfigurace; "
+                            "načtěte ji z modulu, abyste viděli, co drží.")
+                 .arg(rig.sim.ptyPath()),
              QMessageBox::Warning);
     QVERIFY(rig.engine().isIdle());
     QVERIFY(child<QProgressBar>(form, "PBar1")->isHidden());

@@ -185,7 +185,8 @@ void TestE2eStop::closeDuringUpload()
     QCOMPARE(rig.watcher.boxes.size(), 2);
     QCOMPARE(rig.watcher.boxes[1].title, QStringLiteral("Confirm"));
     QCOMPARE(rig.watcher.boxes[1].text,
-             QStringLiteral("Přenos s modulem ještě běží. Přerušit ho a ukončit program?"));
+             QStringLiteral("Přenos s modulem ještě běží. Přerušit ho a ukončit program?\n"
+                            "Zvuk v modulu zůstane neúplný, dokud ho znovu nenahrajete."));
     QVERIFY(noIsDefault);
     QCOMPARE(form.isVisible(), !closes);
     QTest::qWait(500);
@@ -331,8 +332,14 @@ void TestE2eStop::statusLine_data()
     QTest::newRow("read failed") << QStringList{QStringLiteral("--drop"), QStringLiteral("1,2,3")}
                                  << QStringLiteral("Nastdatazmodulu1") << QString()
                                  << QStringLiteral("Chyba čtení konfigurace");
-    QTest::newRow("read") << QStringList() << QStringLiteral("Nastdatazmodulu1") << QString()
-                          << QStringLiteral("Konfigurace načtena");
+    // The simulated module holds 0 s in every time: the window shows the
+    // nearest bounds and says so.
+    QTest::newRow("read, times outside their ranges")
+        << QStringList() << QStringLiteral("Nastdatazmodulu1") << QString()
+        << QStringLiteral("Konfigurace načtena. Modul drží hodnoty mimo rozsah, okno ukazuje nejbližší meze: "
+                          "čas předzvánění 0 s → 3 s, čas poklesu závor 0 s → 1 s, čas resetu signalizace 0 s → 10 s");
+    QTest::newRow("read") << QStringList{QStringLiteral("--config-init"), QStringLiteral("18=12,19=7,20=150")}
+                          << QStringLiteral("Nastdatazmodulu1") << QString() << QStringLiteral("Konfigurace načtena");
 }
 
 void TestE2eStop::statusLine()

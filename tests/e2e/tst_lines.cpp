@@ -193,7 +193,7 @@ void TestLines::window()
     child<QAction>(form, "Nastdatazmodulu1")->trigger();
     QVERIFY(WaitFor([&] { return watcher.boxes.size() >= 1 && !QApplication::activeModalWidget(); }, 30000));
     const qint64 readMs = clock.restart();
-    if (watcher.boxes[0].text == QStringLiteral("Chyba čtení dat !")) {
+    if (watcher.boxes[0].text.startsWith(QStringLiteral("Chyba čtení dat !"))) {
         QVERIFY2(HeldPastTheWait(trace, QStringLiteral("read")), "the read failed with the replies in time");
         qInfo("the read failed: this machine held a reply past the try's wait");
         QVERIFY(sim.stop());
@@ -213,7 +213,7 @@ void TestLines::window()
     child<QAction>(form, "Uloitdatadomodulu1")->trigger();
     QVERIFY(WaitFor([&] { return watcher.boxes.size() >= 2 && !QApplication::activeModalWidget(); }, 30000));
     const qint64 writeMs = clock.elapsed();
-    if (watcher.boxes[1].text == QStringLiteral("Chyba zapisu dat !")) {
+    if (watcher.boxes[1].text.startsWith(QStringLiteral("Chyba zapisu dat !"))) {
         QVERIFY2(HeldPastTheWait(trace, QStringLiteral("write")), "the write failed with the replies in time");
         qInfo("the write failed: this machine held a reply past the try's wait");
         QVERIFY(sim.stop());
@@ -313,7 +313,7 @@ void TestLines::repliesAfterTheWait()
     watcher.expectAction(Answers::click(QMessageBox::Ok));
     child<QAction>(form, "Nastdatazmodulu1")->trigger();
     QVERIFY(WaitFor([&] { return watcher.boxes.size() >= 1 && !QApplication::activeModalWidget(); }, 120000));
-    if (watcher.boxes[0].text == QStringLiteral("Chyba čtení dat !"))
+    if (watcher.boxes[0].text.startsWith(QStringLiteral("Chyba čtení dat !")))
         return;
     QCOMPARE(watcher.boxes[0].text, QStringLiteral("Data načteny "));
     const QByteArray memory = StartMemory();

@@ -1,3 +1,4 @@
+#include "ConfigDifference.h"
 #include "NumberFormat.h"
 #include "SystemReason.h"
 #include "Texts.h"
@@ -16,6 +17,8 @@ private slots:
     void versionCaption();
     void outcomes_data();
     void outcomes();
+    void failureCauses_data();
+    void failureCauses();
     void generalNumbers_data();
     void generalNumbers();
     void systemReasons_data();
@@ -65,6 +68,45 @@ void TestTexts::outcomes()
     QFETCH(bool, warning);
     QCOMPARE(Texts::outcomeText(outcome), text);
     QCOMPARE(isFailure(outcome), warning);
+}
+
+void TestTexts::failureCauses_data()
+{
+    QTest::addColumn<TransferFailure>("failure");
+    QTest::addColumn<QList<ConfigDifference>>("found");
+    QTest::addColumn<QString>("text");
+
+    using C = TransferFailure::Cause;
+    const QList<ConfigDifference> none;
+    QTest::newRow("none") << TransferFailure{C::None, -1, -1} << none << QString();
+    QTest::newRow("no reply") << TransferFailure{C::NoReply, 18, -1} << none
+                              << QStringLiteral("Příčina: modul neodpověděl na adresu 18 ani na třetí pokus.");
+    QTest::newRow("spoiled") << TransferFailure{C::RepliesSpoiled, 4096, -1} << none
+                             << QStringLiteral("Příčina: odpovědi modulu na adresu 4096 byly i po třech pokusech "
+                                               "poškozené.");
+    QTest::newRow("disagree") << TransferFailure{C::RepliesDisagree, 20, -1} << none
+                              << QStringLiteral("Příčina: dvě čtení adresy 20 daly různé hodnoty.");
+    QTest::newRow("a time not held, by key")
+        << TransferFailure{C::ValueNotHeld, 20, 10}
+        << QList<ConfigDifference>{{ConfigDifference::Time, QStringLiteral("reset"), 20, 150, 10}}
+        << QStringLiteral("Příčina: kontrola našla v modulu jiné hodnoty: reset zapsáno 150 s, modul drží 10 s.");
+    QTest::newRow("an option and a raw byte")
+        << TransferFailure{C::ValueNotHeld, 16, 0xFB}
+        << QList<ConfigDifference>{{ConfigDifference::Option, QStringLiteral("mechanicke_zavory"), 16, 1, 0},
+                                   {ConfigDifference::Byte, QString(), 16, 0xFD, 0xF9}}
+        << QStringLiteral("Příčina: kontrola našla v modulu jiné hodnoty: mechanicke_zavory zapsáno ano, modul drží "
+                          "ne; bajt 16 zapsáno 253, modul drží 249.");
+    QTest::newRow("not held, nothing a key shows")
+        << TransferFailure{C::ValueNotHeld, 31, 7} << none
+        << QStringLiteral("Příčina: kontrola našla v modulu jiné hodnoty: adresa 31 drží 7.");
+}
+
+void TestTexts::failureCauses()
+{
+    QFETCH(TransferFailure, failure);
+    QFETCH(QList<ConfigDifference>, found);
+    QFETCH(QString, text);
+    QCOMPARE(Texts::failureCause(failure, found), text);
 }
 
 // The sound's length caption cuts this form to four characters; the rows

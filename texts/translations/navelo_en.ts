@@ -989,6 +989,54 @@ nahraje se %2 s zvuku</source>
         <translation>A transfer with the module is still running. Stop it and quit the program?</translation>
     </message>
     <message>
+        <source>Zvuk v modulu zůstane neúplný, dokud ho znovu nenahrajete.</source>
+        <translation>The module&apos;s sound stays incomplete until you upload it again.</translation>
+    </message>
+    <message>
+        <source>Modul může zůstat s částí nové konfigurace.</source>
+        <translation>The module may be left with part of the new configuration.</translation>
+    </message>
+    <message>
+        <source>Příčina: modul neodpověděl na adresu %1 ani na třetí pokus.</source>
+        <translation>Cause: the module did not answer at address %1, not even on the third try.</translation>
+    </message>
+    <message>
+        <source>Příčina: odpovědi modulu na adresu %1 byly i po třech pokusech poškozené.</source>
+        <translation>Cause: the module&apos;s replies at address %1 were spoiled on all three tries.</translation>
+    </message>
+    <message>
+        <source>Příčina: dvě čtení adresy %1 daly různé hodnoty.</source>
+        <translation>Cause: two reads of address %1 gave different values.</translation>
+    </message>
+    <message>
+        <source>%1 s</source>
+        <translation>%1 s</translation>
+    </message>
+    <message>
+        <source>ano</source>
+        <translation>yes</translation>
+    </message>
+    <message>
+        <source>ne</source>
+        <translation>no</translation>
+    </message>
+    <message>
+        <source>bajt %1</source>
+        <translation>byte %1</translation>
+    </message>
+    <message>
+        <source>%1 zapsáno %2, modul drží %3</source>
+        <translation>%1 written %2, the module holds %3</translation>
+    </message>
+    <message>
+        <source>adresa %1 drží %2</source>
+        <translation>address %1 holds %2</translation>
+    </message>
+    <message>
+        <source>Příčina: kontrola našla v modulu jiné hodnoty: %1.</source>
+        <translation>Cause: the check found other values in the module: %1.</translation>
+    </message>
+    <message>
         <source>Přerušit</source>
         <translation>Stop</translation>
     </message>
