@@ -3,6 +3,7 @@
 #include "ConfigFile.h"
 #include "Kv8SimLauncher.h"
 #include "ModuleLine.h"
+#include "OperationRecord.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -34,6 +35,7 @@ struct Line
 struct Outcome
 {
     bool ok = true;
+    QStringList faults;     // each line that does not hold what was sent, and why
     QList<double> seconds;
     QList<int> ticks;
     QList<double> latenessMs;
@@ -41,6 +43,21 @@ struct Outcome
 };
 
 QString fixed(double v, int decimals) { return QString::number(v, 'f', decimals); }
+
+QString endName(JobResult::End end)
+{
+    switch (end) {
+    case JobResult::End::Done:
+        return QStringLiteral("done");
+    case JobResult::End::Failed:
+        return QStringLiteral("failed");
+    case JobResult::End::Mismatch:
+        return QStringLiteral("as a mismatch");
+    case JobResult::End::Stopped:
+        return QStringLiteral("stopped");
+    }
+    return QString();
+}
 
 // The event loop's lateness, looked at every few milliseconds.
 class StallMeter
@@ -154,6 +171,17 @@ int ParallelLines::run()
                     holds = quint8(memory[a]) == (*result.written)[a];
             }
             outcome.ok = outcome.ok && holds;
+            // A job that failed is a slow or faulty line; one that passed
+            // while the module holds other bytes is a false success.
+            if (!result.passed()) {
+                outcome.faults << QStringLiteral("line %1: the job ended %2 (%3, byte %4)")
+                                      .arg(i)
+                                      .arg(endName(result.end))
+                                      .arg(OperationRecord::outcomeName(result.failure))
+                                      .arg(result.cause.address);
+            } else if (!holds) {
+                outcome.faults << QStringLiteral("line %1: FALSE SUCCESS, the module does not hold what was sent").arg(i);
+            }
         }
         return outcome;
     };
@@ -180,6 +208,10 @@ int ParallelLines::run()
                           .arg(fixed(*std::max_element(many.latenessMs.begin(), many.latenessMs.end()), 1),
                                fixed(many.stallMs, 1), fixed(one.stallMs, 1),
                                one.ok && many.ok ? QString() : QStringLiteral("; A MODULE DOES NOT HOLD WHAT WAS SENT")));
+        for (const QString &fault : one.faults)
+            m_options.say(QStringLiteral("  one line alone, ") + fault);
+        for (const QString &fault : many.faults)
+            m_options.say(QStringLiteral("  ") + fault);
     };
     const Outcome oneUpload = measure(1, Kind::FastUpload);
     const Outcome manyUploads = measure(m_options.lines, Kind::FastUpload);
