@@ -1,6 +1,7 @@
 #include "ClientArea.h"
 
 #include "ConfigPanel.h"
+#include "JobTexts.h"
 #include "Texts.h"
 #include "WidgetPlacing.h"
 
@@ -8,6 +9,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 using namespace WidgetPlacing;
 
@@ -51,8 +54,13 @@ ClientArea::ClientArea(QWidget *parent) : QWidget(parent)
     m_cancelButton = place(new QPushButton(Texts::cancelButton(), this), "BTcancel1", 190, 114 + below, 75, 25);
     m_cancelButton->hide();
 
+    // As wide as its caption needs in the font in use.
+    m_programButton = place(new QPushButton(JobTexts::programButton(), this), "BTprogram1", 16, 146 + below, 150, 25);
+    m_programButton->resize(std::max(m_programButton->width(), m_programButton->sizeHint().width()), 25);
+
     setTabOrder(m_panel->lastInTabOrder(), m_versionButton);
     setTabOrder(m_versionButton, m_cancelButton);
+    setTabOrder(m_cancelButton, m_programButton);
     m_versionButton->setFocus();
 }
 

@@ -10,8 +10,9 @@ class QPushButton;
 // The main window's client area as designed: the configuration panel over
 // all of it, and the window's own controls at their places: the length of
 // the loaded sound, "Test comm." and the module's version, the bar with
-// "přenos dat", the share done and the time left, and "Přerušit". Controls
-// below the panel's rows move down when it has more of them.
+// "přenos dat", the share done and the time left, and "Přerušit"; below
+// "Test comm." the button of a whole module's job. Controls below the
+// panel's rows move down when it has more of them.
 class ClientArea : public QWidget
 {
     Q_OBJECT
@@ -21,6 +22,7 @@ public:
     ConfigPanel *panel() const { return m_panel; }
     QPushButton *versionButton() const { return m_versionButton; }
     QPushButton *cancelButton() const { return m_cancelButton; }
+    QPushButton *programButton() const { return m_programButton; }
 
     void setVersionCaption(const QString &text);
     void setLengthCaption(const QString &text, const QString &toolTip);
@@ -47,4 +49,5 @@ private:
     QProgressBar *m_progressBar;
     QLabel *m_progressLabel;
     QPushButton *m_cancelButton;
+    QPushButton *m_programButton;
 };

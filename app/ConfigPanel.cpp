@@ -48,6 +48,10 @@ ConfigPanel::ConfigPanel(QWidget *parent) : QWidget(parent)
                                      OptionTop + RowPitch * row, f.captionWidth, 17);
         box->setAccessibleDescription(Texts::configFieldDescription(f.id));
         m_options[f.id] = box;
+        connect(box, &QCheckBox::toggled, this, [this] {
+            if (!m_setting)
+                emit edited();
+        });
     };
     if (!options.isEmpty())
         addOption(options.front(), 0);
@@ -60,6 +64,10 @@ ConfigPanel::ConfigPanel(QWidget *parent) : QWidget(parent)
         labels[row]->setBuddy(edit);
         m_times[f.id] = edit;
         showRange(edit, f);
+        connect(edit, &SpinEdit::valueChanged, this, [this] {
+            if (!m_setting)
+                emit edited();
+        });
     }
     for (qsizetype row = 1; row < options.size(); ++row)
         addOption(options[row], int(row));
@@ -114,8 +122,16 @@ int ConfigPanel::value(ConfigField::Id id) const
 
 void ConfigPanel::setValue(ConfigField::Id id, int value)
 {
+    m_setting = true;
     if (QCheckBox *box = m_options[id])
         box->setChecked(value != 0);
     else
         m_times[id]->setValue(value);
+    m_setting = false;
+}
+
+void ConfigPanel::setLocked(bool locked)
+{
+    for (QWidget *control : std::as_const(m_tabOrder))
+        control->setEnabled(!locked);
 }

@@ -28,10 +28,14 @@ public:
 
     int value(ConfigField::Id id) const override;
     void setValue(ConfigField::Id id, int value) override;
+    // A job's template is shown: its values cannot be changed by accident.
+    void setLocked(bool locked);
 
 signals:
     // A typed time beyond its field's range now reads as `note` says.
     void valueClamped(const QString &note);
+    // The user changed a value (a value set through setValue is no change).
+    void edited();
 
 private:
     void showRange(SpinEdit *edit, const ConfigField &field);
@@ -41,4 +45,5 @@ private:
     std::array<QCheckBox *, ConfigField::Count> m_options{};
     QList<QWidget *> m_tabOrder;
     int m_rows = 0;
+    bool m_setting = false;
 };

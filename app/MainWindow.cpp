@@ -7,6 +7,9 @@
 #include "ConfigPanel.h"
 #include "EngineDriver.h"
 #include "HandlerGuard.h"
+#include "JobReport.h"
+#include "JobResult.h"
+#include "JobTexts.h"
 #include "MessageBoxes.h"
 #include "OperationRecord.h"
 #include "OutcomeBox.h"
@@ -16,6 +19,7 @@
 #include "SoundPreview.h"
 #include "StatusLine.h"
 #include "Texts.h"
+#include "WindowJob.h"
 #include "WindowTrace.h"
 
 #include <QAction>
@@ -82,6 +86,13 @@ MainWindow::MainWindow(QWidget *parent, std::shared_ptr<const PortProvider> port
     connect(m_escape, &QShortcut::activated, this, [this] { runGuarded([this] { cancelTransfer(); }); });
     connect(m_client->panel(), &ConfigPanel::valueClamped, this,
             [this](const QString &note) { m_status->setResult(note); });
+    connect(m_client->panel(), &ConfigPanel::edited, this, [this] {
+        m_origin.setEdited();
+        showSource();
+    });
+    QPushButton *programButton = m_client->programButton();
+    m_busy->add(programButton);
+    connect(programButton, &QPushButton::clicked, this, [this] { runGuarded([this] { programModule(); }); });
 
     createMenu();
 
@@ -111,8 +122,12 @@ MainWindow::MainWindow(QWidget *parent, std::shared_ptr<const PortProvider> port
     m_driver->setStepRunner([](const std::function<void()> &step) { runGuarded(step); });
     connect(m_driver, &EngineDriver::tickStarting, m_client, &ClientArea::followBar);
     m_operation = std::make_unique<WindowOperation>(m_port, m_log, *m_driver);
+    m_job = std::make_unique<WindowJob>(
+        WindowJob::Parts{m_port, m_log, m_view, *m_driver, m_config, m_uploadSound, m_client, m_status});
+    connect(m_job.get(), &WindowJob::started, this, [this] { setBusy(true); });
+    connect(m_job.get(), &WindowJob::finished, this, &MainWindow::jobFinished);
     connectView();
-    connect(&m_port, &WindowPort::changed, this, &MainWindow::showPortStatus);
+    connect(&m_port, &WindowPort::changed, this, &MainWindow::portChanged);
 
     runGuarded([this] { startUp(); });
 
@@ -124,6 +139,7 @@ MainWindow::MainWindow(QWidget *parent, std::shared_ptr<const PortProvider> port
 MainWindow::~MainWindow()
 {
     m_driver->timer()->stop();
+    m_job.reset();
     m_trace.reset();
 }
 
@@ -138,10 +154,12 @@ void MainWindow::createMenu()
     QAction *load = item(file, "Nast1", tr("Načíst &zvuková data"));
     load->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
     bind(load, &MainWindow::loadSound);
+    m_templateLocked << load;
     bind(item(file, "Uloitkonfiguracidosouboru1", tr("&Uložit konfiguraci do souboru")),
          &MainWindow::saveConfigurationFile);
-    bind(item(file, "Nastkonfiguracizesouboru1", tr("Načíst &konfiguraci ze souboru")),
-         &MainWindow::loadConfigurationFile);
+    QAction *loadConfiguration = item(file, "Nastkonfiguracizesouboru1", tr("Načíst &konfiguraci ze souboru"));
+    bind(loadConfiguration, &MainWindow::loadConfigurationFile);
+    m_templateLocked << loadConfiguration;
     bind(item(file, "Prehratzvuk1", Texts::playSound()), &MainWindow::playSound);
     separator(file, "N2");
     bind(item(file, "Exit1", tr("E&xit")), &MainWindow::exitProgram);
@@ -174,6 +192,24 @@ void MainWindow::createMenu()
     m_traceAction = item(transfer, "Zaznamkomunikace1", Texts::lineTrace());
     m_traceAction->setCheckable(true);
     bind(m_traceAction, &MainWindow::chooseTrace);
+    m_logAction = item(transfer, "Zaznamoperaci1", JobTexts::operationLog());
+    m_logAction->setCheckable(true);
+    bind(m_logAction, &MainWindow::chooseLog);
+
+    // A whole module in one step, and the job it writes.
+    separator(transfer, "N5");
+    QAction *program = item(transfer, "Naprogramovatmodul1", JobTexts::programModule());
+    program->setShortcut(QKeySequence(Qt::Key_F10));
+    bind(program, &MainWindow::programModule);
+    m_soundTestAction = item(transfer, "Testzvukupoprogramovani1", JobTexts::soundTestAfterProgram());
+    m_soundTestAction->setCheckable(true);
+    m_templateAction = item(transfer, "Pouzitjakosablonu1", JobTexts::useAsTemplate());
+    bind(m_templateAction, &MainWindow::useAsTemplate);
+    m_clearTemplateAction = item(transfer, "Zrusitsablonu1", JobTexts::clearTemplate());
+    m_clearTemplateAction->setEnabled(false);
+    bind(m_clearTemplateAction, &MainWindow::clearTemplate);
+    for (QAction *command : {program, m_templateAction})
+        m_busy->add(command);
 
     QMenu *info = menu(bar, "Info1", tr("&Info    "));
     bind(item(info, "Oprogramu1", tr("&O programu")), &MainWindow::showAbout);
@@ -230,18 +266,62 @@ void MainWindow::startUp()
     }
     m_engine.setFastMode(m_fastAction->isChecked());
     m_log.open(SettingsFile().logFilePath());
+    m_logAction->setChecked(m_log.record().isOn());
     m_config.setStartupContents();
     m_sound.fillSilence();
     configToControls(m_config, *m_client->panel());
+    showSource();
     m_port.openAtStart();
     // Begun once the port is open, so that the header names its device.
     if (const QString trace = SettingsFile().traceFilePath(); !trace.isEmpty())
         m_trace->start(trace);
 }
 
-void MainWindow::showPortStatus()
+// Another port, or the same one closed or opened anew: what the window knew
+// of the module there, its version and the last result, no longer holds.
+void MainWindow::portChanged()
 {
     m_status->setPort(m_port.statusText());
+    m_status->setFirmware(QString());
+    m_status->setResult(QString());
+    m_status->setModuleValues(QString());
+    m_client->setVersionCaption(Texts::versionUnknown());
+    m_log.record().setFirmware(QString());
+    m_log.record().setModuleConfiguration(QByteArray());
+}
+
+void MainWindow::showSource()
+{
+    m_status->setSource(m_template ? JobTexts::templateStatus(m_template->origin)
+                                   : JobTexts::valuesStatus(m_origin.text()));
+}
+
+bool MainWindow::startupValuesAgreed()
+{
+    if (m_template || m_origin.kind() != ValuesOrigin::Kind::Startup)
+        return true;
+    return MessageBoxes::showConfirmation(JobTexts::confirmStartupValues(), MessageBoxes::Answer::No)
+           == MessageBoxes::Answer::Yes;
+}
+
+JobTemplate MainWindow::shownJob() const
+{
+    JobTemplate job;
+    ConfigImage shown;
+    controlsToConfig(*m_client->panel(), shown);
+    job.values = ConfigFile::Values::fromImage(shown);
+    job.origin = m_origin.text();
+    if (!m_soundLoader->loadedPath().isEmpty()) {
+        job.sound = m_sound;
+        job.soundPath = m_soundLoader->loadedPath();
+        job.soundImport = m_soundLoader->loaded();
+    }
+    return job;
+}
+
+bool MainWindow::isBusy() const
+{
+    return !m_engine.isIdle() || m_job->isRunning();
 }
 
 void MainWindow::showSoundName()
@@ -269,6 +349,10 @@ void MainWindow::setBusy(bool busy)
 
 void MainWindow::cancelTransfer()
 {
+    if (m_job->isRunning()) {
+        m_job->stop();
+        return;
+    }
     if (m_engine.isIdle())
         return;
     m_driver->cancel();
@@ -284,7 +368,7 @@ void MainWindow::closeEvent(QCloseEvent *event)
 {
     // A transfer is stopped only when the user agrees; the module then holds
     // what the stop left, and no box of it is shown.
-    if (!m_engine.isIdle()) {
+    if (isBusy()) {
         if (MessageBoxes::showConfirmation(Texts::confirmCloseDuringTransfer(m_operation->kind()),
                                            MessageBoxes::Answer::No)
             != MessageBoxes::Answer::Yes) {
@@ -292,6 +376,8 @@ void MainWindow::closeEvent(QCloseEvent *event)
             return;
         }
         m_closing = true;
+        m_job->setQuiet(true);
+        m_job->stop();
         m_driver->cancel();
     }
     // A settings file that cannot be written is reported, and the program
@@ -354,14 +440,21 @@ void MainWindow::playSound()
     }
 }
 
+// The values shown are now the file's.
 void MainWindow::saveConfigurationFile()
 {
-    m_files->save(*m_client->panel());
+    if (const std::optional<QString> path = m_files->save(*m_client->panel())) {
+        m_origin.setFile(*path);
+        showSource();
+    }
 }
 
 void MainWindow::loadConfigurationFile()
 {
-    m_files->load(*m_client->panel());
+    if (const std::optional<QString> path = m_files->load(*m_client->panel())) {
+        m_origin.setFile(*path);
+        showSource();
+    }
 }
 
 void MainWindow::exitProgram()
@@ -383,6 +476,8 @@ void MainWindow::writeConfiguration()
 {
     // The image takes the controls even when the write is then dropped.
     controlsToConfig(*m_client->panel(), m_config);
+    if (m_engine.isIdle() && !startupValuesAgreed())
+        return;
     startOperation(QStringLiteral("write"), [this] { m_engine.startConfigWrite(); },
                    [this](OperationRecord &line) { line.configBefore = m_log.record().moduleConfiguration(); });
 }
@@ -449,6 +544,70 @@ void MainWindow::chooseTrace()
     m_trace->choose();
 }
 
+void MainWindow::chooseLog()
+{
+    m_logAction->setChecked(m_log.choose(this));
+}
+
+void MainWindow::programModule()
+{
+    if (isBusy() || !startupValuesAgreed())
+        return;
+    JobTemplate job = m_template ? *m_template : shownJob();
+    job.soundTest = m_soundTestAction->isChecked();
+    // One question names all that goes; Enter starts it.
+    const QString question = JobTexts::confirmProgram(m_port.label(), job.values, job.soundPath,
+                                                      job.soundImport.uploadedSeconds, job.soundTest, QLocale());
+    if (MessageBoxes::showConfirmation(question) != MessageBoxes::Answer::Yes)
+        return;
+    m_job->start(job, m_fastAction->isChecked());
+}
+
+void MainWindow::jobFinished(const JobResult &result)
+{
+    setBusy(false);
+    m_status->setModuleValues(QString());
+    // The last result is the job's own line.
+    m_status->setResult(QString());
+    Q_UNUSED(result)
+}
+
+void MainWindow::useAsTemplate()
+{
+    if (!startupValuesAgreed())
+        return;
+    setTemplate(shownJob());
+}
+
+void MainWindow::clearTemplate()
+{
+    setTemplate(std::nullopt);
+}
+
+// While a template is set its values stay on the panel, and nothing that
+// would change them there is on.
+void MainWindow::setTemplate(std::optional<JobTemplate> job)
+{
+    m_template = std::move(job);
+    const bool locked = m_template.has_value();
+    m_client->panel()->setLocked(locked);
+    for (QObject *item : std::as_const(m_templateLocked))
+        qobject_cast<QAction *>(item)->setEnabled(!locked);
+    m_clearTemplateAction->setEnabled(locked);
+    if (locked) {
+        ConfigImage values;
+        controlsToConfig(m_template->values, values);
+        configToControls(values, *m_client->panel());
+    }
+    m_status->setModuleValues(QString());
+    showSource();
+}
+
+void MainWindow::compareWithTemplate()
+{
+    m_status->setModuleValues(JobTexts::moduleValues(ConfigFile::Values::fromImage(m_config), m_template->values));
+}
+
 // The bar keeps the module tool's measure from address 0; the caption beside
 // it counts the operation's own items, and the time left once a few are done.
 void MainWindow::showProgress(int percent)
@@ -478,14 +637,24 @@ void MainWindow::versionReceived(std::uint8_t version)
         m_log.end(QStringLiteral("done"));
 }
 
+// A template's values stay; the module's are shown beside them.
 void MainWindow::configurationReceived()
 {
+    if (m_template) {
+        compareWithTemplate();
+        return;
+    }
     configToControls(m_config, *m_client->panel());
+    m_origin.setModule(m_log.record().firmware());
+    showSource();
 }
 
 void MainWindow::operationEnded(TransferOutcome outcome)
 {
     setBusy(false);
+    // The record never carries a firmware this module did not tell.
+    if (outcome == TransferOutcome::VersionUnanswered)
+        m_log.record().setFirmware(QString());
     QString summary = Texts::outcomeSummary(outcome, m_port.label(), m_port.device());
     // The controls' ranges brought such times in; the module's own values are said.
     if (const QList<ClampedValue> clamped = ClampedValue::in(m_config);

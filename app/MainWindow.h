@@ -4,7 +4,9 @@
 #include "SoundImage.h"
 #include "TransferEngine.h"
 #include "FastTransferSetting.h"
+#include "JobTemplate.h"
 #include "ProgressPace.h"
+#include "ValuesOrigin.h"
 #include "WindowLog.h"
 #include "WindowOperation.h"
 #include "WindowPort.h"
@@ -12,6 +14,7 @@
 
 #include <QMainWindow>
 #include <memory>
+#include <optional>
 
 class BusyState;
 class ClientArea;
@@ -24,7 +27,9 @@ class QShortcut;
 class SoundLoader;
 class SoundPreview;
 class StatusLine;
+class WindowJob;
 class WindowTrace;
+struct JobResult;
 
 // The main window: the configuration panel, the progress of a transfer, the
 // module's version and the loaded sound's length, and the menu of commands.
@@ -53,6 +58,10 @@ public:
     const SoundImage &sound() const { return m_sound; }
     // What the running upload sends: the sound as it was at the upload's start.
     const SoundImage &uploadedSound() const { return m_uploadSound; }
+    // The job every "Naprogramovat modul" writes while one is set.
+    const std::optional<JobTemplate> &jobTemplate() const { return m_template; }
+    // An operation or a whole module's job runs.
+    bool isBusy() const;
 
     // Ends the running transfer at the next frame boundary; the box then says
     // what the module holds. Escape and "Přerušit" do it.
@@ -80,8 +89,13 @@ private:
     void startOperation(const QString &recordName, const std::function<void()> &starter,
                         const std::function<void(OperationRecord &)> &fill = {});
     void setBusy(bool busy);
-    void showPortStatus();
+    void portChanged();
     void showSoundName();
+    void showSource();
+    // Asked, No the default, before the start-up values go to a module.
+    bool startupValuesAgreed();
+    // The values shown and the loaded sound, as a job writes them.
+    JobTemplate shownJob() const;
 
     void startUp();
     void closePortAndSaveSettings();
@@ -99,6 +113,14 @@ private:
     void showAbout();
     void queryVersion();
     void chooseTrace();
+    void chooseLog();
+    void programModule();
+    void useAsTemplate();
+    void clearTemplate();
+    void setTemplate(std::optional<JobTemplate> job);
+    void jobFinished(const JobResult &result);
+    // With a template set: the module's values beside the template's.
+    void compareWithTemplate();
 
     // What the engine tells, through the view.
     void showProgress(int percent);
@@ -131,6 +153,14 @@ private:
     QAction *m_fastAction = nullptr;
     FastTransferSetting m_fastSetting;
     QAction *m_traceAction = nullptr;
+    QAction *m_logAction = nullptr;
+    QAction *m_soundTestAction = nullptr;
+    QAction *m_templateAction = nullptr;
+    QAction *m_clearTemplateAction = nullptr;
+    QList<QObject *> m_templateLocked;   // what a template turns off
+    ValuesOrigin m_origin;
+    std::optional<JobTemplate> m_template;
+    std::unique_ptr<WindowJob> m_job;
     // The line trace while it is on ([Options] TraceFile=); gone before the engine.
     std::unique_ptr<WindowTrace> m_trace;
 };

@@ -25,7 +25,23 @@ StatusLine::StatusLine(QWidget *parent) : QWidget(parent)
     m_firmware = add("LBfirmware", 0, 1, 1);
     m_firmware->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     m_result = add("LBresult", 1, 0, 2);
-    m_sound = add("LBsound", 2, 0, 2);
+    m_sound = add("LBsound", 2, 0, 1);
+    m_source = add("LBsource", 2, 1, 1);
+    m_source->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    // Hidden until a job ran: the line keeps its height for those who never run one.
+    m_job = add("LBjob", 3, 0, 1);
+    QFont large = m_job->font();
+    large.setPointSizeF(large.pointSizeF() * 1.5);
+    large.setBold(true);
+    m_job->setFont(large);
+    m_job->setMinimumHeight(m_job->fontMetrics().height());
+    m_job->hide();
+    m_tally = add("LBtally", 3, 1, 1);
+    m_tally->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    m_tally->hide();
+    m_module = add("LBmodule", 4, 0, 2);
+    m_module->setTextFormat(Qt::RichText);
+    m_module->hide();
 }
 
 void StatusLine::setPort(const QString &text)
@@ -52,4 +68,37 @@ void StatusLine::setResult(const QString &text)
 void StatusLine::setSound(const QString &text)
 {
     m_sound->setText(text);
+}
+
+void StatusLine::setSource(const QString &text)
+{
+    m_source->setText(text);
+}
+
+void StatusLine::showJobRunning(const QString &text)
+{
+    m_job->setStyleSheet(QString());
+    m_job->setText(text);
+    m_job->show();
+}
+
+void StatusLine::showJobResult(const QString &text, bool passed)
+{
+    // White on green or red, as a bench's lamp.
+    m_job->setStyleSheet(passed ? QStringLiteral("QLabel { color: white; background: #1a7f37; }")
+                                : QStringLiteral("QLabel { color: white; background: #c62828; }"));
+    m_job->setText(text);
+    m_job->show();
+}
+
+void StatusLine::setTally(const QString &text)
+{
+    m_tally->setText(text);
+    m_tally->setVisible(!text.isEmpty());
+}
+
+void StatusLine::setModuleValues(const QString &html)
+{
+    m_module->setText(html);
+    m_module->setVisible(!html.isEmpty());
 }

@@ -1,14 +1,52 @@
 #include "WindowLog.h"
 
+#include "JobTexts.h"
 #include "MessageBoxes.h"
 #include "OperationRecord.h"
+#include "SettingsFile.h"
 #include "Texts.h"
 
 #include <QDir>
+#include <QFileDialog>
 
 QString WindowLog::failureText(const QString &path, const SystemReason &reason)
 {
     return Texts::operationLogFailed(QDir::toNativeSeparators(path), Texts::systemReason(reason));
+}
+
+void WindowLog::open(const QString &path)
+{
+    WindowRecord next(path);
+    next.setFirmware(m_record.firmware());
+    next.setModuleConfiguration(m_record.moduleConfiguration());
+    m_record = std::move(next);
+}
+
+bool WindowLog::choose(QWidget *parent)
+{
+    if (m_record.isOn()) {
+        open(QString());
+        SettingsFile().writeLogFile(QString());
+        return false;
+    }
+    QFileDialog dialog(parent);
+    dialog.setObjectName(QStringLiteral("LogDialog1"));
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    // A record goes on: the file chosen is appended to, never replaced.
+    dialog.setOption(QFileDialog::DontConfirmOverwrite);
+    dialog.setNameFilter(JobTexts::operationLogFilter());
+    dialog.setDefaultSuffix(QStringLiteral("jsonl"));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return false;
+    const QString path = dialog.selectedFiles().first();
+    open(path);
+    // Told now, not at the next command.
+    if (const SystemReason reason = m_record.check(); !reason.isNone())
+        MessageBoxes::showWarning(failureText(path, reason));
+    SettingsFile().writeLogFile(path);
+    return true;
 }
 
 bool WindowLog::begin(const QString &operation, const QString &port, const QString &device)

@@ -6,6 +6,7 @@
 #include <QString>
 
 class ConfigImage;
+class QWidget;
 
 // The window's record of operations ([Options] LogFile=) as its commands use
 // it: a line begun only when it can be written (the user is told why not,
@@ -18,8 +19,11 @@ public:
 
     WindowRecord &record() { return m_record; }
     const WindowRecord &record() const { return m_record; }
-    // path: the record's file, or "" for none.
-    void open(const QString &path) { m_record = WindowRecord(path); }
+    // path: the record's file, or "" for none; what is known of the module stays.
+    void open(const QString &path);
+    // "Záznam operací…": turns the record off, or asks for its file and
+    // turns it on; the choice is kept in the settings file. Whether it is on.
+    bool choose(QWidget *parent);
 
     // False, after a box that says why, when the record is on and its line
     // cannot be written: the operation must not start.

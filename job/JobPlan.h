@@ -28,4 +28,6 @@ struct JobPlan
 
     // The steps asked for, in order.
     QList<JobStep> steps() const;
+    // The items the steps exchange on a clean line, which the job's share counts.
+    int plannedItems() const;
 };

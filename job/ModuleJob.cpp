@@ -11,25 +11,6 @@ namespace {
 
 using Operation = TransferEngine::Operation;
 
-// The items of a step's operations that the job's share counts.
-int stepItems(JobStep step)
-{
-    switch (step) {
-    case JobStep::Read:
-    case JobStep::Verify:
-        return TransferEngine::plannedItems(Operation::ConfigRead);
-    case JobStep::Config:
-        return TransferEngine::plannedItems(Operation::ConfigRead)
-               + TransferEngine::plannedItems(Operation::ConfigWrite);
-    case JobStep::Sound:
-        return TransferEngine::plannedItems(Operation::SoundUpload);
-    case JobStep::Version:
-    case JobStep::SoundTest:
-        break;
-    }
-    return 0;
-}
-
 } // namespace
 
 ModuleJob::ModuleJob(EngineDriver &driver, HeadlessView &view, ConfigImage &config, SoundImage &sound,
@@ -54,8 +35,7 @@ void ModuleJob::start(const JobPlan &plan)
     m_state = State();
     m_state.plan = plan;
     m_state.steps = plan.steps();
-    for (const JobStep s : std::as_const(m_state.steps))
-        m_state.itemsTotal += stepItems(s);
+    m_state.itemsTotal = plan.plannedItems();
     m_state.running = true;
     m_state.clock.start();
     m_view.progressed = [this] { progress(); };

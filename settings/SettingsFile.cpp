@@ -193,9 +193,19 @@ QString SettingsFile::traceFilePath() const
     return optionFilePath(QStringLiteral("TraceFile"));
 }
 
+void SettingsFile::writeOptionFile(const QString &key, const QString &path) const
+{
+    if (path.isEmpty() && readString(QStringLiteral("Options"), key).isEmpty())
+        return;
+    writeString(QStringLiteral("Options"), key, path);
+}
+
 void SettingsFile::writeTraceFile(const QString &path) const
 {
-    if (path.isEmpty() && readString(QStringLiteral("Options"), QStringLiteral("TraceFile")).isEmpty())
-        return;
-    writeString(QStringLiteral("Options"), QStringLiteral("TraceFile"), path);
+    writeOptionFile(QStringLiteral("TraceFile"), path);
+}
+
+void SettingsFile::writeLogFile(const QString &path) const
+{
+    writeOptionFile(QStringLiteral("LogFile"), path);
 }

@@ -58,6 +58,8 @@ public:
     // Stores the trace's file; "" turns the trace off, and leaves a file
     // that never had one as it was.
     void writeTraceFile(const QString &path) const;
+    // Stores the record's file ([Options] LogFile) likewise.
+    void writeLogFile(const QString &path) const;
     // Stores the chosen device; "" empties the key, and leaves a file that
     // never had one as it was.
     void writeChosenDevice(const QString &device) const;
@@ -71,6 +73,8 @@ public:
 private:
     // A file named by an [Options] key, a relative name beside this file.
     QString optionFilePath(const QString &key) const;
+    // Stores such a file; "" empties the key, and a file without it stays as it was.
+    void writeOptionFile(const QString &key, const QString &path) const;
 
     QString m_path;
 };

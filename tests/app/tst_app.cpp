@@ -249,7 +249,11 @@ void TestApp::menu()
           QStringLiteral("Nastdatazmodulu1|Načíst data z modulu"),
           QStringLiteral("Uloitdatadomodulu1|Uložit data do modulu"), QStringLiteral("N4|"),
           QStringLiteral("Uloitzvukovzznam1|Uložit zvukový záznam"), QStringLiteral("Testzvuku1|Test zvuku"),
-          QStringLiteral("Rychlyprenos1|Rychlý přenos"), QStringLiteral("Zaznamkomunikace1|Záznam komunikace…")}},
+          QStringLiteral("Rychlyprenos1|Rychlý přenos"), QStringLiteral("Zaznamkomunikace1|Záznam komunikace…"),
+          QStringLiteral("Zaznamoperaci1|Záznam operací…"), QStringLiteral("N5|"),
+          QStringLiteral("Naprogramovatmodul1|Naprogramovat modul"),
+          QStringLiteral("Testzvukupoprogramovani1|Po naprogramování test zvuku"),
+          QStringLiteral("Pouzitjakosablonu1|Použít jako šablonu"), QStringLiteral("Zrusitsablonu1|Zrušit šablonu")}},
         {QStringLiteral("Info1|Info    "), {QStringLiteral("Oprogramu1|O programu")}},
     };
     const QList<QAction *> top = child<QMenuBar>(form, "MainMenu1")->actions();
@@ -270,7 +274,8 @@ void TestApp::menu()
             QCOMPARE(items[i]->isSeparator(), want[1].isEmpty());
             if (!want[1].isEmpty())
                 QCOMPARE(items[i]->text().remove(QLatin1Char('&')), want[1]);
-            QVERIFY(items[i]->isEnabled());
+            // No template to clear at the start.
+            QCOMPARE(items[i]->isEnabled(), want[0] != QLatin1String("Zrusitsablonu1"));
         }
     }
 }
@@ -320,9 +325,10 @@ void TestApp::windowSettings()
             chain.append(w);
         w = w->nextInFocusChain();
     } while (w != child<QPushButton>(form, "BTtest1"));
-    const QList<QWidget *> order = {child<QPushButton>(form, "BTtest1"), child<SpinEdit>(form, "SEpredzvaneni"),
-                                    child<QCheckBox>(form, "CBmechanika"), child<SpinEdit>(form, "SEpoklesCas"),
-                                    child<QCheckBox>(form, "CBpolovinaDIR"), child<SpinEdit>(form, "SEreset1")};
+    const QList<QWidget *> order = {child<QPushButton>(form, "BTtest1"), child<QPushButton>(form, "BTprogram1"),
+                                    child<SpinEdit>(form, "SEpredzvaneni"), child<QCheckBox>(form, "CBmechanika"),
+                                    child<SpinEdit>(form, "SEpoklesCas"), child<QCheckBox>(form, "CBpolovinaDIR"),
+                                    child<SpinEdit>(form, "SEreset1")};
     QCOMPARE(chain, order);
 
     QCOMPARE(child<QTimer>(form, "Timer1")->interval(), 70);
@@ -823,7 +829,10 @@ void TestApp::writeCopiesControlsEvenWhenBusy()
     QVERIFY(answerer.boxes[0].text.contains(QStringLiteral("Žádný port není otevřen")));
     QVERIFY(backUnderBox);
     timer->stop();
+    // The values are still the start-up ones, changed: asked first, Yes.
+    answerer.expectAction(Answers::click(QMessageBox::Yes));
     action(form, "Uloitdatadomodulu1")->trigger();
+    QCOMPARE(answerer.boxes.size(), 2);
     QCOMPARE(window->configuration()[18], std::uint8_t(9));
     QCOMPARE(window->configuration()[19], std::uint8_t(1));
     QCOMPARE(window->configuration()[16], std::uint8_t(0xFD));

@@ -266,7 +266,7 @@ void TestFace::tabOrder()
         names << c->objectName();
     // Top to bottom, left to right, as the controls stand.
     QCOMPARE(names, (QStringList{"SEpredzvaneni", "CBmechanika", "SEpoklesCas", "CBpolovinaDIR", "SEreset1",
-                                 "BTtest1"}));
+                                 "BTtest1", "BTprogram1"}));
 }
 
 void TestFace::ranges_data()

@@ -219,12 +219,16 @@ void TestE2e::neverDoneWithWrongValues()
         QCOMPARE(rig.watcher.boxes.size(), 0);
         return;
     }
+    // The write of the start-up values is asked first: Yes.
+    const int first = command == 2 ? 1 : 0;
+    if (first)
+        rig.watcher.expectAction(Answers::click(QMessageBox::Yes));
     rig.watcher.expectAction(Answers::click(QMessageBox::Ok));
     child<QAction>(form, command == 1 ? "Nastdatazmodulu1" : "Uloitdatadomodulu1")->trigger();
-    QVERIFY(WaitFor([&] { return rig.boxesAnswered(1); }, 90000));
-    const bool success = rig.watcher.boxes[0].icon == QMessageBox::Information;
+    QVERIFY(WaitFor([&] { return rig.boxesAnswered(first + 1); }, 90000));
+    const bool success = rig.watcher.boxes[first].icon == QMessageBox::Information;
     // A failure's first line; its cause below depends on when the late replies came.
-    QCOMPARE(rig.watcher.boxes[0].text.section(QLatin1Char('\n'), 0, 0), success || warning.isEmpty() ? box : warning);
+    QCOMPARE(rig.watcher.boxes[first].text.section(QLatin1Char('\n'), 0, 0), success || warning.isEmpty() ? box : warning);
     QVERIFY(WaitFor([&] { return probe.ticks >= 6; }, 2000));
     QVERIFY(rig.sim.stop());
     const QByteArray memory = rig.sim.configDump();
@@ -348,6 +352,10 @@ void TestE2e::thirdLostReplyFails()
 
     bool barUnderBox = false;
     bool idleUnderBox = false;
+    // The write of the start-up values is asked first: Yes.
+    const int first = write ? 1 : 0;
+    if (write)
+        rig.watcher.expectAction(Answers::click(QMessageBox::Yes));
     rig.watcher.expect([&](QWidget *box) {
         barUnderBox = !child<QProgressBar>(form, "PBar1")->isHidden();
         idleUnderBox = rig.engine().isIdle();
@@ -355,8 +363,8 @@ void TestE2e::thirdLostReplyFails()
         return true;
     });
     (write ? child<QAction>(form, "Uloitdatadomodulu1") : child<QAction>(form, "Nastdatazmodulu1"))->trigger();
-    QVERIFY(WaitFor([&] { return rig.boxesAnswered(1); }, 20000));
-    checkBox(rig.watcher.boxes[0], QStringLiteral("Warning"), warning, QMessageBox::Warning);
+    QVERIFY(WaitFor([&] { return rig.boxesAnswered(first + 1); }, 20000));
+    checkBox(rig.watcher.boxes[first], QStringLiteral("Warning"), warning, QMessageBox::Warning);
     QVERIFY(barUnderBox);
     QVERIFY(idleUnderBox);
     QVERIFY(child<QProgressBar>(form, "PBar1")->isHidden());
@@ -390,12 +398,14 @@ void TestE2e::unplugDuringWrite()
     START_WINDOW_RIG(rig);
     MainWindow &form = *rig.form;
 
-    // Addresses 16 to 20 are acknowledged, then the line is gone.
+    // Addresses 16 to 20 are acknowledged, then the line is gone. The
+    // start-up values are asked for first: Yes.
+    rig.watcher.expectAction(Answers::click(QMessageBox::Yes));
     rig.watcher.expectAction(Answers::click(QMessageBox::Ok));
     child<QAction>(form, "Uloitdatadomodulu1")->trigger();
-    QVERIFY(WaitFor([&] { return rig.boxesAnswered(1); }, 20000));
+    QVERIFY(WaitFor([&] { return rig.boxesAnswered(2); }, 20000));
     // The module's own text first, then why: the adapter went; then what the module may now hold.
-    checkBox(rig.watcher.boxes[0], QStringLiteral("Warning"),
+    checkBox(rig.watcher.boxes[1], QStringLiteral("Warning"),
              QStringLiteral("Chyba zapisu dat !\nPřevodník sériové linky byl odpojen (COM1, %1). Připojte ho a zvolte "
                             "port znovu v nabídce Přenos → Nastavení RS232.\nModul může držet část nové konfigurace; "
                             "načtěte ji z modulu, abyste viděli, co drží.")
@@ -427,13 +437,14 @@ void TestE2e::unplugDuringWrite()
     });
     child<QAction>(form, "KomunikaceRS2321")->trigger();
     QCOMPARE(shownPort, 1);
-    QCOMPARE(rig.watcher.boxes.size(), 1);
+    QCOMPARE(rig.watcher.boxes.size(), 2);
     QVERIFY(rig.program->port().isOpen());
 
+    rig.watcher.expectAction(Answers::click(QMessageBox::Yes));
     rig.watcher.expectAction(Answers::click(QMessageBox::Ok));
     child<QAction>(form, "Uloitdatadomodulu1")->trigger();
-    QVERIFY(WaitFor([&] { return rig.boxesAnswered(2); }, 20000));
-    checkBox(rig.watcher.boxes[1], QStringLiteral("Information"), QStringLiteral("Data uloženy "),
+    QVERIFY(WaitFor([&] { return rig.boxesAnswered(4); }, 20000));
+    checkBox(rig.watcher.boxes[3], QStringLiteral("Information"), QStringLiteral("Data uloženy "),
              QMessageBox::Information);
     QVERIFY(WaitFor([&] { return replacement.countReceived(Finish) == 1; }, 2000));
     QVERIFY(replacement.stop());

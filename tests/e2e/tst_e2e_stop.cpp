@@ -102,8 +102,9 @@ void TestE2eStop::stop()
     auto *cancel = child<QPushButton>(form, "BTcancel1");
     QVERIFY(cancel->isHidden());
 
-    // The upload of silence is asked with No as the default: Yes is chosen.
-    if (command == QLatin1String("Uloitzvukovzznam1"))
+    // The upload of silence, and the write of the start-up values, are
+    // asked with No as the default: Yes is chosen.
+    if (command == QLatin1String("Uloitzvukovzznam1") || command == QLatin1String("Uloitdatadomodulu1"))
         rig.watcher.expectAction(Answers::click(QMessageBox::Yes));
     if (command == QLatin1String("BTtest1"))
         child<QPushButton>(form, "BTtest1")->click();

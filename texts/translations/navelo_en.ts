@@ -549,6 +549,285 @@ On several ports and with --watch: 0 when every module passed, else the highest 
     </message>
 </context>
 <context>
+    <name>JobTexts</name>
+    <message>
+        <source>%1 s</source>
+        <translation>%1 s</translation>
+    </message>
+    <message>
+        <source>ano</source>
+        <translation>yes</translation>
+    </message>
+    <message>
+        <source>ne</source>
+        <translation>no</translation>
+    </message>
+    <message>
+        <source>%1 chyba</source>
+        <translation>%1 failed</translation>
+    </message>
+    <message>
+        <source>%1 chyby</source>
+        <translation>%1 failed</translation>
+    </message>
+    <message>
+        <source>%1 chyb</source>
+        <translation>%1 failed</translation>
+    </message>
+    <message>
+        <source>Naprogramovat &amp;modul</source>
+        <translation>Program the &amp;module</translation>
+    </message>
+    <message>
+        <source>Naprogramovat modul</source>
+        <translation>Program the module</translation>
+    </message>
+    <message>
+        <source>Po naprogramování test z&amp;vuku</source>
+        <translation>Sound test &amp;after programming</translation>
+    </message>
+    <message>
+        <source>Použít jako ša&amp;blonu</source>
+        <translation>Use as tem&amp;plate</translation>
+    </message>
+    <message>
+        <source>Zrušit šab&amp;lonu</source>
+        <translation>&amp;Clear the template</translation>
+    </message>
+    <message>
+        <source>&amp;Série modulů…</source>
+        <translation>&amp;Series of modules…</translation>
+    </message>
+    <message>
+        <source>Záznam &amp;operací…</source>
+        <translation>Recor&amp;d of operations…</translation>
+    </message>
+    <message>
+        <source>Záznam operací (*.jsonl);;Všechny soubory (*)</source>
+        <translation>Record of operations (*.jsonl);;All files (*)</translation>
+    </message>
+    <message>
+        <source>Naprogramovat modul na %1?</source>
+        <translation>Program the module on %1?</translation>
+    </message>
+    <message>
+        <source>Konfigurace: %1</source>
+        <translation>Configuration: %1</translation>
+    </message>
+    <message>
+        <source>Zvuk není načten: zapíše se jen konfigurace.</source>
+        <translation>No sound is loaded: only the configuration is written.</translation>
+    </message>
+    <message>
+        <source>Zvuk: %1 (%2 s)</source>
+        <translation>Sound: %1 (%2 s)</translation>
+    </message>
+    <message>
+        <source>Potom modul zahraje svůj zvuk.</source>
+        <translation>Then the module plays its sound.</translation>
+    </message>
+    <message>
+        <source>Zobrazené hodnoty nebyly načteny z modulu ani ze souboru: jsou to výchozí hodnoty programu.
+Zapsat je přesto do modulu?</source>
+        <translation>The values shown were read neither from a module nor from a file: they are the program&apos;s start-up values.
+Write them to the module anyway?</translation>
+    </message>
+    <message>
+        <source>z modulu (%1)</source>
+        <translation>from the module (%1)</translation>
+    </message>
+    <message>
+        <source>z modulu %1 (%2)</source>
+        <translation>from the module %1 (%2)</translation>
+    </message>
+    <message>
+        <source>ze souboru %1</source>
+        <translation>from the file %1</translation>
+    </message>
+    <message>
+        <source>výchozí hodnoty</source>
+        <translation>start-up values</translation>
+    </message>
+    <message>
+        <source>%1, upraveno</source>
+        <translation>%1, edited</translation>
+    </message>
+    <message>
+        <source>hodnoty: %1</source>
+        <translation>values: %1</translation>
+    </message>
+    <message>
+        <source>šablona: %1</source>
+        <translation>template: %1</translation>
+    </message>
+    <message>
+        <source>(šablona %1)</source>
+        <translation>(template %1)</translation>
+    </message>
+    <message>
+        <source>modul: %1</source>
+        <translation>module: %1</translation>
+    </message>
+    <message>
+        <source>V POŘÁDKU</source>
+        <translation>PASS</translation>
+    </message>
+    <message>
+        <source>CHYBA</source>
+        <translation>FAIL</translation>
+    </message>
+    <message>
+        <source>%1 na %2</source>
+        <translation>%1 on %2</translation>
+    </message>
+    <message>
+        <source>%1  %2, %3</source>
+        <translation>%1  %2, %3</translation>
+    </message>
+    <message>
+        <source>%1  %2, %3: %4</source>
+        <translation>%1  %2, %3: %4</translation>
+    </message>
+    <message>
+        <source>hotovo %1 (%2 v pořádku, %3)</source>
+        <translation>done %1 (%2 passed, %3)</translation>
+    </message>
+    <message>
+        <source>verze</source>
+        <translation>version</translation>
+    </message>
+    <message>
+        <source>čtení</source>
+        <translation>reading</translation>
+    </message>
+    <message>
+        <source>konfigurace</source>
+        <translation>configuration</translation>
+    </message>
+    <message>
+        <source>kontrola</source>
+        <translation>check</translation>
+    </message>
+    <message>
+        <source>zvuk</source>
+        <translation>sound</translation>
+    </message>
+    <message>
+        <source>test zvuku</source>
+        <translation>sound test</translation>
+    </message>
+    <message>
+        <source>programuje se: %1 %2</source>
+        <translation>programming: %1 %2</translation>
+    </message>
+    <message>
+        <source>bajt %1: zapsáno %2, modul drží %3</source>
+        <translation>byte %1: written %2, the module holds %3</translation>
+    </message>
+    <message>
+        <source>%1: zapsáno %2, modul drží %3</source>
+        <translation>%1: written %2, the module holds %3</translation>
+    </message>
+    <message>
+        <source>Série modulů</source>
+        <translation>Series of modules</translation>
+    </message>
+    <message>
+        <source>Název</source>
+        <translation>Name</translation>
+    </message>
+    <message>
+        <source>Zařízení</source>
+        <translation>Device</translation>
+    </message>
+    <message>
+        <source>Firmware</source>
+        <translation>Firmware</translation>
+    </message>
+    <message>
+        <source>Krok</source>
+        <translation>Step</translation>
+    </message>
+    <message>
+        <source>Průběh</source>
+        <translation>Progress</translation>
+    </message>
+    <message>
+        <source>Výsledek</source>
+        <translation>Result</translation>
+    </message>
+    <message>
+        <source>Důvod poslední chyby</source>
+        <translation>Reason of the last failure</translation>
+    </message>
+    <message>
+        <source>&amp;Spustit vše</source>
+        <translation>&amp;Start all</translation>
+    </message>
+    <message>
+        <source>&amp;Zastavit vše</source>
+        <translation>S&amp;top all</translation>
+    </message>
+    <message>
+        <source>Spustit</source>
+        <translation>Start</translation>
+    </message>
+    <message>
+        <source>Zastavit</source>
+        <translation>Stop</translation>
+    </message>
+    <message>
+        <source>Spustit, &amp;jakmile modul odpoví</source>
+        <translation>Start as soon as a module &amp;answers</translation>
+    </message>
+    <message>
+        <source>&amp;Vynulovat</source>
+        <translation>&amp;Reset</translation>
+    </message>
+    <message>
+        <source>název místa</source>
+        <translation>name of the place</translation>
+    </message>
+    <message>
+        <source>Úloha (jen ke čtení): %1</source>
+        <translation>Job (read only): %1</translation>
+    </message>
+    <message>
+        <source>zvuk: %1, %2 s, SHA-256 %3</source>
+        <translation>sound: %1, %2 s, SHA-256 %3</translation>
+    </message>
+    <message>
+        <source>zvuk: žádný (jen konfigurace)</source>
+        <translation>sound: none (configuration only)</translation>
+    </message>
+    <message>
+        <source>připraveno</source>
+        <translation>ready</translation>
+    </message>
+    <message>
+        <source>čeká na modul</source>
+        <translation>waiting for a module</translation>
+    </message>
+    <message>
+        <source>vyměňte modul</source>
+        <translation>swap the module</translation>
+    </message>
+    <message>
+        <source>zastaveno</source>
+        <translation>stopped</translation>
+    </message>
+    <message>
+        <source>Série modulů ještě programuje: %1.
+Přerušit a zavřít? Tyto moduly zůstanou neúplné.</source>
+        <translation>The series of modules is still programming: %1.
+Stop and close? These modules will be left incomplete.</translation>
+    </message>
+    <message>
+        <source>%1: port má série modulů</source>
+        <translation>%1: the port is with the series of modules</translation>
+    </message>
+</context>
+<context>
     <name>MainWindow</name>
     <message>
         <source>Přejezdová signalizace KV8- konfig</source>
