@@ -19,6 +19,7 @@
 #include "SoundPreview.h"
 #include "StatusLine.h"
 #include "Texts.h"
+#include "BenchWindow.h"
 #include "WindowJob.h"
 #include "WindowTrace.h"
 
@@ -139,6 +140,11 @@ MainWindow::MainWindow(QWidget *parent, std::shared_ptr<const PortProvider> port
 MainWindow::~MainWindow()
 {
     m_driver->timer()->stop();
+    // Gone before the port it would give back.
+    if (m_bench) {
+        disconnect(m_bench, nullptr, this, nullptr);
+        delete m_bench;
+    }
     m_job.reset();
     m_trace.reset();
 }
@@ -208,7 +214,9 @@ void MainWindow::createMenu()
     m_clearTemplateAction = item(transfer, "Zrusitsablonu1", JobTexts::clearTemplate());
     m_clearTemplateAction->setEnabled(false);
     bind(m_clearTemplateAction, &MainWindow::clearTemplate);
-    for (QAction *command : {program, m_templateAction})
+    QAction *bench = item(transfer, "Seriemodulu1", JobTexts::bench());
+    bind(bench, &MainWindow::openBench);
+    for (QAction *command : {program, m_templateAction, bench})
         m_busy->add(command);
 
     QMenu *info = menu(bar, "Info1", tr("&Info    "));
@@ -368,6 +376,16 @@ void MainWindow::closeEvent(QCloseEvent *event)
 {
     // A transfer is stopped only when the user agrees; the module then holds
     // what the stop left, and no box of it is shown.
+    // The bench's rows likewise, named.
+    if (m_bench && !m_bench->runningRows().isEmpty()) {
+        if (MessageBoxes::showConfirmation(JobTexts::confirmCloseBench(m_bench->runningRows()),
+                                           MessageBoxes::Answer::No)
+            != MessageBoxes::Answer::Yes) {
+            event->ignore();
+            return;
+        }
+        m_bench->stopAll();
+    }
     if (isBusy()) {
         if (MessageBoxes::showConfirmation(Texts::confirmCloseDuringTransfer(m_operation->kind()),
                                            MessageBoxes::Answer::No)
@@ -561,6 +579,39 @@ void MainWindow::programModule()
     if (MessageBoxes::showConfirmation(question) != MessageBoxes::Answer::Yes)
         return;
     m_job->start(job, m_fastAction->isChecked());
+}
+
+// The bench takes every port, the window's own too, until it closes.
+void MainWindow::openBench()
+{
+    if (m_bench) {
+        m_bench->raise();
+        m_bench->activateWindow();
+        return;
+    }
+    if (isBusy() || !startupValuesAgreed())
+        return;
+    JobTemplate job = m_template ? *m_template : shownJob();
+    job.soundTest = m_soundTestAction->isChecked();
+    QList<PortEntry> ports = m_port.ports()->ports();
+    const QString own = m_port.device();
+    const bool listed = std::any_of(ports.cbegin(), ports.cend(),
+                                    [&own](const PortEntry &p) { return entryMatches(p, own); });
+    if (!listed && !own.isEmpty()) {
+        PortEntry entry;
+        entry.systemName = m_port.label();
+        entry.path = own;
+        ports.prepend(entry);
+    }
+    const int number = m_port.session().portNumber();
+    m_port.session().close();
+    m_status->setPort(JobTexts::portLent(m_port.label()));
+    m_bench = new BenchWindow(ports, job, m_fastAction->isChecked(), m_log, this);
+    connect(m_bench, &QObject::destroyed, this, [this, number] {
+        if (!m_closing)
+            runGuarded([this, number] { m_port.openOrWarn(number); });
+    });
+    m_bench->show();
 }
 
 void MainWindow::jobFinished(const JobResult &result)

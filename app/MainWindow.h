@@ -13,9 +13,11 @@
 #include "WindowView.h"
 
 #include <QMainWindow>
+#include <QPointer>
 #include <memory>
 #include <optional>
 
+class BenchWindow;
 class BusyState;
 class ClientArea;
 class ConfigFiles;
@@ -119,6 +121,7 @@ private:
     void clearTemplate();
     void setTemplate(std::optional<JobTemplate> job);
     void jobFinished(const JobResult &result);
+    void openBench();
     // With a template set: the module's values beside the template's.
     void compareWithTemplate();
 
@@ -160,6 +163,7 @@ private:
     QList<QObject *> m_templateLocked;   // what a template turns off
     ValuesOrigin m_origin;
     std::optional<JobTemplate> m_template;
+    QPointer<BenchWindow> m_bench;
     std::unique_ptr<WindowJob> m_job;
     // The line trace while it is on ([Options] TraceFile=); gone before the engine.
     std::unique_ptr<WindowTrace> m_trace;

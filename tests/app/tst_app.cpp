@@ -253,7 +253,8 @@ void TestApp::menu()
           QStringLiteral("Zaznamoperaci1|Záznam operací…"), QStringLiteral("N5|"),
           QStringLiteral("Naprogramovatmodul1|Naprogramovat modul"),
           QStringLiteral("Testzvukupoprogramovani1|Po naprogramování test zvuku"),
-          QStringLiteral("Pouzitjakosablonu1|Použít jako šablonu"), QStringLiteral("Zrusitsablonu1|Zrušit šablonu")}},
+          QStringLiteral("Pouzitjakosablonu1|Použít jako šablonu"), QStringLiteral("Zrusitsablonu1|Zrušit šablonu"),
+          QStringLiteral("Seriemodulu1|Série modulů…")}},
         {QStringLiteral("Info1|Info    "), {QStringLiteral("Oprogramu1|O programu")}},
     };
     const QList<QAction *> top = child<QMenuBar>(form, "MainMenu1")->actions();

@@ -91,13 +91,13 @@ void TestLanguage::window()
         "Přehrát zvuk||Exit",
         "Přenos       |Nastavení RS232||Načíst data z modulu|Uložit data do modulu||Uložit zvukový záznam|"
         "Test zvuku|Rychlý přenos|Záznam komunikace…|Záznam operací…||Naprogramovat modul|"
-        "Po naprogramování test zvuku|Použít jako šablonu|Zrušit šablonu",
+        "Po naprogramování test zvuku|Použít jako šablonu|Zrušit šablonu|Série modulů…",
         "Info    |O programu"};
     const QStringList englishMenus = {
         "File       |Load sound data|Save configuration to file|Load configuration from file|Play sound||Exit",
         "Transfer       |RS232 settings||Read data from module|Write data to module||Write sound recording|"
         "Sound test|Fast transfer|Line trace…|Record of operations…||Program the module|"
-        "Sound test after programming|Use as template|Clear the template",
+        "Sound test after programming|Use as template|Clear the template|Series of modules…",
         "Info    |About"};
     // As they read; tst_face checks their access letters.
     QStringList menus;

@@ -59,7 +59,7 @@ struct WindowRig
         const QString error = sim.start();
         if (!error.isEmpty())
             return error;
-        settings = std::make_unique<SettingsDir>(QByteArray(), QMap<int, QString>{{1, sim.ptyPath()}});
+        settings = std::make_unique<SettingsDir>(options, QMap<int, QString>{{1, sim.ptyPath()}});
         program = StartProgram();
         form = program.get();
         return QString();
@@ -71,6 +71,7 @@ struct WindowRig
     }
 
     Kv8Sim sim;
+    QByteArray options;    // the settings file's lines before [Ports]
     std::unique_ptr<SettingsDir> settings;
     ModalWatcher watcher;
     std::unique_ptr<MainWindow> program;
