@@ -3,7 +3,10 @@
 #include "MainWindow.h"
 #include "SerialChannel.h"
 
+#include <QDir>
+#include <QTest>
 #include <QTimer>
+#include <QWidget>
 
 #include <algorithm>
 
@@ -15,6 +18,15 @@ void PrepareEnvironment(int minimumFunctionTimeoutMs)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     if (qEnvironmentVariableIntValue("QTEST_FUNCTION_TIMEOUT") < minimumFunctionTimeoutMs)
         qputenv("QTEST_FUNCTION_TIMEOUT", QByteArray::number(minimumFunctionTimeoutMs));
+}
+
+void SaveShot(QWidget &window, const QString &name)
+{
+    const QString dir = qEnvironmentVariable("NAVELO_SHOT_DIR");
+    if (dir.isEmpty())
+        return;
+    QTest::qWait(300);
+    window.grab().save(QDir(dir).filePath(name + QStringLiteral(".png")));
 }
 
 namespace {

@@ -42,6 +42,10 @@ public:
 // The program as main.cpp starts it.
 std::unique_ptr<MainWindow> StartProgram();
 
+// With NAVELO_SHOT_DIR set (screenshots under Xvfb), the window as drawn,
+// saved there as `name`.png; nothing otherwise.
+void SaveShot(QWidget &window, const QString &name);
+
 // 22050 Hz 8-bit mono with the usual 44-byte header; the "t" of "data" is
 // the file's 39th byte.
 QByteArray WavFile(const QByteArray &samples);

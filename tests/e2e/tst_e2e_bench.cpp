@@ -127,6 +127,7 @@ void TestE2eBench::rowsRunSideBySide()
     QCOMPARE(bench.findChild<QLabel *>(QStringLiteral("LBcounters"))->text(),
              QStringLiteral("hotovo 3 (2 v pořádku, 1 chyba)"));
     QCOMPARE(watcher.modalsSeen, 0);
+    SaveShot(bench, QStringLiteral("bench"));
 
     for (Kv8Sim *sim : {&first, &second}) {
         QVERIFY(sim->stop());

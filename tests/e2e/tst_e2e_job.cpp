@@ -181,6 +181,8 @@ void TestE2eJob::templateProgramsEachModule()
             QVERIFY2(line.startsWith(QStringLiteral("V POŘÁDKU  %1 na COM1").arg(modules[m].firmware)), qPrintable(line));
             QCOMPARE(rig.watcher.boxes.size(), boxesBefore + 1);
             QCOMPARE(label(form, "LBverze1"), modules[m].firmware);
+            if (m == 0)
+                SaveShot(form, QStringLiteral("main-window-pass"));
         } else {
             QVERIFY2(line.startsWith(QStringLiteral("CHYBA  COM1")), qPrintable(line));
             // The module's version unknown, none of the module before.
