@@ -44,9 +44,12 @@ BenchRow::~BenchRow()
 
 QString BenchRow::nameKey(const PortEntry &port)
 {
-    if (!port.serialNumber.isEmpty())
-        return port.serialNumber;
-    return port.storedDevice();
+    const PortIdentity identity = identifyPort(port.path, {port});
+    if (!identity.serialNumber.isEmpty())
+        return identity.serialNumber;
+    if (!identity.byPath.isEmpty())
+        return identity.byPath;
+    return port.path;
 }
 
 bool BenchRow::isRunning() const

@@ -28,7 +28,7 @@ public:
     ~BenchRow() override;
 
     // What the bench keeps the row's name under: the adapter's USB serial
-    // number, else its stable (by-id) name, else its device.
+    // number, else its /dev/serial/by-path name (the USB socket), else its device.
     static QString nameKey(const PortEntry &port);
 
     const PortEntry &port() const { return m_port; }

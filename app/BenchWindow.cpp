@@ -223,7 +223,8 @@ void BenchWindow::rowFinished(BenchRow *row, const JobResult &result)
     m_tally.add(result.passed());
     m_counters->setText(m_tally.text());
     const SystemReason failure =
-        m_log.record().appendJob(result, m_job, {row->port().path, row->port().path, row->label()});
+        m_log.record().appendJob(result, m_job, {row->port().path, row->port().path, row->label(),
+                                                 identifyPort(row->port().path, {row->port()})});
     if (!failure.isNone()) {
         const int index = int(m_rows.indexOf(row));
         m_table->item(index, Reason)->setText(WindowLog::failureText(m_log.record().path(), failure));

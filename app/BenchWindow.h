@@ -18,7 +18,7 @@ struct JobResult;
 // same job on its own module side by side. The job is shown and cannot be
 // changed here; every row keeps its result in view, so no box ever blocks
 // the others. The rows' names are kept in the settings file ([Bench], one
-// key per adapter: its USB serial number, else its stable device name).
+// key per adapter: its USB serial number, else its by-path name).
 class BenchWindow : public QWidget
 {
     Q_OBJECT

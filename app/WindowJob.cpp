@@ -94,7 +94,8 @@ void WindowJob::ended()
     m_tally.add(result.passed());
     m_parts.status->showJobResult(JobReport::line(result, port, device), result.passed());
     m_parts.status->setTally(m_tally.text());
-    const SystemReason recordFailure = m_parts.log.record().appendJob(result, m_template, {port, device, QString()});
+    const SystemReason recordFailure = m_parts.log.record().appendJob(
+        result, m_template, {port, device, QString(), identifyPort(device, m_parts.port.ports()->ports())});
     m_parts.port.clearLostAtCommand();
     emit finished(result);
     if (m_quiet)

@@ -44,6 +44,7 @@ SystemReason WindowRecord::appendJob(const JobResult &result, const JobTemplate 
     record.port = place.port;
     record.device = place.device;
     record.label = place.label;
+    record.setPortIdentity(place.identity);
     if (job.sound) {
         record.soundFile = job.soundPath;
         record.soundSamples = job.soundImport.uploadedSamples;
@@ -51,6 +52,7 @@ SystemReason WindowRecord::appendJob(const JobResult &result, const JobTemplate 
     }
     // The firmware only from this module's own answer.
     result.addTo(record);
+    record.durationSeconds = double(result.durationMs) / 1000.0;
     record.time = QDateTime::currentDateTime();
     record.outcome = jobOutcome(result);
     return m_log->append(record);

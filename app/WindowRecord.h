@@ -6,6 +6,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include "PortCatalog.h"
+
 #include <optional>
 
 struct JobResult;
@@ -39,6 +41,7 @@ public:
         QString port;
         QString device;
         QString label;
+        PortIdentity identity;  // the adapter's serial number and /dev/serial names
     };
     // One line for a whole module's job ("program"), written at once: what
     // the job found and did, its outcome and its duration. Nothing when the

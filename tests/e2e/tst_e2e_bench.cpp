@@ -139,6 +139,8 @@ void TestE2eBench::rowsRunSideBySide()
     for (const QJsonObject &line : lines)
         byDevice[line.value(QStringLiteral("device")).toString()] = line;
     QCOMPARE(byDevice[second.ptyPath()].value(QStringLiteral("label")).toString(), QStringLiteral("Místo 2"));
+    QCOMPARE(byDevice[second.ptyPath()].value(QStringLiteral("adapter_serial")).toString(), QStringLiteral("A2"));
+    QVERIFY(byDevice[second.ptyPath()].value(QStringLiteral("duration_seconds")).toDouble() > 0);
     QCOMPARE(byDevice[second.ptyPath()].value(QStringLiteral("firmware")).toString(), QStringLiteral("KV 1.11"));
     QCOMPARE(byDevice[first.ptyPath()].value(QStringLiteral("outcome")).toString(), QStringLiteral("done"));
     QVERIFY(!byDevice[silent.ptyPath()].contains(QStringLiteral("firmware")));
