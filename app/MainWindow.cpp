@@ -14,6 +14,7 @@
 #include "OperationRecord.h"
 #include "OutcomeBox.h"
 #include "PortDialog.h"
+#include "PortWatch.h"
 #include "SettingsFile.h"
 #include "SoundLoader.h"
 #include "SoundPreview.h"
@@ -129,6 +130,13 @@ MainWindow::MainWindow(QWidget *parent, std::shared_ptr<const PortProvider> port
     connect(m_job.get(), &WindowJob::finished, this, &MainWindow::jobFinished);
     connectView();
     connect(&m_port, &WindowPort::changed, this, &MainWindow::portChanged);
+    // A pulled adapter said when it goes, its port opened again when it is
+    // back, never under a transfer or a job.
+    m_portWatch = new PortWatch(
+        m_port, [this] { return m_engine.isIdle() && !m_busy->isBusy(); }, QStringLiteral("/dev/serial/by-id"), this);
+    connect(m_portWatch, &PortWatch::gone, this, &MainWindow::portChanged);
+    connect(m_portWatch, &PortWatch::returned, this,
+            [this] { m_status->showResult(Texts::portReturned(m_port.label(), m_port.device())); });
 
     runGuarded([this] { startUp(); });
 
@@ -482,6 +490,7 @@ void MainWindow::exitProgram()
 
 void MainWindow::choosePort()
 {
+    m_portWatch->forget();
     m_port.choose(*m_portDialog);
 }
 

@@ -24,6 +24,7 @@ class ConfigFiles;
 class EngineDriver;
 class PortDialog;
 class PortProvider;
+class PortWatch;
 class QAction;
 class QShortcut;
 class SoundLoader;
@@ -151,6 +152,7 @@ private:
     std::unique_ptr<SoundLoader> m_soundLoader;
     SoundPreview *m_preview = nullptr;
     PortDialog *m_portDialog = nullptr;
+    PortWatch *m_portWatch = nullptr;
     bool m_closing = false;
     bool m_outerSizeFitted = false;
     QAction *m_fastAction = nullptr;

@@ -12,7 +12,11 @@ WindowPort::WindowPort(std::shared_ptr<const PortProvider> ports, QObject *paren
       // The settings file is read at every opening, so a [Ports] entry edited
       // while the program runs counts at the next open.
       // A chosen device stands for every number.
-      m_session([this](int portNumber) { return m_device.isEmpty() ? numberDevice(portNumber) : m_device; }),
+      m_session([this](int portNumber) {
+          if (!m_returned.isEmpty())
+              return m_returned;
+          return m_device.isEmpty() ? numberDevice(portNumber) : m_device;
+      }),
       m_ports(ports ? std::move(ports) : std::make_shared<SystemPortProvider>())
 {
 }
@@ -34,6 +38,8 @@ QString WindowPort::device() const
 
 QString WindowPort::statusText() const
 {
+    if (m_session.wasLost())
+        return Texts::portGoneStatus(label(), device());
     return m_session.isOpen()
                ? Texts::portStatus(label(), device())
                : Texts::portClosedStatus(label(), device(), diagnosePortFailure(m_session.lastFailure()));
@@ -43,6 +49,7 @@ QString WindowPort::statusText() const
 // warning names the serial ports present.
 void WindowPort::openAtStart()
 {
+    m_returned.clear();
     const int portNumber = SettingsFile().startPortNumber();
     m_device = SettingsFile().chosenDevice();
     const bool firstStart = m_device.isEmpty() && SettingsFile().readPortNumber() == 0;
@@ -63,6 +70,7 @@ void WindowPort::openAtStart()
 
 bool WindowPort::openOrWarn(int portNumber)
 {
+    m_returned.clear();
     const bool opened = m_session.open(portNumber);
     emit changed();
     if (opened)
@@ -96,6 +104,14 @@ void WindowPort::choose(PortDialog &dialog)
     m_device = previous.device;
     m_session.open(previous.number);
     emit changed();
+}
+
+bool WindowPort::reopenReturned(const QString &device)
+{
+    m_returned = device;
+    const bool opened = m_session.open(m_session.portNumber());
+    emit changed();
+    return opened;
 }
 
 void WindowPort::closeAndStore()

@@ -47,6 +47,9 @@ public:
     void choose(PortDialog &dialog);
     // Closes the port and stores its number, as every close of the window does.
     void closeAndStore();
+    // The device of a port that went away is back: opened by the name it
+    // had (its /dev/serial/by-id name where it had one) until the next choice.
+    bool reopenReturned(const QString &device);
 
     // Called as a command starts on an idle engine: whether the adapter had
     // been pulled out before it.
@@ -61,6 +64,7 @@ signals:
 
 private:
     QString m_device;
+    QString m_returned;  // the name a port that came back was opened by
     PortSession m_session;
     std::shared_ptr<const PortProvider> m_ports;
     bool m_lostAtCommand = false;

@@ -314,6 +314,16 @@ QString portClosedStatus(const QString &portName, const QString &device, const P
     return T::tr("Žádný port není otevřen: %1 – %2").arg(portStatus(portName, device), why);
 }
 
+QString portGoneStatus(const QString &portName, const QString &device)
+{
+    return T::tr("Převodník odpojen: %1 – port se otevře znovu, až ho připojíte").arg(portStatus(portName, device));
+}
+
+QString portReturned(const QString &portName, const QString &device)
+{
+    return T::tr("Převodník znovu připojen, port otevřen: %1").arg(portStatus(portName, device));
+}
+
 QString firmwareStatus(const QString &versionCaption)
 {
     return T::tr("verze modulu: %1").arg(versionCaption);

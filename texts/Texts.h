@@ -83,6 +83,9 @@ QString timeLeft(int seconds);                  // "zbývá 1:05"
 
 // The status line under the controls.
 QString portStatus(const QString &portName, const QString &device);   // "COM3 – /dev/ttyUSB0"
+// The adapter went away, and the port is opened again when it is back; and when it is.
+QString portGoneStatus(const QString &portName, const QString &device);
+QString portReturned(const QString &portName, const QString &device);
 QString portClosedStatus(const QString &portName, const QString &device, const PortDiagnosis &diagnosis);
 QString firmwareStatus(const QString &versionCaption);                // "verze modulu: KV 1.10"
 // The last result and when it came: "Konfigurace načtena 14:02".

@@ -7,6 +7,7 @@
 #include "PortCatalog.h"
 #include "PortDiagnosis.h"
 #include "PortDialog.h"
+#include "PortWatch.h"
 #include "Program.h"
 #include "PseudoTerminal.h"
 #include "SerialChannel.h"
@@ -176,6 +177,7 @@ private slots:
     void realBusy();
     void unplugWhileIdle_data();
     void unplugWhileIdle();
+    void lineComesBack();
 
 private:
     std::unique_ptr<MainWindow> start(const std::shared_ptr<TablePorts> &ports, QList<Action> actions = {},
@@ -846,6 +848,40 @@ void TestPorts::realBusy()
              QStringLiteral("Chyba otevření  COM5  \nPort %1 používá jiný program: %2 (PID %3).\n"
                             "Ukončete ho a zvolte port znovu v nabídce Přenos → Nastavení RS232.")
                  .arg(pty.slavePath(), self).arg(d.holderPid));
+}
+
+// A pulled adapter is said when it goes, before any command, and its port
+// opened again once the same name leads to a device again.
+void TestPorts::lineComesBack()
+{
+    Places places;
+    QVERIFY(places.isValid());
+    const QString link = places.fill(QStringLiteral("{tmp}/adapter"));
+    QVERIFY(places.link(link, places.pty1.slavePath()));
+    SettingsDir settings("[Options]\nCOMserial=1\nCOMdevice=" + link.toLocal8Bit() + '\n');
+    auto window = start(std::make_shared<TablePorts>());
+    MainWindow &form = *window;
+    const QLabel *port = child<QLabel>(form, "LBport");
+    const QLabel *result = child<QLabel>(form, "LBresult");
+    QVERIFY(places.pty1.slaveOpen());
+    QCOMPARE(port->text(), Texts::portStatus(link, link));
+
+    places.pty1.closeMaster();
+    QVERIFY(QFile::remove(link));
+    QTRY_VERIFY_WITH_TIMEOUT(port->text().startsWith(QStringLiteral("Převodník odpojen: ")), 3000);
+    QCOMPARE(port->text(), Texts::portGoneStatus(link, link));
+    // Nothing behind the name: nothing opened, and the status stays.
+    QTest::qWait(3 * PortWatch::LookIntervalMs);
+    QVERIFY(!form.port().isOpen());
+    QCOMPARE(port->text(), Texts::portGoneStatus(link, link));
+
+    QVERIFY(places.link(link, places.pty2.slavePath()));
+    QTRY_VERIFY_WITH_TIMEOUT(form.port().isOpen(), 3000);
+    QVERIFY(places.pty2.slaveOpen());
+    QCOMPARE(port->text(), Texts::portStatus(link, link));
+    QVERIFY2(result->text().startsWith(QStringLiteral("Převodník znovu připojen, port otevřen: ")),
+             qPrintable(result->text()));
+    QCOMPARE(form.chosenDevice(), link);
 }
 
 void TestPorts::unplugWhileIdle_data()

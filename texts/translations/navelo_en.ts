@@ -1276,6 +1276,14 @@ nahraje se %2 s zvuku</source>
         <translation>The module may be left with part of the new configuration.</translation>
     </message>
     <message>
+        <source>Převodník odpojen: %1 – port se otevře znovu, až ho připojíte</source>
+        <translation>Adapter unplugged: %1 – the port opens again once you plug it back in</translation>
+    </message>
+    <message>
+        <source>Převodník znovu připojen, port otevřen: %1</source>
+        <translation>Adapter plugged in again, port open: %1</translation>
+    </message>
+    <message>
         <source>Příčina: modul neodpověděl na adresu %1 ani na třetí pokus.</source>
         <translation>Cause: the module did not answer at address %1, not even on the third try.</translation>
     </message>
