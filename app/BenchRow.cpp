@@ -162,6 +162,7 @@ void BenchRow::ended()
     if (result.passed()) {
         m_step = m_probeTimer.isActive() ? JobTexts::rowRemove() : JobTexts::rowIdle();
         m_percent = 100;
+        m_progressCaption.clear();
     } else if (result.end == JobResult::End::Stopped) {
         m_step = JobTexts::rowStopped();
     }

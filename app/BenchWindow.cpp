@@ -108,6 +108,11 @@ BenchWindow::BenchWindow(const QList<PortEntry> &ports, const JobTemplate &job, 
     for (int i = 0; i < ports.size(); ++i)
         addRow(i, ports[i]);
     m_table->resizeColumnsToContents();
+    // The widest result and step fit before any row ran.
+    const QFontMetrics metrics(font());
+    m_table->setColumnWidth(Result, metrics.horizontalAdvance(JobTexts::passed()) * 3 / 2 + 16);
+    m_table->setColumnWidth(Step, metrics.horizontalAdvance(JobTexts::rowWaiting()) + 24);
+    m_table->setColumnWidth(Progress, metrics.horizontalAdvance(QStringLiteral("100 %  zbývá 0:00")) + 24);
     m_table->horizontalHeader()->setSectionResizeMode(Reason, QHeaderView::Stretch);
     resize(900, 120 + 40 * int(ports.size()));
 }

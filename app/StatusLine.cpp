@@ -29,17 +29,18 @@ StatusLine::StatusLine(QWidget *parent) : QWidget(parent)
     m_source = add("LBsource", 2, 1, 1);
     m_source->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     // Hidden until a job ran: the line keeps its height for those who never run one.
-    m_job = add("LBjob", 3, 0, 1);
+    // The whole width: the firmware, the port and the time stay in view.
+    m_job = add("LBjob", 3, 0, 2);
     QFont large = m_job->font();
     large.setPointSizeF(large.pointSizeF() * 1.5);
     large.setBold(true);
     m_job->setFont(large);
     m_job->setMinimumHeight(m_job->fontMetrics().height());
     m_job->hide();
-    m_tally = add("LBtally", 3, 1, 1);
+    m_tally = add("LBtally", 4, 1, 1);
     m_tally->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     m_tally->hide();
-    m_module = add("LBmodule", 4, 0, 2);
+    m_module = add("LBmodule", 5, 0, 2);
     m_module->setTextFormat(Qt::RichText);
     m_module->hide();
 }
