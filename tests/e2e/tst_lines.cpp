@@ -57,11 +57,15 @@ bool matchFrom(const QList<QByteArray> &actual, int at, const QList<Pass> &passe
     if ((checkHere || !passes[pass].checked) && matchFrom(actual, at, passes, pass + 1, readBacks))
         return true;
     const int before = readBacks;
-    while (passes[pass].mayReadBack && actual.mid(at, 16) == Reads()) {
+    // A read-back right after the check starts where the check ended: its
+    // first read is folded into the check's last.
+    QList<QByteArray> readBack = checkHere ? Reads().mid(1) : Reads();
+    while (passes[pass].mayReadBack && actual.mid(at, readBack.size()) == readBack) {
         ++readBacks;
-        at += 16;
+        at += int(readBack.size());
         if (matchFrom(actual, at, passes, pass + 1, readBacks))
             return true;
+        readBack = Reads();
     }
     readBacks = before;
     return false;
