@@ -47,14 +47,6 @@ QString operationLabel(JobStep step, TransferEngine::Operation operation)
     return CliTexts::progressReading();
 }
 
-QStringList stepCaptions(const QList<JobStep> &steps)
-{
-    QStringList captions;
-    for (const JobStep step : steps)
-        captions << CliTexts::stepCaption(JobSteps::name(step));
-    return captions;
-}
-
 } // namespace
 
 CliCommands::CliCommands(const CliRequest &request, const QString &logPath, CliOutput &out)
@@ -411,7 +403,7 @@ int CliCommands::jobEnded(const JobResult &result)
         // A stop is no failed step: its own line says what the module holds.
         if (result.end != JobResult::End::Stopped)
             CliOutput::printLine(stderr, CliTexts::programStepFailed(CliTexts::stepCaption(step),
-                                                                     stepCaptions(result.stepsDone)));
+                                                                     JobVerdict::stepCaptions(result.stepsDone)));
     }
     return code;
 }
@@ -428,7 +420,7 @@ int CliCommands::succeeded(const JobResult &result)
     case CliRequest::Command::Read:
         return read(result);
     case CliRequest::Command::Program:
-        m_out.note(CliTexts::programDone(stepCaptions(result.stepsDone)));
+        m_out.note(CliTexts::programDone(JobVerdict::stepCaptions(result.stepsDone)));
         break;
     case CliRequest::Command::TestSound:
         m_out.note(CliTexts::soundTestSent());

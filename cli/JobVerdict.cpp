@@ -68,3 +68,11 @@ JobVerdict JobVerdict::of(const JobResult &result, const PortChoice &port, int s
     }
     return v;
 }
+
+QStringList JobVerdict::stepCaptions(const QList<JobStep> &steps)
+{
+    QStringList captions;
+    for (const JobStep step : steps)
+        captions << CliTexts::stepCaption(JobSteps::name(step));
+    return captions;
+}

@@ -5,6 +5,7 @@
 
 #include <QJsonObject>
 #include <QString>
+#include <QStringList>
 
 // What a job that did not end well means on the command line: the exit code,
 // the message naming the port, and the JSON error's kind and details. The
@@ -21,4 +22,6 @@ struct JobVerdict
     // "Přerušeno (SIGINT): ..." with what the module on `port` holds after
     // the job got as far as `result` says.
     static QString interrupted(const JobResult &result, const PortChoice &port, int signal);
+    // The steps as the command line names them, one port or a bench.
+    static QStringList stepCaptions(const QList<JobStep> &steps);
 };

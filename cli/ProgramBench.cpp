@@ -47,14 +47,6 @@ QString deviceKey(const QString &device)
 #endif
 }
 
-QStringList stepCaptions(const QList<JobStep> &steps)
-{
-    QStringList captions;
-    for (const JobStep step : steps)
-        captions << CliTexts::stepCaption(JobSteps::name(step));
-    return captions;
-}
-
 } // namespace
 
 ProgramBench::ProgramBench(const CliRequest &request, Input input, OperationLog *log, CliOutput &out)
@@ -243,7 +235,7 @@ void ProgramBench::programmed(int index)
     }
     Shown &shown = m_shown[index];
     if (result.passed()) {
-        shown.result = CliTexts::benchPassed(stepCaptions(result.stepsDone), result.durationMs / 1000.0);
+        shown.result = CliTexts::benchPassed(JobVerdict::stepCaptions(result.stepsDone), result.durationMs / 1000.0);
     } else {
         const bool stepNamed = result.failedStep && JobSteps::isListed(*result.failedStep);
         const QString reason = result.end == JobResult::End::Stopped ? CliTexts::stoppedShort()
