@@ -68,6 +68,19 @@ std::function<int(int)> alternating(int even, int odd)
     return [=](int send) { return send % 2 == 0 ? even : odd; };
 }
 
+// The operation's one box: its text, the tick it came at, the engine idle
+// by then, and the bar left up only beside a failure.
+void verifyOnlyBox(const Rig &r, const QString &box, int boxTick, bool success)
+{
+    QCOMPARE(r.view.boxes.size(), 1);
+    const RecordingView::Box &b = r.view.boxes.first();
+    QCOMPARE(b.kind + QStringLiteral(": ") + b.text, box);
+    QCOMPARE(b.ms / TransferEngine::TickIntervalMs, boxTick);
+    QVERIFY(b.idle);
+    QCOMPARE(b.barVisible, !success);
+    QCOMPARE(r.view.barVisible, false);
+}
+
 } // namespace
 
 // A schedule of faults made for the pace it runs at: the send times of a
@@ -302,13 +315,9 @@ void TestTransferEngine::configTransfer()
     QCOMPARE(r.line.errors, QStringList());
     QCOMPARE(r.trouble, QStringList());
 
-    QCOMPARE(r.view.boxes.size(), 1);
-    const RecordingView::Box &b = r.view.boxes.first();
-    QCOMPARE(b.kind + QStringLiteral(": ") + b.text, box);
-    QCOMPARE(b.ms / TransferEngine::TickIntervalMs, boxTick);
-    QVERIFY(b.idle);
-    QCOMPARE(b.barVisible, !success);
-    QCOMPARE(r.view.barVisible, false);
+    verifyOnlyBox(r, box, boxTick, success);
+    if (QTest::currentTestFailed())
+        return;
     // The bar stays full while a write's check reads its bytes.
     const int checked = write && success && !readBack ? 16 : 0;
     QCOMPARE(r.view.positions, QList<int>{0} + ConfigPositions.mid(0, itemsDone) + QList<int>(checked, 100));
@@ -1283,13 +1292,9 @@ void TestTransferEngine::uploadRetryBudget()
     if (!success && atStart)
         QCOMPARE(sent.size(), sends.size());
 
-    QCOMPARE(r.view.boxes.size(), 1);
-    const RecordingView::Box &b = r.view.boxes.first();
-    QCOMPARE(b.kind + QStringLiteral(": ") + b.text, box);
-    QCOMPARE(b.ms / TransferEngine::TickIntervalMs, boxTick);
-    QVERIFY(b.idle);
-    QCOMPARE(b.barVisible, !success);
-    QCOMPARE(r.view.barVisible, false);
+    verifyOnlyBox(r, box, boxTick, success);
+    if (QTest::currentTestFailed())
+        return;
     if (success) {
         QCOMPARE(r.line.blocks, 881);
         for (int i = 0; i < 28192; ++i)
