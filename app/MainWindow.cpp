@@ -131,9 +131,10 @@ MainWindow::MainWindow(QWidget *parent, std::shared_ptr<const PortProvider> port
     connectView();
     connect(&m_port, &WindowPort::changed, this, &MainWindow::portChanged);
     // A pulled adapter said when it goes, its port opened again when it is
-    // back, never under a transfer or a job.
+    // back, never under a transfer or a job, nor while the bench holds the ports.
     m_portWatch = new PortWatch(
-        m_port, [this] { return m_engine.isIdle() && !m_busy->isBusy(); }, QStringLiteral("/dev/serial/by-id"), this);
+        m_port, [this] { return m_engine.isIdle() && !m_busy->isBusy() && !m_bench; },
+        QStringLiteral("/dev/serial/by-id"), this);
     connect(m_portWatch, &PortWatch::gone, this, &MainWindow::portChanged);
     connect(m_portWatch, &PortWatch::returned, this,
             [this] { m_status->showResult(Texts::portReturned(m_port.label(), m_port.device())); });
@@ -316,7 +317,8 @@ bool MainWindow::startupValuesAgreed()
 {
     if (m_template || m_origin.kind() != ValuesOrigin::Kind::Startup)
         return true;
-    return MessageBoxes::showConfirmation(JobTexts::confirmStartupValues(), MessageBoxes::Answer::No)
+    return MessageBoxes::showConfirmation(JobTexts::confirmStartupValues(m_origin.isEdited()),
+                                          MessageBoxes::Answer::No)
            == MessageBoxes::Answer::Yes;
 }
 

@@ -69,8 +69,12 @@ QString confirmProgram(const QString &port, const ConfigFile::Values &values, co
     return text;
 }
 
-QString confirmStartupValues()
+QString confirmStartupValues(bool edited)
 {
+    if (edited) {
+        return J::tr("Zobrazené hodnoty nebyly načteny z modulu ani ze souboru: jsou to výchozí hodnoty programu, "
+                     "ručně upravené.\nZapsat je přesto do modulu?");
+    }
     return J::tr("Zobrazené hodnoty nebyly načteny z modulu ani ze souboru: jsou to výchozí hodnoty programu.\n"
                  "Zapsat je přesto do modulu?");
 }

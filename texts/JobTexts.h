@@ -30,8 +30,9 @@ QString valuesLine(const ConfigFile::Values &values);
 // seconds it sends, or that only the configuration goes.
 QString confirmProgram(const QString &port, const ConfigFile::Values &values, const QString &soundPath,
                        double soundSeconds, bool soundTest, const QLocale &locale);
-// Asked, No the default, before the start-up values go to a module.
-QString confirmStartupValues();
+// Asked, No the default, before the start-up values go to a module, also
+// after they were changed by hand.
+QString confirmStartupValues(bool edited);
 
 // Where the values shown came from.
 QString valuesFromModule(const QString &firmware, const QString &time);  // "z modulu KV 1.10 (14:05)"

@@ -24,6 +24,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPointer>
 #include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -177,6 +178,7 @@ private slots:
     void realBusy();
     void unplugWhileIdle_data();
     void unplugWhileIdle();
+    void lineComesBack_data();
     void lineComesBack();
 
 private:
@@ -850,10 +852,19 @@ void TestPorts::realBusy()
                  .arg(pty.slavePath(), self).arg(d.holderPid));
 }
 
+void TestPorts::lineComesBack_data()
+{
+    QTest::addColumn<bool>("underBench");
+    QTest::newRow("window idle") << false;
+    QTest::newRow("the bench open meanwhile") << true;
+}
+
 // A pulled adapter is said when it goes, before any command, and its port
-// opened again once the same name leads to a device again.
+// opened again once the same name leads to a device again; while the bench
+// holds the ports, only once the bench is closed.
 void TestPorts::lineComesBack()
 {
+    QFETCH(bool, underBench);
     Places places;
     QVERIFY(places.isValid());
     const QString link = places.fill(QStringLiteral("{tmp}/adapter"));
@@ -875,12 +886,30 @@ void TestPorts::lineComesBack()
     QVERIFY(!form.port().isOpen());
     QCOMPARE(port->text(), Texts::portGoneStatus(link, link));
 
+    QPointer<QWidget> bench;
+    if (underBench) {
+        // The start-up values: the bench asks first.
+        ModalWatcher answerer({click(QMessageBox::Yes)});
+        action(form, "Seriemodulu1")->trigger();
+        QCOMPARE(answerer.boxes.size(), 1);
+        bench = form.findChild<QWidget *>(QStringLiteral("BenchWindow1"));
+        QVERIFY(bench);
+    }
     QVERIFY(places.link(link, places.pty2.slavePath()));
+    if (underBench) {
+        QTest::qWait(3 * PortWatch::LookIntervalMs);
+        QVERIFY(!form.port().isOpen());
+        QVERIFY(!places.pty2.slaveOpen());
+        bench->close();
+        QTRY_VERIFY(!bench);
+    }
     QTRY_VERIFY_WITH_TIMEOUT(form.port().isOpen(), 3000);
     QVERIFY(places.pty2.slaveOpen());
     QCOMPARE(port->text(), Texts::portStatus(link, link));
-    QVERIFY2(result->text().startsWith(QStringLiteral("Převodník znovu připojen, port otevřen: ")),
-             qPrintable(result->text()));
+    if (!underBench) {
+        QVERIFY2(result->text().startsWith(QStringLiteral("Převodník znovu připojen, port otevřen: ")),
+                 qPrintable(result->text()));
+    }
     QCOMPARE(form.chosenDevice(), link);
 }
 

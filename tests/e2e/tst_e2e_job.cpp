@@ -222,18 +222,31 @@ void TestE2eJob::templateProgramsEachModule()
 void TestE2eJob::startupValuesAsked_data()
 {
     QTest::addColumn<int>("key");
-    QTest::newRow("F8, Uložit data do modulu") << int(Qt::Key_F8);
-    QTest::newRow("F10, Naprogramovat modul") << int(Qt::Key_F10);
+    QTest::addColumn<bool>("edited");
+    QTest::addColumn<QString>("says");
+    const QString asShown = QStringLiteral("jsou to výchozí hodnoty programu.\n");
+    const QString edited = QStringLiteral("jsou to výchozí hodnoty programu, ručně upravené.\n");
+    QTest::newRow("F8, Uložit data do modulu") << int(Qt::Key_F8) << false << asShown;
+    QTest::newRow("F10, Naprogramovat modul") << int(Qt::Key_F10) << false << asShown;
+    QTest::newRow("F8 after an option changed by hand") << int(Qt::Key_F8) << true << edited;
+    QTest::newRow("F10 after an option changed by hand") << int(Qt::Key_F10) << true << edited;
 }
 
-// Right after the start the values shown are the program's own: asked
-// first, Enter is No, and nothing reaches the module.
+// Right after the start the values shown are the program's own, also once
+// changed by hand: asked first (the question says which), Enter is No, and
+// nothing reaches the module.
 void TestE2eJob::startupValuesAsked()
 {
     QFETCH(int, key);
+    QFETCH(bool, edited);
+    QFETCH(QString, says);
     WindowRig rig(HeldConfig);
     START_WINDOW_RIG(rig);
     MainWindow &form = *rig.form;
+    if (edited) {
+        child<QCheckBox>(form, "CBmechanika")->click();
+        QCOMPARE(label(form, "LBsource"), QStringLiteral("hodnoty: výchozí hodnoty, upraveno"));
+    }
     // The keys reach the active window.
     form.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&form));
@@ -243,7 +256,7 @@ void TestE2eJob::startupValuesAsked()
     QTest::keyClick(&form, Qt::Key(key));
     QCOMPARE(rig.watcher.boxes.size(), 1);
     QCOMPARE(rig.watcher.boxes[0].title, QStringLiteral("Confirm"));
-    QVERIFY2(rig.watcher.boxes[0].text.contains(QStringLiteral("výchozí hodnoty")), qPrintable(rig.watcher.boxes[0].text));
+    QVERIFY2(rig.watcher.boxes[0].text.contains(says), qPrintable(rig.watcher.boxes[0].text));
     QVERIFY(!form.isBusy());
     QVERIFY(WaitFor([&] { return probe.ticks >= 6; }, 3000));
     QCOMPARE(rig.sim.received().size(), 0);

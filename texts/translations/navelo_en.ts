@@ -633,6 +633,12 @@ Zapsat je přesto do modulu?</source>
 Write them to the module anyway?</translation>
     </message>
     <message>
+        <source>Zobrazené hodnoty nebyly načteny z modulu ani ze souboru: jsou to výchozí hodnoty programu, ručně upravené.
+Zapsat je přesto do modulu?</source>
+        <translation>The values shown were read neither from a module nor from a file: they are the program&apos;s start-up values, changed by hand.
+Write them to the module anyway?</translation>
+    </message>
+    <message>
         <source>z modulu (%1)</source>
         <translation>from the module (%1)</translation>
     </message>
