@@ -17,6 +17,8 @@
 #include <QLocale>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -110,11 +112,30 @@ BenchWindow::BenchWindow(const QList<PortEntry> &ports, const JobTemplate &job, 
     m_table->resizeColumnsToContents();
     // The widest result and step fit before any row ran.
     const QFontMetrics metrics(font());
-    m_table->setColumnWidth(Result, metrics.horizontalAdvance(JobTexts::passed()) * 3 / 2 + 16);
+    QFont bold = font();
+    bold.setBold(true);
+    m_table->setColumnWidth(Result, QFontMetrics(bold).horizontalAdvance(JobTexts::passed()) + 24);
+    // A place's name as "Místo 12" fits; a longer one scrolls in its field.
+    m_table->setColumnWidth(Name, std::max({metrics.horizontalAdvance(JobTexts::namePlaceholder()),
+                                            metrics.horizontalAdvance(JobTexts::columnName()),
+                                            metrics.averageCharWidth() * 12})
+                                      + 16);
     m_table->setColumnWidth(Step, metrics.horizontalAdvance(JobTexts::rowWaiting()) + 24);
     m_table->setColumnWidth(Progress, metrics.horizontalAdvance(QStringLiteral("100 %  zbývá 0:00")) + 24);
     m_table->horizontalHeader()->setSectionResizeMode(Reason, QHeaderView::Stretch);
-    resize(900, 120 + 40 * int(ports.size()));
+    // The reason column gets room for a failure's usual words, as far as the
+    // screen allows; the whole reason is in its tooltip.
+    int width = std::max(metrics.horizontalAdvance(JobTexts::columnReason()), metrics.averageCharWidth() * 40);
+    for (int column = 0; column < ColumnCount; ++column) {
+        if (column != Reason)
+            width += m_table->columnWidth(column);
+    }
+    const QMargins margins = layout->contentsMargins();
+    width += 2 * m_table->frameWidth() + m_table->verticalScrollBar()->sizeHint().width() + margins.left()
+             + margins.right();
+    if (const QScreen *shown = parent ? parent->screen() : screen())
+        width = std::min(width, shown->availableGeometry().width());
+    resize(width, 120 + 40 * int(ports.size()));
 }
 
 BenchWindow::~BenchWindow()
