@@ -88,7 +88,7 @@ void BenchRow::startJob(const JobPlan &plan, bool probe)
         m_firmware.clear();
         m_percent = 0;
         m_progressCaption.clear();
-        m_pace.start(plan.plannedItems());
+        m_pace.start();
         emit changed();
     }
     m_line.job().start(plan);

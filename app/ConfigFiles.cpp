@@ -17,6 +17,7 @@ std::optional<QString> ConfigFiles::askPath(bool saving)
     dialog.setFileMode(saving ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
     dialog.setNameFilter(Texts::configFileFilter());
     dialog.setDefaultSuffix(QStringLiteral("json"));
+    MessageBoxes::fitOnScreen(&dialog);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;
     return dialog.selectedFiles().first();

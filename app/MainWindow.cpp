@@ -11,6 +11,7 @@
 #include "JobResult.h"
 #include "JobTexts.h"
 #include "MessageBoxes.h"
+#include "NaveloVersion.h"
 #include "OperationRecord.h"
 #include "OutcomeBox.h"
 #include "PortDialog.h"
@@ -82,6 +83,8 @@ MainWindow::MainWindow(QWidget *parent, std::shared_ptr<const PortProvider> port
     QPushButton *versionButton = m_client->versionButton();
     m_busy->add(versionButton);
     versionButton->setShortcut(QKeySequence(Qt::Key_F6));
+    // A button shows no key of its own, as the menu's items do.
+    versionButton->setToolTip(Texts::versionButtonToolTip(versionButton->shortcut().toString(QKeySequence::NativeText)));
     connect(versionButton, &QPushButton::clicked, this, [this] { runGuarded([this] { queryVersion(); }); });
     connect(m_client->cancelButton(), &QPushButton::clicked, this,
             [this] { runGuarded([this] { cancelTransfer(); }); });
@@ -353,8 +356,10 @@ void MainWindow::startOperation(const QString &recordName, const std::function<v
 {
     if (!m_operation->start(recordName, starter, fill) || m_engine.isIdle())
         return;
-    m_pace.start(TransferEngine::plannedItems(m_operation->kind()));
+    m_pace.start();
     m_client->hideProgressCaption();
+    // The last result belongs to the operation before.
+    m_status->setResult(QString());
     setBusy(true);
 }
 
@@ -550,13 +555,18 @@ void MainWindow::testSound()
     const bool lost = m_port.session().wasLost();
     if (m_log.record().pending())
         m_log.end(lost ? QStringLiteral("port_lost") : QStringLiteral("done"));
-    if (lost)
+    if (lost) {
         MessageBoxes::showWarning(Texts::portLost(m_port.label(), m_port.channel().device()));
+        return;
+    }
+    // The module does not answer it: the status line is the only sign it went.
+    m_status->showResult(m_port.session().isOpen() ? Texts::soundTestSent() : m_port.statusText());
 }
 
 void MainWindow::showAbout()
 {
-    MessageBoxes::showPlain(tr(
+    // The version as every program of the package prints it.
+    MessageBoxes::showPlain(tr("verze %1").arg(QStringLiteral(NAVELO_VERSION)) + QStringLiteral("\n\n") + tr(
         "Navelo CFG nastavuje modul přejezdové signalizace KV8 po sériové lince RS232: "
         "zjistí verzi modulu, načte a uloží časy předzvánění, poklesu závor a resetu "
         "signalizace i obě volby, nahraje do modulu zvukový záznam ze souboru WAV "

@@ -157,4 +157,24 @@ void centreOnScreen(QWidget *window)
                  area.y() + (area.height() - outer.height()) / 2);
 }
 
+void fitOnScreen(QWidget *dialog)
+{
+    const QScreen *screen = dialog->screen();
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    // Not shown yet: the frame is taken as the parent window's.
+    QMargins frame;
+    const QWidget *parent = dialog->parentWidget();
+    if (const QWindow *handle = parent ? parent->window()->windowHandle() : dialog->windowHandle())
+        frame = handle->frameMargins();
+    dialog->ensurePolished();
+    const QSize room = screen->availableGeometry().size().shrunkBy(frame);
+    dialog->resize(dialog->sizeHint().expandedTo(dialog->minimumSizeHint()).boundedTo(room));
+    const QRect area = screen->availableGeometry();
+    const QSize outer = dialog->size().grownBy(frame);
+    dialog->move(area.x() + (area.width() - outer.width()) / 2, area.y() + (area.height() - outer.height()) / 2);
+}
+
 } // namespace MessageBoxes

@@ -31,5 +31,9 @@ int minimumWidthForTitle(const QString &title);
 
 // Moves a top-level window, frame included, to the middle of its screen.
 void centreOnScreen(QWidget *window);
+// Before a dialog is shown: its size as it asks, but no larger than its
+// screen's free area, frame included, and centred there. A file dialog at a
+// large scale otherwise runs off a small screen.
+void fitOnScreen(QWidget *dialog);
 
 } // namespace MessageBoxes

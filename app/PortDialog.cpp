@@ -4,6 +4,7 @@
 #include "SpinEdit.h"
 #include "Texts.h"
 
+#include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -64,12 +65,14 @@ PortDialog::PortDialog(DeviceResolver resolver, QWidget *parent)
     // The label sizes itself to its text, as wide substitutes of the design font need.
     label->resize(label->size().expandedTo(label->sizeHint()));
 
-    m_ok = new QPushButton(tr("OK"), this);
+    // The platform's own captions, as on the message boxes' buttons: Qt's
+    // texts, Czech where Qt's Czech translation is installed.
+    m_ok = new QPushButton(QCoreApplication::translate("QPlatformTheme", "OK"), this);
     m_ok->setObjectName(QStringLiteral("OKBtn"));
     m_ok->setGeometry(39 + ShiftX, 76 + ShiftY, 75, 25);
     m_ok->setDefault(true);
 
-    auto *cancel = new QPushButton(tr("Cancel"), this);
+    auto *cancel = new QPushButton(QCoreApplication::translate("QPlatformTheme", "Cancel"), this);
     cancel->setObjectName(QStringLiteral("CancelBtn"));
     cancel->setGeometry(143 + ShiftX, 76 + ShiftY, 75, 25);
 

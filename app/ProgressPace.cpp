@@ -4,22 +4,15 @@
 
 #include <cmath>
 
-void ProgressPace::start(int items)
+void ProgressPace::start()
 {
-    m_items = items;
     m_clock.start();
+    m_timeLeft.start(0);
 }
 
-int ProgressPace::secondsLeft(double share) const
+QString ProgressPace::caption(double share)
 {
-    // The pace is known once a few items are done.
-    constexpr double FewItems = 3;
-    if (share <= 0 || share * m_items < FewItems - 0.5)
-        return -1;
-    return int(std::lround(elapsedMs() / 1000.0 * (1 - share) / share));
-}
-
-QString ProgressPace::caption(double share) const
-{
-    return Texts::progressCaption(int(std::lround(share * 100)), secondsLeft(share));
+    const std::optional<double> left = m_clock.isValid() ? m_timeLeft.update(m_clock.elapsed(), share)
+                                                         : std::nullopt;
+    return Texts::progressCaption(int(std::lround(share * 100)), left ? int(std::lround(*left)) : -1);
 }

@@ -44,6 +44,7 @@ std::optional<QString> SoundLoader::load(SoundImage &image)
                 name->selectAll();
         });
     }
+    MessageBoxes::fitOnScreen(m_dialog);
     if (m_dialog->exec() != QDialog::Accepted)
         return std::nullopt;
     const QStringList chosen = m_dialog->selectedFiles();

@@ -48,7 +48,8 @@ bool WindowJob::start(const JobTemplate &job, bool fast)
     const JobPlan plan = job.plan(fast);
     m_parts.port.noteCommandStart();
     m_parts.view.setJobRunning(true);
-    m_pace.start(plan.plannedItems());
+    m_pace.start();
+    m_parts.status->setResult(QString());
     m_parts.client->setProgress(0);
     m_parts.client->setProgressVisible(true);
     emit started();

@@ -38,6 +38,7 @@ bool WindowLog::choose(QWidget *parent)
     dialog.setOption(QFileDialog::DontConfirmOverwrite);
     dialog.setNameFilter(JobTexts::operationLogFilter());
     dialog.setDefaultSuffix(QStringLiteral("jsonl"));
+    MessageBoxes::fitOnScreen(&dialog);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return false;
     const QString path = dialog.selectedFiles().first();

@@ -7,6 +7,8 @@
 #include "SettingsFile.h"
 #include "Texts.h"
 
+#include <QFileInfo>
+
 WindowPort::WindowPort(std::shared_ptr<const PortProvider> ports, QObject *parent)
     : QObject(parent),
       // The settings file is read at every opening, so a [Ports] entry edited
@@ -58,10 +60,14 @@ void WindowPort::openAtStart()
     if (opened)
         return;
     QString text = Texts::portOpenFailed(label(), diagnosePortFailure(m_session.lastFailure()));
+    // The port that just failed is no choice.
     QStringList present;
     if (firstStart) {
-        for (const PortEntry &entry : m_ports->ports())
-            present << entry.path;
+        const QString failed = QFileInfo(device()).canonicalFilePath();
+        for (const PortEntry &entry : m_ports->ports()) {
+            if (entry.path != device() && (failed.isEmpty() || QFileInfo(entry.path).canonicalFilePath() != failed))
+                present << entry.path;
+        }
     }
     if (!present.isEmpty())
         text += QLatin1Char('\n') + Texts::adaptersPresent(present);

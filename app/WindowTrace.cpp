@@ -37,6 +37,7 @@ void WindowTrace::choose()
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setNameFilter(Texts::lineTraceFilter());
     dialog.setDefaultSuffix(QStringLiteral("trace"));
+    MessageBoxes::fitOnScreen(&dialog);
     const bool chosen = dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty();
     if (!chosen) {
         m_item->setChecked(false);

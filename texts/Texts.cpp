@@ -366,6 +366,16 @@ QString versionSummary()
     return T::tr("Verze modulu zjištěna");
 }
 
+QString soundTestSent()
+{
+    return T::tr("Test zvuku: povel odeslán");
+}
+
+QString versionButtonToolTip(const QString &key)
+{
+    return T::tr("Zjistí verzi modulu (%1)").arg(key);
+}
+
 QString soundFileStatus(const QString &fileName)
 {
     return T::tr("zvuk: %1").arg(fileName);
@@ -396,6 +406,8 @@ QString rangeToolTip(int minimum, int maximum)
 
 QString adaptersPresent(const QStringList &ports)
 {
+    if (ports.size() == 1)
+        return T::tr("Sériový port v systému: %1.\nZvolte ho v nabídce Přenos → Nastavení RS232.").arg(ports[0]);
     return T::tr("Sériové porty v systému: %1.\nZvolte jeden z nich v nabídce Přenos → Nastavení RS232.")
         .arg(ports.join(QStringLiteral(", ")));
 }

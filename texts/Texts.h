@@ -93,6 +93,8 @@ QString resultStatus(const QString &result, const QString &time);
 // An operation's end in a few words; for an unanswered version query the port.
 QString outcomeSummary(TransferOutcome outcome, const QString &portName, const QString &device);
 QString versionSummary();                       // "Verze modulu zjištěna"
+QString soundTestSent();                        // "Test zvuku: povel odeslán"
+QString versionButtonToolTip(const QString &key); // "Zjistí verzi modulu (F6)"
 QString soundFileStatus(const QString &fileName);
 // A typed time outside its field's range, as the field then reads it.
 QString valueClamped(const QString &field, const QString &typed, int minimum, int maximum, int value);
@@ -100,7 +102,8 @@ QString rangeToolTip(int minimum, int maximum);  // "rozsah 3 až 40 s"
 // Times the module holds outside the window's ranges, each with the module's
 // own value and the bound the window shows: "… čas předzvánění 0 s → 3 s".
 QString clampedStatus(const QList<ClampedValue> &clamped);
-// Added to the start-up port warning when serial adapters are present.
+// Added to the start-up port warning when other serial ports are present:
+// the one, or several to choose from.
 QString adaptersPresent(const QStringList &ports);
 
 QString fileOpenFailed(const QString &nativePath);

@@ -2,6 +2,7 @@
 #include "MainWindow.h"
 #include "MessageBoxes.h"
 #include "ModalWatcher.h"
+#include "NaveloVersion.h"
 #include "PlatformError.h"
 #include "PortDialog.h"
 #include "Program.h"
@@ -366,24 +367,37 @@ void TestApp::startupWarning_data()
     QTest::addColumn<QByteArray>("options");
     QTest::addColumn<QString>("warning");
     QTest::addColumn<int>("portNumber");
-    QTest::addColumn<QStringList>("adapters");   // the serial ports present
+    QTest::addColumn<QStringList>("adapters");   // the serial ports present; "{device}": the one that failed
+    QTest::addColumn<QString>("named");          // the line that names them
 
     const QStringList none;
     const QStringList two{QStringLiteral("/dev/ttyUSB0"), QStringLiteral("/dev/ttyACM0")};
-    QTest::newRow("no number") << QByteArray() << QStringLiteral("Chyba otevření  COM1  ") << 1 << none;
-    // A first start names the adapters present and where to choose one.
+    const QString nameNone;
+    const QString nameTwo = QStringLiteral("\nSériové porty v systému: /dev/ttyUSB0, /dev/ttyACM0.\nZvolte jeden z nich "
+                                           "v nabídce Přenos → Nastavení RS232.");
+    const QString nameOne = QStringLiteral("\nSériový port v systému: /dev/ttyUSB0.\nZvolte ho v nabídce Přenos → "
+                                           "Nastavení RS232.");
+    QTest::newRow("no number") << QByteArray() << QStringLiteral("Chyba otevření  COM1  ") << 1 << none << nameNone;
+    // A first start names the other ports present and where to choose one.
     QTest::newRow("first start, adapters present")
-        << QByteArray() << QStringLiteral("Chyba otevření  COM1  ") << 1 << two;
+        << QByteArray() << QStringLiteral("Chyba otevření  COM1  ") << 1 << two << nameTwo;
+    QTest::newRow("first start, one adapter present")
+        << QByteArray() << QStringLiteral("Chyba otevření  COM1  ") << 1 << QStringList{"/dev/ttyUSB0"} << nameOne;
+    QTest::newRow("first start, the port that failed and one other")
+        << QByteArray() << QStringLiteral("Chyba otevření  COM1  ") << 1
+        << QStringList{"{device}", "/dev/ttyUSB0"} << nameOne;
+    QTest::newRow("first start, only the port that failed")
+        << QByteArray() << QStringLiteral("Chyba otevření  COM1  ") << 1 << QStringList{"{device}"} << nameNone;
     // Once a port was stored, the warning is as it always was.
     QTest::newRow("stored port, adapters present") << QByteArray("[Options]\nCOMserial=1\n")
-                                                   << QStringLiteral("Chyba otevření  COM1  ") << 1 << two;
+                                                   << QStringLiteral("Chyba otevření  COM1  ") << 1 << two << nameNone;
     QTest::newRow("0 keeps 1") << QByteArray("[Options]\nCOMserial=0\n")
-                               << QStringLiteral("Chyba otevření  COM1  ") << 1 << none;
+                               << QStringLiteral("Chyba otevření  COM1  ") << 1 << none << nameNone;
     QTest::newRow("-2") << QByteArray("[Options]\nCOMserial=-2\n")
-                        << QStringLiteral("Chyba otevření  COM-2  ") << -2 << none;
+                        << QStringLiteral("Chyba otevření  COM-2  ") << -2 << none << nameNone;
     QTest::newRow("15 unchanged") << QByteArray("[Options]\nCOMserial=15\n")
-                                  << QStringLiteral("Chyba otevření  COM15  ") << 15 << none;
-    QTest::newRow("port opens") << QByteArray("[Options]\nCOMserial=0x3\n") << QString() << 3 << two;
+                                  << QStringLiteral("Chyba otevření  COM15  ") << 15 << none << nameNone;
+    QTest::newRow("port opens") << QByteArray("[Options]\nCOMserial=0x3\n") << QString() << 3 << two << nameNone;
 }
 
 void TestApp::startupWarning()
@@ -392,13 +406,16 @@ void TestApp::startupWarning()
     QFETCH(QString, warning);
     QFETCH(int, portNumber);
     QFETCH(QStringList, adapters);
+    QFETCH(QString, named);
 
     Pty pty;
     QVERIFY(pty.isValid());
     SettingsDir settings(options, {{3, pty.slavePath()}});
+    const QString device = settings.missingDevice(portNumber);
     QList<SeenBox> seen;
     QList<PortEntry> present;
-    for (const QString &path : adapters) {
+    for (QString path : adapters) {
+        path.replace(QLatin1String("{device}"), device);
         PortEntry e;
         e.systemName = path.section(QLatin1Char('/'), -1);
         e.path = path;
@@ -416,11 +433,6 @@ void TestApp::startupWarning()
         return;
     }
     QCOMPARE(seen.size(), 1);
-    const QString device = settings.missingDevice(portNumber);
-    QString named;
-    if (!options.contains("COMserial") && !adapters.isEmpty())
-        named = QStringLiteral("\nSériové porty v systému: %1.\nZvolte jeden z nich v nabídce Přenos → "
-                               "Nastavení RS232.").arg(adapters.join(QStringLiteral(", ")));
     QCOMPARE(seen[0].text, warning + notPresentCause(device) + named);
     // The status line says that no port is open, and why.
     QCOMPARE(portLine, QStringLiteral("Žádný port není otevřen: COM%1 – %2 – zařízení neexistuje")
@@ -687,6 +699,9 @@ void TestApp::aboutBox()
     QCOMPARE(answerer.boxes[0].title, QStringLiteral("Navelo CFG"));
     QCOMPARE(answerer.boxes[0].icon, QMessageBox::NoIcon);
     QCOMPARE(answerer.boxes[0].buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+    // The version as the package and navelo-cli --version give it.
+    QVERIFY2(answerer.boxes[0].text.startsWith(QStringLiteral("verze " NAVELO_VERSION "\n\n")),
+             qPrintable(answerer.boxes[0].text));
     QVERIFY(answerer.boxes[0].text.contains(QStringLiteral("KV8")));
     QVERIFY(answerer.boxes[0].text.endsWith(QStringLiteral("© 2026 Navelo")));
 }

@@ -10,6 +10,7 @@
 #include "MainWindow.h"
 #include "MessageBoxes.h"
 #include "ModalWatcher.h"
+#include "PortDialog.h"
 #include "Program.h"
 #include "PseudoTerminal.h"
 #include "SettingsDir.h"
@@ -17,6 +18,7 @@
 #include "TablePorts.h"
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QFileDialog>
@@ -72,6 +74,8 @@ private slots:
     void ranges_data();
     void ranges();
     void qtTexts();
+    void fileDialogsOnScreen_data();
+    void fileDialogsOnScreen();
     void boxTitlesWhole_data();
     void boxTitlesWhole();
 
@@ -240,6 +244,9 @@ void TestFace::shortcuts()
         QVERIFY2(!seen.contains(key), qPrintable(what));
         seen << key;
     }
+    // The button's key is shown, as the menu shows its items'.
+    auto *versionButton = window->findChild<QPushButton *>(QStringLiteral("BTtest1"));
+    QVERIFY2(versionButton->toolTip().endsWith(QStringLiteral("(F6)")), qPrintable(versionButton->toolTip()));
     // A key starts its command: F6 asks for the version.
     window->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(window.get()));
@@ -333,6 +340,52 @@ void TestFace::qtTexts()
     QVERIFY(buttons);
     QCOMPARE(buttons->button(QDialogButtonBox::Cancel)->text(),
              m_english ? QStringLiteral("Cancel") : QStringLiteral("Zrušit"));
+
+    // The port dialog's buttons are the platform's, as the boxes' are; its
+    // title is the module tool's own and stays.
+    PortDialog ports([](int) { return QString(); });
+    QCOMPARE(ports.windowTitle(), QStringLiteral("COM port"));
+    QCOMPARE(ports.findChild<QPushButton *>("CancelBtn")->text(),
+             m_english ? QStringLiteral("Cancel") : QStringLiteral("Zrušit"));
+    QCOMPARE(ports.findChild<QPushButton *>("OKBtn")->text(), QStringLiteral("OK"));
+}
+
+void TestFace::fileDialogsOnScreen_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::newRow("sound file") << QStringLiteral("Nast1");
+    QTest::newRow("configuration, load") << QStringLiteral("Nastkonfiguracizesouboru1");
+    QTest::newRow("configuration, save") << QStringLiteral("Uloitkonfiguracidosouboru1");
+    QTest::newRow("line trace") << QStringLiteral("Zaznamkomunikace1");
+    QTest::newRow("record of operations") << QStringLiteral("Zaznamoperaci1");
+}
+
+// A file dialog fits the screen, its buttons and its last row included.
+void TestFace::fileDialogsOnScreen()
+{
+    QFETCH(QString, command);
+    auto window = start();
+    QVERIFY(window);
+    QRect frame;
+    QRect cancel;
+    QRect area;
+    ModalWatcher watcher({[&](QWidget *w) {
+        frame = w->frameGeometry();
+        area = w->screen()->availableGeometry();
+        if (auto *buttons = w->findChild<QDialogButtonBox *>()) {
+            const QWidget *button = buttons->button(QDialogButtonBox::Cancel);
+            cancel = QRect(button->mapToGlobal(QPoint(0, 0)), button->size());
+        }
+        Answers::PressEscape(w);
+    }});
+    window->findChild<QAction *>(command)->trigger();
+    QCOMPARE(watcher.modalsSeen, 1);
+    QVERIFY(!cancel.isEmpty());
+    const auto text = [](const QRect &r) {
+        return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+    };
+    QVERIFY2(area.contains(frame), qPrintable(text(frame) + QStringLiteral(" on ") + text(area)));
+    QVERIFY2(area.contains(cancel), qPrintable(text(cancel) + QStringLiteral(" on ") + text(area)));
 }
 
 void TestFace::boxTitlesWhole_data()

@@ -7,10 +7,12 @@
 
 #include "MainWindow.h"
 #include "Program.h"
+#include "TimeLeft.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
@@ -145,8 +147,9 @@ void TestE2eStop::stop()
     QCOMPARE(rig.sim.received().size(), sentBeforeStop);
     QCOMPARE(rig.sim.countReceived(Finish), 0);
 
-    // The next operation works at once.
+    // The next operation works at once, and the stop's result goes as it starts.
     child<QPushButton>(form, "BTtest1")->click();
+    QCOMPARE(label(form, "LBresult"), QString());
     QVERIFY(WaitFor([&] { return label(form, "LBverze1") == QLatin1String("KV 1.10"); }, 3000));
     QCOMPARE(rig.sim.received().size(), sentBeforeStop + 1);
     QCOMPARE(rig.sim.received().last(), Version);
@@ -281,21 +284,30 @@ void TestE2eStop::uploadWithNothingLoaded()
     QVERIFY(rig.sim.received().isEmpty());
 }
 
-// After a few items the caption beside the bar gives the share of the
-// operation's own items and the time left at the pace so far.
+// The caption beside the bar gives the share of the operation's own items,
+// and the time left only once the recent pace gives one: nothing in the
+// first seconds (a read is over before), then an estimate.
 void TestE2eStop::progressCaption()
 {
     WindowRig rig({});
     START_WINDOW_RIG(rig);
     MainWindow &form = *rig.form;
-    child<QAction>(form, "Nastdatazmodulu1")->trigger();
     auto *caption = child<QLabel>(form, "LBprogress");
-    const QRegularExpression form_(QStringLiteral("^(\\d+) %  zbývá (\\d+):(\\d\\d)$"));
+    const QRegularExpression captionForm(QStringLiteral("^(\\d+) %(?:  zbývá (\\d+):(\\d\\d))?$"));
+    QElapsedTimer clock;
+    // Every caption shown, with the time since the command at the latest.
+    QStringList early;
     QRegularExpressionMatch match;
-    QVERIFY(WaitFor([&] {
-        match = form_.match(caption->text());
-        return match.hasMatch() && rig.engine().status().item.address >= 22;
-    }, 10000));
+    const auto look = [&] {
+        match = captionForm.match(caption->text());
+        if (match.hasMatch() && !match.captured(2).isEmpty() && clock.elapsed() < TimeLeft::QuietStartMs)
+            early << QStringLiteral("%1 at %2 ms").arg(caption->text()).arg(clock.elapsed());
+        return match.hasMatch();
+    };
+
+    clock.start();
+    child<QAction>(form, "Nastdatazmodulu1")->trigger();
+    QVERIFY(WaitFor([&] { return look() && rig.engine().status().item.address >= 22; }, 10000));
     QVERIFY(caption->isVisible());
     // Beside the bar and its label, the caption and "Přerušit" overlap nothing.
     const QList<QWidget *> parts = {child<QLabel>(form, "LBbar1"), caption, child<QProgressBar>(form, "PBar1"),
@@ -306,17 +318,35 @@ void TestE2eStop::progressCaption()
             QVERIFY2(!parts[i]->geometry().intersects(parts[j]->geometry()),
                      qPrintable(parts[i]->objectName() + QLatin1Char(' ') + parts[j]->objectName()));
     }
-    // Six of sixteen bytes read: 38 %, and at two ticks a byte about 1.4 s left.
+    // Six of sixteen bytes read: 38 %.
     const int percent = match.captured(1).toInt();
     const int address = rig.engine().status().item.address;
     QCOMPARE(percent, int(std::lround((address - 16) * 100.0 / 16)));
-    const int secondsLeft = match.captured(2).toInt() * 60 + match.captured(3).toInt();
-    QVERIFY2(secondsLeft >= 1 && secondsLeft <= 4, qPrintable(caption->text()));
     rig.watcher.expectAction(Answers::click(QMessageBox::Ok));
     // The module holds zeros: the read then reads each repeated value again,
     // carefully too if a busy computer made it doubt a reply.
-    QVERIFY(WaitFor([&] { return rig.boxesAnswered(1); }, 30000));
+    QVERIFY(WaitFor([&] { look(); return rig.boxesAnswered(1); }, 30000));
     QVERIFY(caption->isHidden());
+
+    // An upload (of silence, asked with No the default) runs long enough for
+    // an estimate: none before its first seconds are over, then one that the
+    // share done so far bears out.
+    rig.watcher.expectAction(Answers::click(QMessageBox::Yes));
+    clock.start();
+    child<QAction>(form, "Uloitzvukovzznam1")->trigger();
+    QVERIFY(WaitFor([&] { return look() && !match.captured(2).isEmpty(); }, 20000));
+    QVERIFY2(early.isEmpty(), qPrintable(early.join(QStringLiteral(", "))));
+    const double elapsed = clock.elapsed() / 1000.0;
+    const double share = match.captured(1).toInt() / 100.0;
+    const int secondsLeft = match.captured(2).toInt() * 60 + match.captured(3).toInt();
+    // At a steady pace from the start (the first item's wait included).
+    const double atThisPace = elapsed * (1 - share) / share;
+    QVERIFY2(std::abs(secondsLeft - atThisPace) <= atThisPace / 4 + 2,
+             qPrintable(QStringLiteral("%1 after %2 s").arg(caption->text()).arg(elapsed)));
+    rig.watcher.expectAction(Answers::click(QMessageBox::Ok));
+    child<QPushButton>(form, "BTcancel1")->click();
+    QVERIFY(WaitFor([&] { return rig.boxesAnswered(3); }, 5000));
+    QCOMPARE(rig.watcher.unexpected, 0);
 }
 
 void TestE2eStop::statusLine_data()
@@ -341,6 +371,9 @@ void TestE2eStop::statusLine_data()
                           "čas předzvánění 0 s → 3 s, čas poklesu závor 0 s → 1 s, čas resetu signalizace 0 s → 10 s");
     QTest::newRow("read") << QStringList{QStringLiteral("--config-init"), QStringLiteral("18=12,19=7,20=150")}
                           << QStringLiteral("Nastdatazmodulu1") << QString() << QStringLiteral("Konfigurace načtena");
+    // The module does not answer it: the status line is the sign that it went.
+    QTest::newRow("sound test") << QStringList() << QStringLiteral("Testzvuku1") << QString()
+                                << QStringLiteral("Test zvuku: povel odeslán");
 }
 
 void TestE2eStop::statusLine()

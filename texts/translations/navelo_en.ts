@@ -840,6 +840,10 @@ Stop and close? These modules will be left incomplete.</translation>
         <translation>Level crossing signalling KV8- config</translation>
     </message>
     <message>
+        <source>verze %1</source>
+        <translation>version %1</translation>
+    </message>
+    <message>
         <source>Navelo CFG nastavuje modul přejezdové signalizace KV8 po sériové lince RS232: zjistí verzi modulu, načte a uloží časy předzvánění, poklesu závor a resetu signalizace i obě volby, nahraje do modulu zvukový záznam ze souboru WAV a spustí test zvuku.
 
 © 2026 Navelo</source>
@@ -911,16 +915,19 @@ Stop and close? These modules will be left incomplete.</translation>
         <translation>port COM</translation>
     </message>
     <message>
+        <source>Vyberte číslo přestavníku</source>
+        <translation>Choose the port number</translation>
+    </message>
+</context>
+<context>
+    <name>QPlatformTheme</name>
+    <message>
         <source>OK</source>
         <translation>OK</translation>
     </message>
     <message>
         <source>Cancel</source>
         <translation>Cancel</translation>
-    </message>
-    <message>
-        <source>Vyberte číslo přestavníku</source>
-        <translation>Choose the port number</translation>
     </message>
 </context>
 <context>
@@ -1410,6 +1417,14 @@ nahraje se %2 s zvuku</source>
         <translation>Module version found</translation>
     </message>
     <message>
+        <source>Test zvuku: povel odeslán</source>
+        <translation>Sound test: command sent</translation>
+    </message>
+    <message>
+        <source>Zjistí verzi modulu (%1)</source>
+        <translation>Asks the module for its version (%1)</translation>
+    </message>
+    <message>
         <source>zvuk: %1</source>
         <translation>sound: %1</translation>
     </message>
@@ -1420,6 +1435,12 @@ nahraje se %2 s zvuku</source>
     <message>
         <source>rozsah %1 až %2 s</source>
         <translation>range %1 to %2 s</translation>
+    </message>
+    <message>
+        <source>Sériový port v systému: %1.
+Zvolte ho v nabídce Přenos → Nastavení RS232.</source>
+        <translation>Serial port on this system: %1.
+Choose it in the menu Transfer → RS232 settings.</translation>
     </message>
     <message>
         <source>Sériové porty v systému: %1.
