@@ -168,7 +168,9 @@ void TestApp::controls_data()
     row("Label2", "QLabel", {64, 48, 106, 13}, QStringLiteral("[s]  čas  poklesu závor"), true, true);
     row("LBdelka", "QLabel", {248, 64, 3, 13}, QStringLiteral("-"), true, true);
     row("Label6", "QLabel", {64, 80, 121, 13}, QStringLiteral("[s]  čas resetu signalizace"), true, true);
-    row("BTtest1", "QPushButton", {16, 112, 89, 25}, QStringLiteral("Test comm."), true, false);
+    // A button shows no key of its own: its tooltip does.
+    row("BTtest1", "QPushButton", {16, 112, 89, 25}, QStringLiteral("Test comm."), true, false,
+        QStringLiteral("Zjistí verzi modulu (F6)"));
     row("PBar1", "QProgressBar", {272, 120, 145, 17}, QString(), false, false);
     row("CBmechanika", "QCheckBox", {248, 16, 169, 17}, QStringLiteral("mechanické závory, var. zvuk"), true, true);
     // The spin edits show the configuration defaults, not their design
