@@ -166,8 +166,9 @@ QString portOpenFailed(const QString &portName, const PortDiagnosis &diagnosis)
 QString portLost(const QString &portName, const QString &device)
 {
     const QString which = portName == device ? portName : portName + QStringLiteral(", ") + device;
-    return T::tr("Převodník sériové linky byl odpojen (%1). Připojte ho a zvolte port znovu "
-                 "v nabídce Přenos → Nastavení RS232.").arg(which);
+    // The window opens the same device again when it is back (PortWatch).
+    return T::tr("Převodník sériové linky byl odpojen (%1). Port se otevře znovu, až ho připojíte; objeví-li "
+                 "se pod jiným jménem, zvolte ho v nabídce Přenos → Nastavení RS232.").arg(which);
 }
 
 QString portListLabel()

@@ -133,8 +133,8 @@ QString notPresent(const QString &name, const QString &device)
 
 QString lostLine(const QString &which)
 {
-    return QStringLiteral("Převodník sériové linky byl odpojen (%1). Připojte ho a zvolte port znovu v nabídce "
-                          "Přenos → Nastavení RS232.").arg(which);
+    return QStringLiteral("Převodník sériové linky byl odpojen (%1). Port se otevře znovu, až ho připojíte; "
+                          "objeví-li se pod jiným jménem, zvolte ho v nabídce Přenos → Nastavení RS232.").arg(which);
 }
 
 QString groupName(gid_t gid)

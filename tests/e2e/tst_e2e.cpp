@@ -406,8 +406,9 @@ void TestE2e::unplugDuringWrite()
     QVERIFY(WaitFor([&] { return rig.boxesAnswered(2); }, 20000));
     // The module's own text first, then why: the adapter went; then what the module may now hold.
     checkBox(rig.watcher.boxes[1], QStringLiteral("Warning"),
-             QStringLiteral("Chyba zapisu dat !\nPřevodník sériové linky byl odpojen (COM1, %1). Připojte ho a zvolte "
-                            "port znovu v nabídce Přenos → Nastavení RS232.\nModul může držet část nové konfigurace; "
+             QStringLiteral("Chyba zapisu dat !\nPřevodník sériové linky byl odpojen (COM1, %1). Port se otevře znovu, "
+                            "až ho připojíte; objeví-li se pod jiným jménem, zvolte ho v nabídce Přenos → Nastavení "
+                            "RS232.\nModul může držet část nové konfigurace; "
                             "načtěte ji z modulu, abyste viděli, co drží.")
                  .arg(rig.sim.ptyPath()),
              QMessageBox::Warning);

@@ -1065,8 +1065,8 @@ Plug in the adapter, or choose another port in the menu Transfer → RS232 setti
         <translation>The system reports: %1</translation>
     </message>
     <message>
-        <source>Převodník sériové linky byl odpojen (%1). Připojte ho a zvolte port znovu v nabídce Přenos → Nastavení RS232.</source>
-        <translation>The serial adapter was unplugged (%1). Plug it in and choose the port again in the menu Transfer → RS232 settings.</translation>
+        <source>Převodník sériové linky byl odpojen (%1). Port se otevře znovu, až ho připojíte; objeví-li se pod jiným jménem, zvolte ho v nabídce Přenos → Nastavení RS232.</source>
+        <translation>The serial adapter was unplugged (%1). The port opens again once you plug it back in; if it comes back under another name, choose it in the menu Transfer → RS232 settings.</translation>
     </message>
     <message>
         <source>Porty v systému:</source>
