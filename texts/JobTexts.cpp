@@ -3,7 +3,6 @@
 #include "ConfigDifference.h"
 #include "ConfigField.h"
 #include "ConfigFile.h"
-#include "NumberFormat.h"
 #include "Texts.h"
 
 #include <QCoreApplication>
@@ -63,7 +62,7 @@ QString confirmProgram(const QString &port, const ConfigFile::Values &values, co
     if (soundPath.isEmpty())
         text += J::tr("Zvuk není načten: zapíše se jen konfigurace.");
     else
-        text += J::tr("Zvuk: %1 (%2 s)").arg(soundPath, NumberFormat::general(soundSeconds, locale));
+        text += J::tr("Zvuk: %1 (%2 s)").arg(soundPath, locale.toString(soundSeconds, 'f', 2));
     if (soundTest)
         text += QLatin1Char('\n') + J::tr("Potom modul zahraje svůj zvuk.");
     return text;
@@ -176,7 +175,7 @@ QString benchJob(const QString &origin) { return J::tr("Úloha (jen ke čtení):
 
 QString benchSound(const QString &fileName, double seconds, const QString &sha256, const QLocale &locale)
 {
-    return J::tr("zvuk: %1, %2 s, SHA-256 %3").arg(fileName, NumberFormat::general(seconds, locale), sha256);
+    return J::tr("zvuk: %1, %2 s, SHA-256 %3").arg(fileName, locale.toString(seconds, 'f', 2), sha256);
 }
 
 QString benchNoSound() { return J::tr("zvuk: žádný (jen konfigurace)"); }

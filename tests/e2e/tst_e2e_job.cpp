@@ -172,7 +172,9 @@ void TestE2eJob::templateProgramsEachModule()
         child<QAction>(form, "Naprogramovatmodul1")->trigger();
         QCOMPARE(rig.watcher.boxes.size(), boxesBefore + 1);
         const QString question = rig.watcher.boxes[boxesBefore].text;
-        QVERIFY2(question.contains(QStringLiteral("čas předzvánění 9 s")) && question.contains(QDir::toNativeSeparators(soundFile)),
+        // The seconds that go, as the upload's question gives them.
+        QVERIFY2(question.contains(QStringLiteral("čas předzvánění 9 s"))
+                     && question.contains(QDir::toNativeSeparators(soundFile) + QStringLiteral(" (0.14 s)")),
                  qPrintable(question));
         QVERIFY(form.isBusy());
         QVERIFY(WaitFor([&] { return !form.isBusy() && !QApplication::activeModalWidget(); }, 120000));
