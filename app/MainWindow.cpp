@@ -138,7 +138,11 @@ MainWindow::MainWindow(QWidget *parent, std::shared_ptr<const PortProvider> port
     m_portWatch = new PortWatch(
         m_port, [this] { return m_engine.isIdle() && !m_busy->isBusy() && !m_bench; },
         QStringLiteral("/dev/serial/by-id"), this);
-    connect(m_portWatch, &PortWatch::gone, this, &MainWindow::portChanged);
+    // The advice on the result line, whose whole width it needs.
+    connect(m_portWatch, &PortWatch::gone, this, [this] {
+        portChanged();
+        m_status->showResult(Texts::portGoneAdvice());
+    });
     connect(m_portWatch, &PortWatch::returned, this,
             [this] { m_status->showResult(Texts::portReturned(m_port.label(), m_port.device())); });
 

@@ -317,7 +317,12 @@ QString portClosedStatus(const QString &portName, const QString &device, const P
 
 QString portGoneStatus(const QString &portName, const QString &device)
 {
-    return T::tr("Převodník odpojen: %1 – port se otevře znovu, až ho připojíte").arg(portStatus(portName, device));
+    return T::tr("Převodník odpojen: %1").arg(portStatus(portName, device));
+}
+
+QString portGoneAdvice()
+{
+    return T::tr("Port se otevře znovu, až převodník připojíte");
 }
 
 QString portReturned(const QString &portName, const QString &device)

@@ -86,6 +86,8 @@ QString portStatus(const QString &portName, const QString &device);   // "COM3 ‚
 // The adapter went away, and the port is opened again when it is back; and when it is.
 QString portGoneStatus(const QString &portName, const QString &device);
 QString portReturned(const QString &portName, const QString &device);
+// On the result line, whose whole width it needs, while the adapter is away.
+QString portGoneAdvice();
 QString portClosedStatus(const QString &portName, const QString &device, const PortDiagnosis &diagnosis);
 QString firmwareStatus(const QString &versionCaption);                // "verze modulu: KV 1.10"
 // The last result and when it came: "Konfigurace naƒçtena 14:02".

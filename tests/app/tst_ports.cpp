@@ -881,6 +881,12 @@ void TestPorts::lineComesBack()
     QVERIFY(QFile::remove(link));
     QTRY_VERIFY_WITH_TIMEOUT(port->text().startsWith(QStringLiteral("Převodník odpojen: ")), 3000);
     QCOMPARE(port->text(), Texts::portGoneStatus(link, link));
+    // What brings it back, on a line whose width it has: nothing of it cut.
+    QVERIFY2(result->text().startsWith(QStringLiteral("Port se otevře znovu, až převodník připojíte ")),
+             qPrintable(result->text()));
+    for (const QLabel *line : {port, result})
+        QVERIFY2(line->fontMetrics().horizontalAdvance(line->text()) <= line->contentsRect().width(),
+                 qPrintable(line->text()));
     // Nothing behind the name: nothing opened, and the status stays.
     QTest::qWait(3 * PortWatch::LookIntervalMs);
     QVERIFY(!form.port().isOpen());

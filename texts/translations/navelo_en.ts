@@ -1289,8 +1289,12 @@ nahraje se %2 s zvuku</source>
         <translation>The module may be left with part of the new configuration.</translation>
     </message>
     <message>
-        <source>Převodník odpojen: %1 – port se otevře znovu, až ho připojíte</source>
-        <translation>Adapter unplugged: %1 – the port opens again once you plug it back in</translation>
+        <source>Převodník odpojen: %1</source>
+        <translation>Adapter unplugged: %1</translation>
+    </message>
+    <message>
+        <source>Port se otevře znovu, až převodník připojíte</source>
+        <translation>The port opens again once you plug the adapter back in</translation>
     </message>
     <message>
         <source>Převodník znovu připojen, port otevřen: %1</source>
