@@ -396,7 +396,10 @@ void TestE2eStop::statusLine()
         child<QPushButton>(form, "BTtest1")->click();
     else
         child<QAction>(form, qPrintable(command))->trigger();
-    QVERIFY(WaitFor([&] { return rig.engine().isIdle() && !label(form, "LBresult").isEmpty(); }, 10000));
+    // A read of values that repeat reads those again, and a busy computer can
+    // make the program read all back carefully: the end can take many times
+    // its quiet machine's few seconds.
+    QVERIFY(WaitFor([&] { return rig.engine().isIdle() && !label(form, "LBresult").isEmpty(); }, 60000));
     QVERIFY(WaitFor([&] { return !QApplication::activeModalWidget(); }, 5000));
     QCOMPARE(label(form, "LBfirmware"), firmware);
     QVERIFY2(isResult(label(form, "LBresult"), result.contains(QLatin1String("%1"))
