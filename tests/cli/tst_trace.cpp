@@ -86,6 +86,16 @@ QString Started(Kv8Sim &sim)
     return error;
 }
 
+// Frames as a short line for a message: the command letter and the first
+// parameter in hex ("G30 R10 R11 ...").
+QByteArray Listed(const QList<QByteArray> &frames)
+{
+    QByteArrayList out;
+    for (const QByteArray &f : frames)
+        out << f.mid(1, 1) + f.mid(2, 1).toHex();
+    return out.join(' ');
+}
+
 // How long the module holds the late reply of the replay's read.
 constexpr int LateReplyMs = 150;
 
@@ -325,7 +335,12 @@ void TestTrace::replayRoundTrip()
         return;
 
     QCOMPARE(original.run.exitCode, 0);
-    QCOMPARE(replayed.run.exitCode, original.run.exitCode);
+    QVERIFY2(replayed.run.exitCode == original.run.exitCode,
+             qPrintable(QStringLiteral("exit %1 replayed, %2 recorded\nrecorded %3\nreplayed %4\n%5")
+                            .arg(replayed.run.exitCode)
+                            .arg(original.run.exitCode)
+                            .arg(QString::fromLatin1(Listed(original.frames)), QString::fromLatin1(Listed(replayed.frames)),
+                                 QString::fromUtf8(replayed.run.err))));
     QJsonObject before = JsonOf(original.run.out);
     QJsonObject after = JsonOf(replayed.run.out);
     for (const char *key : {"port", "device"}) {
@@ -340,8 +355,9 @@ void TestTrace::replayRoundTrip()
     if (replayed.frames != original.frames) {
         // A machine busy enough makes the program judge a reply late in one
         // run and not in the other: a careful read-back is all that changes.
-        qInfo("%lld frames recorded, %lld replayed: compared without read-backs",
-              qlonglong(original.frames.size()), qlonglong(replayed.frames.size()));
+        qInfo("%lld frames recorded, %lld replayed: compared without read-backs\nrecorded %s\nreplayed %s",
+              qlonglong(original.frames.size()), qlonglong(replayed.frames.size()),
+              Listed(original.frames).constData(), Listed(replayed.frames).constData());
         QCOMPARE(WithoutReadBacks(replayed.frames), WithoutReadBacks(original.frames));
         return;
     }

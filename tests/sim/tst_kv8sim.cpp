@@ -587,8 +587,9 @@ void TestKv8Sim::byteCountsAtExit()
 // A trace written by hand: the version after 100 ms, a read that went
 // unanswered, its second try answered after 10 ms and again 300 ms later.
 // Frames are matched by their bytes and in order; a third try, never
-// recorded, gets the recorded reply; another frame never recorded gets no
-// answer.
+// recorded, gets the recorded reply, and so does a frame recorded earlier
+// sent again after others (a read-back the recorded run did not make);
+// another frame never recorded gets no answer.
 void TestKv8Sim::replaysATrace()
 {
     QTemporaryDir dir;
@@ -620,10 +621,12 @@ void TestKv8Sim::replaysATrace()
     QVERIFY2(twice.ms >= 300, qPrintable(QString::number(twice.ms)));
     QCOMPARE(sim.ask(read, 2), bytes({0x05, '*'}));
     QCOMPARE(sim.ask(bytes({'@', 'R', 17, '0', '0', '0', '*'}), 2), QByteArray());
+    QCOMPARE(sim.timedAsk(Version, 4, 1000).bytes, QByteArray("VK\x1A*"));
     QVERIFY(sim.terminate());
     QVERIFY(sim.frameLog(2).value(0).meaning.contains("REPLAY of recorded frame 2"));
     QVERIFY(sim.frameLog(4).value(0).meaning.contains("REPLAY: again, answered with recorded frame 3's reply"));
     QVERIFY(sim.frameLog(5).value(0).meaning.contains("REPLAY: no recorded frame left like it"));
+    QVERIFY(sim.frameLog(6).value(0).meaning.contains("REPLAY: again, answered with recorded frame 1's reply"));
 
     // A file that is no trace ends the run at once.
     QProcess other;

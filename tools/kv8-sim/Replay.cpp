@@ -87,10 +87,13 @@ const ReplayScript::Frame *ReplayScript::match(const Bytes &frame, std::size_t *
 
 const ReplayScript::Frame *ReplayScript::repeated(const Bytes &frame, std::size_t *index) const
 {
-    if (m_next == 0 || m_frames[m_next - 1].bytes != frame)
-        return nullptr;
-    *index = m_next;
-    return &m_frames[m_next - 1];
+    for (std::size_t i = m_next; i > 0; --i) {
+        if (m_frames[i - 1].bytes == frame) {
+            *index = i;
+            return &m_frames[i - 1];
+        }
+    }
+    return nullptr;
 }
 
 } // namespace kv8sim

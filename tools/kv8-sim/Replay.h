@@ -36,9 +36,9 @@ public:
     // the last match on with the same bytes, so repeats of a frame are taken
     // in their order. Null when there is none; *index is its number from 1.
     const Frame *match(const Bytes &frame, std::size_t *index);
-    // The frame last matched, when a frame received now has its bytes (the
-    // program tried again where the recorded run did not); null otherwise.
-    // *index is its number from 1.
+    // The last frame up to the one last matched with the bytes of a frame
+    // received now (the program tried again, or read back, where the recorded
+    // run did not); null when there is none. *index is its number from 1.
     const Frame *repeated(const Bytes &frame, std::size_t *index) const;
 
 private:

@@ -122,11 +122,12 @@ void Simulator::replayFrame(unsigned n, const Piece &p)
         schedule(t + piece.us * 1000, piece.bytes, n, "replayed", false);
 }
 
-// The program sent a frame again where the recorded run went on: the
-// program's judgement of a reply's timing differs on a busier or quieter
-// computer. The module answers a frame it receives again as it did the
-// first time: the reply is the first bytes recorded after it, as many as
-// such a reply has, at the delay the last of them came.
+// The program sent a frame again where the recorded run went on, at once or
+// in a careful read-back the recorded run did not make: the program's
+// judgement of a reply's timing differs on a busier or quieter computer. The
+// module answers a frame it receives again as it did the last time: the
+// reply is the first bytes recorded after it, as many as such a reply has,
+// at the delay the last of them came.
 void Simulator::replayRepeat(unsigned n, const Piece &p, const ReplayScript::Frame &frame, std::size_t recorded)
 {
     const std::size_t length = Module::replyLength(p);
