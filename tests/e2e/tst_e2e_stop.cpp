@@ -334,10 +334,16 @@ void TestE2eStop::progressCaption()
     rig.watcher.expectAction(Answers::click(QMessageBox::Yes));
     clock.start();
     child<QAction>(form, "Uloitzvukovzznam1")->trigger();
+    // The question answered, the upload runs from here: its own clock, and
+    // its share unrounded, so that a slow start on a busy machine is measured
+    // as the estimate measures it.
+    QVERIFY(!rig.engine().isIdle());
+    QElapsedTimer upload;
+    upload.start();
     QVERIFY(WaitFor([&] { return look() && !match.captured(2).isEmpty(); }, 20000));
     QVERIFY2(early.isEmpty(), qPrintable(early.join(QStringLiteral(", "))));
-    const double elapsed = clock.elapsed() / 1000.0;
-    const double share = match.captured(1).toInt() / 100.0;
+    const double elapsed = upload.elapsed() / 1000.0;
+    const double share = rig.engine().answeredShare();
     const int secondsLeft = match.captured(2).toInt() * 60 + match.captured(3).toInt();
     // At a steady pace from the start (the first item's wait included).
     const double atThisPace = elapsed * (1 - share) / share;
