@@ -1,6 +1,7 @@
 #include "ParallelLines.h"
 
 #include "ConfigFile.h"
+#include "Figures.h"
 #include "Kv8SimLauncher.h"
 #include "ModuleLine.h"
 #include "OperationRecord.h"
@@ -41,8 +42,6 @@ struct Outcome
     QList<double> latenessMs;
     double stallMs = 0;
 };
-
-QString fixed(double v, int decimals) { return QString::number(v, 'f', decimals); }
 
 QString endName(JobResult::End end)
 {

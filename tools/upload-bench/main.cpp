@@ -8,6 +8,7 @@
 
 #include "ConfigImage.h"
 #include "EngineRunner.h"
+#include "Figures.h"
 #include "Frames.h"
 #include "HeadlessView.h"
 #include "Kv8SimLauncher.h"
@@ -111,8 +112,6 @@ void say(const QString &line)
     std::fputc('\n', stdout);
     std::fflush(stdout);
 }
-
-QString fixed(double v, int decimals) { return QString::number(v, 'f', decimals); }
 
 int simulatorFrameCount(const QString &logPath)
 {
