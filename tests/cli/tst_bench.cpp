@@ -4,6 +4,7 @@
 // and exit code, and no line waits for another.
 
 #include "CliRunner.h"
+#include "JsonLines.h"
 #include "Kv8Sim.h"
 #include "ModuleFrames.h"
 #include "SoundImage.h"
@@ -52,16 +53,6 @@ bool WriteFile(const QString &path, const QByteArray &bytes)
     return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
 }
 
-QList<QJsonObject> JsonLines(const QByteArray &text)
-{
-    QList<QJsonObject> lines;
-    for (const QByteArray &line : text.split('\n')) {
-        if (!line.isEmpty())
-            lines << QJsonDocument::fromJson(line).object();
-    }
-    return lines;
-}
-
 // The module's bytes 16..31 and sound memory against what was asked.
 void CheckModule(Kv8Sim &sim, const SoundImage &sound)
 {
@@ -83,11 +74,7 @@ struct Files
     QString config() const { return dir.filePath(QStringLiteral("modul.json")); }
     QString sound() const { return dir.filePath(QStringLiteral("ton.wav")); }
     QString log() const { return dir.filePath(QStringLiteral("zaznam.jsonl")); }
-    QList<QJsonObject> records() const
-    {
-        QFile f(log());
-        return f.open(QIODevice::ReadOnly) ? JsonLines(f.readAll()) : QList<QJsonObject>();
-    }
+    QList<QJsonObject> records() const { return jsonLinesOfFile(log()); }
 
     QTemporaryDir dir;
     SoundImage image;
@@ -145,7 +132,7 @@ void TestBench::fourLinesAtOnce()
 
     QStringList endOrder;
     QMap<QString, QJsonObject> ends;
-    for (const QJsonObject &event : JsonLines(run.out)) {
+    for (const QJsonObject &event : jsonLines(run.out)) {
         if (event.value("event") != QLatin1String("end"))
             continue;
         endOrder << event.value("port").toString();

@@ -4,6 +4,7 @@
 
 #include "Child.h"
 #include "ConfigFile.h"
+#include "JsonLines.h"
 #include "Kv8Sim.h"
 #include "MainWindow.h"
 #include "ModalWatcher.h"
@@ -151,19 +152,6 @@ void TestCliWindow::badFileLeavesControls()
 
 namespace {
 
-QList<QJsonObject> RecordLines(const QString &path)
-{
-    QList<QJsonObject> lines;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return lines;
-    for (const QByteArray &line : file.readAll().split('\n')) {
-        if (!line.isEmpty())
-            lines << QJsonDocument::fromJson(line).object();
-    }
-    return lines;
-}
-
 // The fields a test looks at, the time and the program's name left out.
 QJsonObject Fields(QJsonObject line)
 {
@@ -237,7 +225,7 @@ void TestCliWindow::recordsItsOperations()
     QVERIFY2(answered(4, 240000), qPrintable(seen()));
     QCOMPARE(watcher.boxes[3].text, QStringLiteral("Zvuková data uložena "));
 
-    QList<QJsonObject> lines = RecordLines(log);
+    QList<QJsonObject> lines = jsonLinesOfFile(log);
     QCOMPARE(lines.size(), 4 + unanswered);
     for (const QJsonObject &line : lines)
         QVERIFY(QDateTime::fromString(line.value("time").toString(), Qt::ISODate).isValid());

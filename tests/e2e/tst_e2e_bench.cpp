@@ -8,6 +8,7 @@
 #include "BenchRow.h"
 #include "BenchWindow.h"
 #include "JobTemplate.h"
+#include "JsonLines.h"
 #include "Program.h"
 #include "WindowLog.h"
 
@@ -29,15 +30,10 @@ namespace {
 
 QList<QJsonObject> programLines(const QString &path)
 {
-    QFile file(path);
-    QList<QJsonObject> lines;
-    if (!file.open(QIODevice::ReadOnly))
-        return lines;
-    for (const QByteArray &line : file.readAll().split('\n')) {
-        const QJsonObject object = QJsonDocument::fromJson(line).object();
-        if (object.value(QStringLiteral("operation")).toString() == QLatin1String("program"))
-            lines << object;
-    }
+    QList<QJsonObject> lines = jsonLinesOfFile(path);
+    lines.removeIf([](const QJsonObject &line) {
+        return line.value(QStringLiteral("operation")).toString() != QLatin1String("program");
+    });
     return lines;
 }
 

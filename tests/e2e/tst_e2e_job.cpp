@@ -7,6 +7,7 @@
 #include "E2eSupport.h"
 
 #include "ConfigFile.h"
+#include "JsonLines.h"
 #include "MainWindow.h"
 #include "Program.h"
 #include "SpinEdit.h"
@@ -36,19 +37,6 @@ bool writeFile(const QString &path, const QByteArray &bytes)
 {
     QFile file(path);
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
-QList<QJsonObject> recordLines(const QString &path)
-{
-    QFile file(path);
-    QList<QJsonObject> lines;
-    if (!file.open(QIODevice::ReadOnly))
-        return lines;
-    for (const QByteArray &line : file.readAll().split('\n')) {
-        if (!line.isEmpty())
-            lines << QJsonDocument::fromJson(line).object();
-    }
-    return lines;
 }
 
 // The panel's three times.
@@ -203,7 +191,7 @@ void TestE2eJob::templateProgramsEachModule()
         }
     }
 
-    const QList<QJsonObject> lines = recordLines(log);
+    const QList<QJsonObject> lines = jsonLinesOfFile(log);
     QList<QJsonObject> jobs;
     for (const QJsonObject &line : lines) {
         if (line.value(QStringLiteral("operation")).toString() == QLatin1String("program"))
