@@ -91,6 +91,21 @@ Answer runOk(QMessageBox::Icon icon, const QString &title, const QString &text)
     return run(icon, title, text, QMessageBox::Ok, QMessageBox::Ok, QMessageBox::Ok);
 }
 
+const QScreen *screenOf(const QWidget *window)
+{
+    const QScreen *screen = window->screen();
+    return screen ? screen : QGuiApplication::primaryScreen();
+}
+
+// The window with its frame in the middle of the screen's free area.
+void moveToCentre(QWidget *window, const QScreen &screen, const QMargins &frame)
+{
+    const QSize outer = window->size().grownBy(frame);
+    const QRect area = screen.availableGeometry();
+    window->move(area.x() + (area.width() - outer.width()) / 2,
+                 area.y() + (area.height() - outer.height()) / 2);
+}
+
 } // namespace
 
 int minimumWidthForTitle(const QString &title)
@@ -143,25 +158,18 @@ QString withFullStop(const QString &message)
 
 void centreOnScreen(QWidget *window)
 {
-    const QScreen *screen = window->screen();
-    if (!screen)
-        screen = QGuiApplication::primaryScreen();
+    const QScreen *screen = screenOf(window);
     if (!screen)
         return;
     QMargins frame;
     if (const QWindow *handle = window->windowHandle())
         frame = handle->frameMargins();
-    const QSize outer = window->size().grownBy(frame);
-    const QRect area = screen->availableGeometry();
-    window->move(area.x() + (area.width() - outer.width()) / 2,
-                 area.y() + (area.height() - outer.height()) / 2);
+    moveToCentre(window, *screen, frame);
 }
 
 void fitOnScreen(QWidget *dialog)
 {
-    const QScreen *screen = dialog->screen();
-    if (!screen)
-        screen = QGuiApplication::primaryScreen();
+    const QScreen *screen = screenOf(dialog);
     if (!screen)
         return;
     // Not shown yet: the frame is taken as the parent window's.
@@ -172,9 +180,7 @@ void fitOnScreen(QWidget *dialog)
     dialog->ensurePolished();
     const QSize room = screen->availableGeometry().size().shrunkBy(frame);
     dialog->resize(dialog->sizeHint().expandedTo(dialog->minimumSizeHint()).boundedTo(room));
-    const QRect area = screen->availableGeometry();
-    const QSize outer = dialog->size().grownBy(frame);
-    dialog->move(area.x() + (area.width() - outer.width()) / 2, area.y() + (area.height() - outer.height()) / 2);
+    moveToCentre(dialog, *screen, frame);
 }
 
 } // namespace MessageBoxes
