@@ -8,15 +8,18 @@
 # first report; any report fails the run. clang-tidy checks the program's
 # sources (.clang-tidy).
 #
-# The first CTest pass mostly waits on the line's own 70 ms pace, so the
-# sanitizer build and clang-tidy run beside it at idle priority
-# (scripts/idle.sh) and take the processor only when the tests leave it.
-# NAVELO_OVERLAP=0 runs them one after the other instead;
-# NAVELO_SKIP_SANITIZERS=1 leaves the sanitizer build and pass out. Each
-# stage prints its time ("== stage: M min S s").
+# The tests mostly wait on the line's own 70 ms pace and take little of the
+# processor (a few seconds in minutes), so CTest runs three of them per
+# processor (NAVELO_TEST_JOBS sets how many), and the sanitizer build, then
+# clang-tidy, run beside the first pass at idle priority (scripts/idle.sh):
+# they take the processor only when the tests leave it. NAVELO_OVERLAP=0
+# runs them one after the other instead; NAVELO_SKIP_SANITIZERS=1 leaves the
+# sanitizer build and pass out. Each stage prints its time
+# ("== stage: M min S s").
 set -euo pipefail
 cd "$(dirname "$0")"
 jobs=$(nproc)
+test_jobs=${NAVELO_TEST_JOBS:-$((3 * jobs))}
 
 # shellcheck source=scripts/took.sh
 source scripts/took.sh
@@ -31,7 +34,7 @@ ctest_pass() {
   # How much of the processor the tests took, beside their time.
   local TIMEFORMAT="== $name: processor %U s user, %S s system"
   time {
-    QT_QPA_PLATFORM=offscreen ctest --test-dir "$build" --output-on-failure -j"$jobs" \
+    QT_QPA_PLATFORM=offscreen ctest --test-dir "$build" --output-on-failure -j"$test_jobs" \
       --repeat until-pass:2 "$@" 2>&1 | tee "$build/ctest-pass.log" || status=$?
   }
   # A run again prints its result without the "n/N" in front.
@@ -86,7 +89,11 @@ if [ "${NAVELO_OVERLAP:-1}" = 1 ]; then
     sanitize_pid=$!
     pids+=("$sanitize_pid")
   fi
-  setsid scripts/idle.sh bash -c clang_tidy >"$logs/tidy" 2>&1 &
+  # After the sanitizer build, which the sanitizer pass waits for: the two
+  # side by side would only slow that build. tail --pid waits for a process
+  # that is not its child.
+  setsid scripts/idle.sh bash -c '[ -z "$1" ] || tail --pid="$1" -f /dev/null; clang_tidy' - "${sanitize_pid:-}" \
+    >"$logs/tidy" 2>&1 &
   tidy_pid=$!
   pids+=("$tidy_pid")
 fi
@@ -95,15 +102,22 @@ fi
 status=0
 ctest_pass "first pass" build || exit
 
+# clang-tidy's findings: once it has ended (beside the sanitizer pass when
+# that runs), or at once without overlap.
 tidy_status=0
-if [ "${NAVELO_OVERLAP:-1}" = 1 ]; then
-  wait "$tidy_pid" || tidy_status=$?
-  cat "$logs/tidy"
-else
-  clang_tidy || tidy_status=$?
+finish_tidy() {
+  if [ "${NAVELO_OVERLAP:-1}" = 1 ]; then
+    wait "$tidy_pid" || tidy_status=$?
+    cat "$logs/tidy"
+  else
+    clang_tidy || tidy_status=$?
+  fi
+  [ "$tidy_status" = 0 ] || exit "$tidy_status"
+}
+if ! $sanitize; then
+  finish_tidy
+  exit 0
 fi
-[ "$tidy_status" = 0 ] || exit "$tidy_status"
-$sanitize || exit 0
 
 if [ "${NAVELO_OVERLAP:-1}" = 1 ]; then
   build_status=0
@@ -128,4 +142,5 @@ if [ -n "$(ls -A "$reports")" ]; then
   echo "The sanitizers reported the faults above." >&2
   exit 1
 fi
+finish_tidy
 exit "$status"
