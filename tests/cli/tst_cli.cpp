@@ -326,8 +326,12 @@ void TestCli::commands()
     QCOMPARE(run.err, QByteArray());  // no progress without a terminal
     QCOMPARE(run.exitCode, 0);
     QCOMPARE(QString::fromUtf8(run.out), QString(out).replace("%FILE", file));
-    QVERIFY(WaitFor([&] { return rig.sim.received().size() >= frames.size(); }, 3000));
-    QCOMPARE(WithoutReadBacks(rig.sim.received()), WithoutReadBacks(frames));
+    // The program has ended, but the module may still be taking its last
+    // frames: counting them is not enough, since a busy machine's read-back
+    // adds frames before the last ones. The comparison says what differs.
+    const QList<QByteArray> sent = WithoutReadBacks(frames);
+    WaitFor([&] { return WithoutReadBacks(rig.sim.received()) == sent; }, 10000);
+    QCOMPARE(WithoutReadBacks(rig.sim.received()), sent);
 
     QVERIFY(rig.sim.stop());
     QByteArray expected = m_initialMemory;
