@@ -884,9 +884,11 @@ void TestPorts::lineComesBack()
     // What brings it back, on a line whose width it has: nothing of it cut.
     QVERIFY2(result->text().startsWith(QStringLiteral("Port se otevře znovu, až převodník připojíte ")),
              qPrintable(result->text()));
+    // The window widens for a longer line once its layout has run, which is
+    // an event of its own after the text's change.
     for (const QLabel *line : {port, result})
-        QVERIFY2(line->fontMetrics().horizontalAdvance(line->text()) <= line->contentsRect().width(),
-                 qPrintable(line->text()));
+        QTRY_VERIFY2_WITH_TIMEOUT(line->fontMetrics().horizontalAdvance(line->text()) <= line->contentsRect().width(),
+                                  qPrintable(line->text()), 3000);
     // Nothing behind the name: nothing opened, and the status stays.
     QTest::qWait(3 * PortWatch::LookIntervalMs);
     QVERIFY(!form.port().isOpen());
